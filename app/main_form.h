@@ -1,0 +1,85 @@
+// The main window's portable half: its state fields, loading and storing
+// the settings, and the unattended mode that runs while the window is
+// created. The platform window supplies the controls that hold the
+// settings, the progress display and the application services.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/settings.h"
+#include "engine/progress_view.h"
+#include "engine/segment_set.h"
+
+namespace parcella {
+
+// The controls that hold the size number and the unit while the program runs.
+class SettingsHolders {
+ public:
+  virtual ~SettingsHolders() = default;
+  virtual std::wstring SizeText() const = 0;
+  virtual void SetSizeText(const std::wstring& text) = 0;
+  virtual std::int32_t UnitIndex() const = 0;  // -1 none, 0 KByte, 1 MByte
+  virtual void SetUnitIndex(std::int32_t index) = 0;
+};
+
+// Holders without a window: the size field starts empty (value 0) and the
+// unit at MByte, as the window presets them.
+class PlainHolders final : public SettingsHolders {
+ public:
+  std::wstring SizeText() const override { return size_text_; }
+  void SetSizeText(const std::wstring& text) override { size_text_ = text; }
+  std::int32_t UnitIndex() const override { return unit_; }
+  void SetUnitIndex(std::int32_t index) override { unit_ = index; }
+
+ private:
+  std::wstring size_text_;
+  std::int32_t unit_ = 1;
+};
+
+// What the application object offers the window.
+class AppHost {
+ public:
+  virtual ~AppHost() = default;
+  // The unattended mode's only way to say "refused": a system sound, or a
+  // short message where there is no sound.
+  virtual void SignalFailure() = 0;
+  // Asks the message loop to end at its next turn; the caller goes on.
+  virtual void Terminate() = 0;
+};
+
+// The size field's integer value: its text as a signed 32-bit number, 0
+// when it holds none.
+std::int32_t SizeValue(const SettingsHolders& holders);
+
+class ParcellaMainForm {
+ public:
+  ParcellaMainForm(std::wstring ini_file_name, std::wstring temp_dir, SettingsHolders& holders,
+                   ProgressView& view, AppHost& host);
+
+  // Sets up the state fields, loads the settings into the holders and, when
+  // `command_line` names a path, runs the unattended split or merge. I/O
+  // failures of that run leave as IoError.
+  void FormCreate(const std::wstring& command_line);
+  // Writes the settings back. Raises IoError when the file cannot be written.
+  void FormDestroy();
+
+  void CommandLineSplit(const std::wstring& path);
+  void CommandLineMerge(const std::wstring& path);
+
+  SegmentSet FileList;
+  std::wstring Targetpath;
+  std::wstring Tmpname;
+  std::wstring Dateiname;
+
+ private:
+  void SignalFailure();
+
+  std::wstring ini_file_name_;
+  std::wstring temp_dir_;
+  SettingsHolders& holders_;
+  ProgressView& view_;
+  AppHost& host_;
+};
+
+}  // namespace parcella

@@ -1,0 +1,100 @@
+#include "app/settings.h"
+
+#define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION  // the packaged header keeps the template bodies behind this
+#include <SimpleIni.h>
+
+#include <charconv>
+
+#include "engine/file_system.h"
+#include "engine/text.h"
+
+namespace parcella {
+namespace {
+
+constexpr char kSection[] = "Einstellungen";
+constexpr char kSize[] = "Groesse";
+constexpr char kUnit[] = "MByte";
+constexpr char kTarget[] = "Zielverzeichnis";
+
+// The file's bytes, or nothing when it cannot be read (a missing file is
+// the first start).
+std::string ReadFileBytes(const std::wstring& path) {
+  std::string bytes;
+  try {
+    File in = File::OpenForReading(path);
+    char chunk[4096];
+    for (;;) {
+      const std::int32_t n = in.Read(std::as_writable_bytes(std::span(chunk)));
+      bytes.append(chunk, static_cast<std::size_t>(n));
+      if (n < static_cast<std::int32_t>(sizeof chunk)) break;
+    }
+  } catch (const IoError&) {
+    bytes.clear();
+  }
+  return bytes;
+}
+
+void Load(CSimpleIniA& ini, const std::wstring& path) {
+  ini.SetUnicode(true);
+  ini.SetSpaces(false);  // key=value, as the file has always looked
+  const std::string bytes = ReadFileBytes(path);
+  if (!bytes.empty()) ini.LoadData(bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ParseInt32(std::wstring_view text) {
+  const auto blank = [](wchar_t c) { return c == L' ' || c == L'\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  std::string narrow;
+  for (const wchar_t c : text) {
+    if (c > 0x7F) return std::nullopt;
+    narrow += static_cast<char>(c);
+  }
+  const char* first = narrow.data();
+  const char* last = narrow.data() + narrow.size();
+  if (first != last && *first == '+' && last - first > 1 && first[1] != '-') ++first;
+  std::int32_t value = 0;
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (error != std::errc() || end != last || first == last) return std::nullopt;
+  return value;
+}
+
+std::int32_t ClampUnit(std::int32_t index) { return index < -1 ? -1 : (index > 1 ? 1 : index); }
+
+std::int64_t SegmentBytes(std::int32_t size, std::int32_t unit) {
+  return static_cast<std::int64_t>(size) * (unit == 0 ? 1024 : 1048576);
+}
+
+Settings ReadSettings(const std::wstring& ini_file, const Settings& current) {
+  CSimpleIniA ini;
+  Load(ini, ini_file);
+  const auto integer = [&ini](const char* key, std::int32_t fallback) {
+    const char* value = ini.GetValue(kSection, key, nullptr);
+    if (value == nullptr) return fallback;
+    return ParseInt32(FromUtf8(value)).value_or(fallback);
+  };
+  Settings s;
+  s.size = integer(kSize, current.size);
+  s.unit = ClampUnit(integer(kUnit, current.unit));
+  const char* target = ini.GetValue(kSection, kTarget, nullptr);
+  s.target = target != nullptr ? FromUtf8(target) : current.target;
+  return s;
+}
+
+void WriteSettings(const std::wstring& ini_file, const Settings& settings) {
+  CSimpleIniA ini;
+  Load(ini, ini_file);
+  ini.SetValue(kSection, kSize, std::to_string(settings.size).c_str());
+  ini.SetValue(kSection, kUnit, std::to_string(settings.unit).c_str());
+  ini.SetValue(kSection, kTarget, ToUtf8(settings.target).c_str());
+  std::string bytes;
+  ini.Save(bytes, false);
+  File out = File::Create(ini_file);
+  out.Write(std::as_bytes(std::span(bytes)));
+  out.Close();
+}
+
+}  // namespace parcella

@@ -1,0 +1,36 @@
+// The per-user settings file: section "Einstellungen" with "Groesse",
+// "MByte" and "Zielverzeichnis". Read once at start, written at every end.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace parcella {
+
+struct Settings {
+  std::int32_t size = 0;   // "Groesse", the size number
+  std::int32_t unit = 1;   // "MByte": -1 none, 0 KByte, 1 MByte
+  std::wstring target;     // "Zielverzeichnis": empty or a folder ending in a separator
+};
+
+// A whole decimal signed 32-bit number, blanks around it allowed; nothing
+// otherwise.
+std::optional<std::int32_t> ParseInt32(std::wstring_view text);
+
+// The unit index as the unit choice takes it: below -1 is -1, above 1 is 1.
+std::int32_t ClampUnit(std::int32_t index);
+
+// size * 1024 for unit 0, size * 1048576 for any other unit, in 64 bits.
+std::int64_t SegmentBytes(std::int32_t size, std::int32_t unit);
+
+// Each value the file holds replaces the one in `current`; a missing file,
+// section or key, or an integer key that holds no integer, keeps it. The
+// unit is clamped.
+Settings ReadSettings(const std::wstring& ini_file, const Settings& current);
+
+// Writes the three keys, keeping whatever else the file holds. Raises
+// IoError when the file cannot be written.
+void WriteSettings(const std::wstring& ini_file, const Settings& settings);
+
+}  // namespace parcella

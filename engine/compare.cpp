@@ -1,0 +1,41 @@
+#include "engine/compare.h"
+
+#include <cstring>
+#include <memory>
+
+#include "engine/copy_engine.h"
+#include "engine/file_system.h"
+
+namespace parcella {
+namespace {
+
+bool BuffersEqual(const std::byte* a, const std::byte* b, std::int32_t n) {
+  return n <= 0 || std::memcmp(a, b, static_cast<std::size_t>(n)) == 0;
+}
+
+}  // namespace
+
+bool CompareFiles(const std::wstring& a, const std::wstring& b) {
+  if (FileSize64(a) != FileSize64(b)) return false;
+  File fa = File::OpenExisting(a);
+  File fb = File::OpenExisting(b);
+  const auto buffers = std::make_unique_for_overwrite<std::byte[]>(2 * std::size_t{CompareBlockSize});
+  const std::span<std::byte> ba(buffers.get(), CompareBlockSize);
+  const std::span<std::byte> bb(buffers.get() + CompareBlockSize, CompareBlockSize);
+  for (;;) {
+    const std::int32_t na = fa.Read(ba);
+    const std::int32_t nb = fb.Read(bb);
+    if (na != nb || !BuffersEqual(ba.data(), bb.data(), na)) return false;
+    if (na == 0) return true;
+  }
+}
+
+VerifyOutcome VerifySplit(const SegmentSet& set, const std::wstring& source,
+                          const std::wstring& temp, ProgressView& view) {
+  if (!CheckSequence(set)) return VerifyOutcome::SegmentsMissing;
+  if (!CheckSizes(set)) return VerifyOutcome::SizesDiffer;
+  MergeSegments(temp, set, view);
+  return CompareFiles(temp, source) ? VerifyOutcome::ContentEqual : VerifyOutcome::ContentDiffers;
+}
+
+}  // namespace parcella

@@ -1,0 +1,118 @@
+#include "engine/segment_set.h"
+
+#include <algorithm>
+
+#include "engine/file_system.h"
+
+namespace parcella {
+namespace {
+
+std::size_t LastSeparator(const std::wstring& path) {
+  for (std::size_t i = path.size(); i > 0; --i) {
+    if (IsSeparator(path[i - 1])) return i - 1;
+  }
+  return std::wstring::npos;
+}
+
+wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
+
+// Listings come back in the file system's order (creation order on FAT).
+// Names of one set differ only in their digits, so an ordinal comparison
+// that ignores ASCII case puts them in ascending segment order.
+bool NameLess(const DirEntry& a, const DirEntry& b) {
+  return std::lexicographical_compare(
+      a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+      [](wchar_t x, wchar_t y) { return FoldAscii(x) < FoldAscii(y); });
+}
+
+}  // namespace
+
+std::wstring ExtensionOf(const std::wstring& path) {
+  const std::size_t dot = path.rfind(L'.');
+  if (dot == std::wstring::npos) return {};
+  const std::size_t sep = LastSeparator(path);
+  if (sep != std::wstring::npos && sep > dot) return {};
+  return path.substr(dot);
+}
+
+std::wstring FileNameOf(const std::wstring& path) {
+  const std::size_t sep = LastSeparator(path);
+  return sep == std::wstring::npos ? path : path.substr(sep + 1);
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+  const std::size_t sep = LastSeparator(path);
+  return sep == std::wstring::npos ? std::wstring() : path.substr(0, sep + 1);
+}
+
+std::wstring StripExtension(const std::wstring& path) {
+  return path.substr(0, path.size() - ExtensionOf(path).size());
+}
+
+std::wstring SegmentExtension(std::int32_t n) {
+  const std::wstring digits = L"000" + std::to_wstring(n);
+  return L"." + digits.substr(digits.size() - 3);
+}
+
+std::int64_t FileSize64(const std::wstring& path) {
+  const auto entry = LookUp(path);
+  return entry ? entry->size : 0;
+}
+
+void FindSegments(const std::wstring& path, const std::wstring& target_folder, SegmentSet& list) {
+  const std::wstring extension = ExtensionOf(path);
+  const std::wstring folder = target_folder.empty() ? FolderOf(path) : target_folder;
+  list.clear();
+  std::wstring base = FileNameOf(path);
+  base.resize(base.size() - std::min(base.size(), extension.size()));
+
+  std::vector<DirEntry> entries = ListFolder(folder, base + L".0??");
+  std::sort(entries.begin(), entries.end(), NameLess);
+  list.reserve(entries.size());
+  for (const DirEntry& entry : entries) list.push_back(folder + entry.name);
+}
+
+bool CheckSequence(const SegmentSet& list) {
+  if (list.empty()) return false;
+  std::int64_t expected = 1;
+  for (const std::wstring& entry : list) {
+    const std::wstring extension = ExtensionOf(entry);
+    if (extension.size() < 3) return false;
+    int number = 0;
+    for (std::size_t i = extension.size() - 3; i < extension.size(); ++i) {
+      const wchar_t c = extension[i];
+      if (c < L'0' || c > L'9') return false;
+      number = number * 10 + (c - L'0');
+    }
+    if (number != expected) return false;
+    ++expected;
+  }
+  return true;
+}
+
+bool CheckSizes(const SegmentSet& list) {
+  if (list.size() < 2) return true;
+  const std::int64_t first = FileSize64(list[0]);
+  for (std::size_t i = 1; i + 1 < list.size(); ++i) {
+    if (FileSize64(list[i]) != first) return false;
+  }
+  return FileSize64(list.back()) <= first;
+}
+
+std::wstring DeleteSegments(const std::wstring& source, const std::wstring& target_folder,
+                            SegmentSet& list) {
+  std::wstring failed;
+  FindSegments(source + L".000", target_folder, list);
+  for (const std::wstring& entry : list) {
+    if (!DeleteFileAt(entry)) failed += FileNameOf(entry);
+  }
+  return failed;
+}
+
+std::int64_t TotalSize(const SegmentSet& list) {
+  std::int64_t total = 0;
+  for (const std::wstring& entry : list) total += FileSize64(entry);
+  return total;
+}
+
+}  // namespace parcella

@@ -1,0 +1,64 @@
+// How segments are named, found again, checked and removed, and the path
+// pieces the engines share. A segment is the source's whole file name plus
+// ".001" ... ".099", a raw slice of the source with no header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace parcella {
+
+// Full paths of one file's segments, in ascending order of their names.
+using SegmentSet = std::vector<std::wstring>;
+
+#ifdef _WIN32
+inline constexpr wchar_t kSeparator = L'\\';
+constexpr bool IsSeparator(wchar_t c) noexcept { return c == L'\\' || c == L':'; }
+#else
+inline constexpr wchar_t kSeparator = L'/';
+constexpr bool IsSeparator(wchar_t c) noexcept { return c == L'/'; }
+#endif
+
+// Path pieces, split at the last separator.
+std::wstring ExtensionOf(const std::wstring& path);  // from the last "." on, "" when a separator follows it
+std::wstring FileNameOf(const std::wstring& path);   // after the last separator
+std::wstring FolderOf(const std::wstring& path);     // up to and including the last separator
+std::wstring StripExtension(const std::wstring& path);
+
+// "." and the last three characters of "000" + n: 1 -> ".001", 1234 -> ".234".
+std::wstring SegmentExtension(std::int32_t n);
+
+// Size from the folder listing, without opening the file; 0 for a folder or
+// a path that matches nothing.
+std::int64_t FileSize64(const std::wstring& path);
+
+// Refills `list` with the set that `path` belongs to: the matches of
+// base + ".0??" in `target_folder` when it is set, else beside `path`. The
+// base is the file name of `path` without its extension, so a segment path
+// finds its own set and source + ".000" finds the source's set.
+void FindSegments(const std::wstring& path, const std::wstring& target_folder, SegmentSet& list);
+
+// True when the list reads .001, .002, ... without gap, repeat or stray entry.
+bool CheckSequence(const SegmentSet& list);
+// True when all but the last entry have one size and the last is not larger.
+bool CheckSizes(const SegmentSet& list);
+
+// Deletes the existing segments of `source` (found into `list`). Returns
+// the file names of those that could not be deleted, joined; empty when all
+// went.
+std::wstring DeleteSegments(const std::wstring& source, const std::wstring& target_folder,
+                            SegmentSet& list);
+
+std::int64_t TotalSize(const SegmentSet& list);
+
+// The highest segment number a set can hold: the search pattern only finds
+// .0??, so .100 and above would be lost.
+inline constexpr std::int64_t kMaxSegments = 99;
+
+// Segments needed for `size` bytes in segments of `segment_size` bytes.
+constexpr std::int64_t SegmentCount(std::int64_t size, std::int64_t segment_size) noexcept {
+  return size / segment_size + (size % segment_size != 0 ? 1 : 0);
+}
+
+}  // namespace parcella

@@ -1,0 +1,93 @@
+#include "support/test_files.h"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <random>
+
+#include "engine/segment_set.h"
+
+namespace fs = std::filesystem;
+
+namespace parcella::testing {
+namespace {
+
+fs::path P(const std::wstring& path) { return fs::path(path); }
+
+}  // namespace
+
+ScratchFolder::ScratchFolder() {
+  static std::atomic<int> counter{0};
+  std::random_device random;
+  for (;;) {
+    const fs::path candidate = fs::temp_directory_path() /
+                               ("parcella-test-" + std::to_string(random()) + "-" +
+                                std::to_string(counter++));
+    if (fs::create_directory(candidate)) {
+      path_ = candidate.wstring() + kSeparator;
+      return;
+    }
+  }
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  for (const auto& entry : fs::recursive_directory_iterator(P(path_), ignored)) {
+    fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(P(path_), ignored);
+}
+
+std::string Pattern(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  std::uint32_t x = seed * 2654435761u + 1;
+  for (char& c : bytes) {
+    x = x * 1664525u + 1013904223u;
+    c = static_cast<char>(x >> 24);
+  }
+  return bytes;
+}
+
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
+  std::ofstream out(P(path), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write test file");
+}
+
+std::string ReadBytes(const std::wstring& path) {
+  std::ifstream in(P(path), std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read test file");
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Exists(const std::wstring& path) { return fs::exists(P(path)); }
+
+std::int64_t SizeOf(const std::wstring& path) {
+  return static_cast<std::int64_t>(fs::file_size(P(path)));
+}
+
+void MakeSparse(const std::wstring& path, std::int64_t size) {
+  WriteBytes(path, "");
+  fs::resize_file(P(path), static_cast<std::uintmax_t>(size));
+}
+
+void SetReadOnly(const std::wstring& path, bool read_only) {
+  const auto write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  fs::permissions(P(path), write, read_only ? fs::perm_options::remove : fs::perm_options::add);
+}
+
+std::vector<std::wstring> Names(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  for (const auto& entry : fs::directory_iterator(P(folder))) {
+    names.push_back(entry.path().filename().wstring());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::wstring Native(std::wstring path) {
+  if (kSeparator != L'\\') std::replace(path.begin(), path.end(), L'\\', kSeparator);
+  return path;
+}
+
+}  // namespace parcella::testing
