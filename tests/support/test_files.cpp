@@ -76,6 +76,18 @@ void SetReadOnly(const std::wstring& path, bool read_only) {
   fs::permissions(P(path), write, read_only ? fs::perm_options::remove : fs::perm_options::add);
 }
 
+bool ReadOnlyFilesAreProtected() {
+  static const bool protected_ = [] {
+    ScratchFolder dir;
+    const std::wstring probe = dir / L"probe";
+    WriteBytes(probe, "x");
+    SetReadOnly(probe, true);
+    std::ofstream out(P(probe), std::ios::binary | std::ios::app);
+    return !out.is_open();
+  }();
+  return protected_;
+}
+
 std::vector<std::wstring> Names(const std::wstring& folder) {
   std::vector<std::wstring> names;
   for (const auto& entry : fs::directory_iterator(P(folder))) {

@@ -36,6 +36,10 @@ bool Exists(const std::wstring& path);
 std::int64_t SizeOf(const std::wstring& path);
 void MakeSparse(const std::wstring& path, std::int64_t size);
 void SetReadOnly(const std::wstring& path, bool read_only);
+// False where the user may write read-only files anyway (root on Linux, and
+// Wine run as root); tests of read-only behaviour skip there.
+bool ReadOnlyFilesAreProtected();
+
 // File names in the folder, sorted.
 std::vector<std::wstring> Names(const std::wstring& folder);
 

@@ -1,1 +1,355 @@
+#include "engine/copy_engine.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "engine/file_system.h"
+#include "support/test_files.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace parcella {
+namespace {
+
+using testing::Exists;
+using testing::Names;
+using testing::Pattern;
+using testing::ReadBytes;
+using testing::RecordingView;
+using testing::ScratchFolder;
+using testing::SizeOf;
+using testing::WriteBytes;
+
+constexpr std::int32_t MiB = 1048576;
+
+struct Split {
+  bool ok = false;
+  std::int64_t count = -1;
+};
+
+Split RunSplit(const std::wstring& source, std::int32_t size, const std::wstring& target,
+               RecordingView& view, SegmentSet* list = nullptr) {
+  SegmentSet own;
+  Split s;
+  s.ok = SplitFile(source, size, s.count, SplitPlace{target, list ? *list : own}, view);
+  return s;
+}
+
+std::string Concatenation(const SegmentSet& set) {
+  std::string all;
+  for (const auto& path : set) all += ReadBytes(path);
+  return all;
+}
+
+TEST(SplitFile, CutsIntoSegmentsOfTheChosenSize) {
+  struct Case {
+    std::size_t source;
+    std::int32_t segment;
+    std::vector<std::int64_t> sizes;
+    std::vector<std::int64_t> positions;  // SetPosition calls, block by block
+  };
+  const Case cases[] = {
+      {0, 1024, {}, {0}},
+      {10, 1024, {10}, {10, 0}},
+      {3 * MiB, MiB, {MiB, MiB, MiB}, {MiB, 2 * MiB, 3 * MiB, 0}},
+      // 1536 KiB segments go in one block of 1 MiB and one of 512 KiB.
+      {6 * MiB, 1572864, {1572864, 1572864, 1572864, 1572864},
+       {MiB, 1572864, 1572864 + MiB, 2 * 1572864, 2 * 1572864 + MiB, 3 * 1572864,
+        3 * 1572864 + MiB, 4 * 1572864, 0}},
+      {5000000, 2 * MiB, {2 * MiB, 2 * MiB, 5000000 - 4 * MiB},
+       {MiB, 2 * MiB, 3 * MiB, 4 * MiB, 5000000, 0}},
+      {25000, 10240, {10240, 10240, 4520}, {10240, 20480, 25000, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.source << " bytes in segments of " << c.segment);
+    ScratchFolder dir;
+    const std::string data = Pattern(c.source);
+    WriteBytes(dir / L"movie.avi", data);
+    RecordingView view;
+    const Split s = RunSplit(dir / L"movie.avi", c.segment, L"", view);
+    EXPECT_TRUE(s.ok);
+    EXPECT_EQ(s.count, static_cast<std::int64_t>(c.sizes.size()));
+    SegmentSet set;
+    std::vector<std::wstring> listed;
+    for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+      const std::wstring name = L"movie.avi" + SegmentExtension(static_cast<int>(i + 1));
+      set.push_back(dir / name);
+      listed.push_back(name);
+      EXPECT_EQ(SizeOf(dir / name), c.sizes[i]);
+    }
+    EXPECT_FALSE(Exists(dir / (L"movie.avi" + SegmentExtension(static_cast<int>(c.sizes.size() + 1)))));
+    EXPECT_EQ(Concatenation(set), data);
+    EXPECT_EQ(view.list, listed);
+    EXPECT_EQ(view.max, static_cast<std::int64_t>(c.source));
+    EXPECT_EQ(view.positions, c.positions);
+    EXPECT_EQ(view.pumps, static_cast<int>(c.positions.size()) - 1);
+  }
+}
+
+TEST(SplitFile, WritesIntoTheTargetFolderAndReplacesTheOldSet) {
+  ScratchFolder source_dir, target_dir;
+  WriteBytes(source_dir / L"a.bin", Pattern(10 * 1000));
+  RecordingView view;
+  ASSERT_TRUE(RunSplit(source_dir / L"a.bin", 1000, target_dir.path(), view).ok);
+  EXPECT_EQ(Names(target_dir.path()).size(), 10u);
+  EXPECT_EQ(Names(source_dir.path()), std::vector<std::wstring>{L"a.bin"});
+
+  // A larger size leaves exactly the new, shorter set.
+  SegmentSet list;
+  ASSERT_TRUE(RunSplit(source_dir / L"a.bin", 2500, target_dir.path(), view, &list).ok);
+  EXPECT_EQ(Names(target_dir.path()),
+            (std::vector<std::wstring>{L"a.bin.001", L"a.bin.002", L"a.bin.003", L"a.bin.004"}));
+  EXPECT_EQ(list.size(), 10u);  // the old set, as deleted
+}
+
+TEST(SplitFile, AnUndeletableOldSegmentStopsTheSplitBeforeAnythingIsWritten) {
+#ifdef _WIN32
+  if (!testing::ReadOnlyFilesAreProtected()) GTEST_SKIP() << "read-only files are writable here";
+#endif
+  ScratchFolder dir;
+  WriteBytes(dir / L"a.bin", Pattern(5000));
+  for (const wchar_t* old : {L"a.bin.001", L"a.bin.003"}) WriteBytes(dir / old, "old");
+  std::vector<std::wstring> expected{L"a.bin", L"a.bin.002"};
+#ifdef _WIN32
+  // A read-only file cannot be deleted on Windows.
+  WriteBytes(dir / L"a.bin.002", "old");
+  testing::SetReadOnly(dir / L"a.bin.002", true);
+#else
+  // Elsewhere a read-only file can be deleted; a filled folder cannot.
+  std::filesystem::create_directory(std::filesystem::path(dir / L"a.bin.002"));
+  WriteBytes(dir / L"a.bin.002/x", "old");
+#endif
+  RecordingView view;
+  const Split s = RunSplit(dir / L"a.bin", 1000, L"", view);
+  EXPECT_FALSE(s.ok);
+  EXPECT_EQ(s.count, -1);
+  EXPECT_EQ(Names(dir.path()), expected);
+  EXPECT_EQ(view.clears, 0);
+  EXPECT_TRUE(view.positions.empty());
+}
+
+TEST(SplitFile, AMissingOrUnreadableSourceFailsAndKeepsTheOldSegments) {
+  ScratchFolder dir;
+  WriteBytes(dir / L"a.bin.001", "only copy");
+  RecordingView view;
+  EXPECT_THROW(RunSplit(dir / L"a.bin", 1000, L"", view), IoError);
+  EXPECT_EQ(ReadBytes(dir / L"a.bin.001"), "only copy");
+
+  if (!testing::ReadOnlyFilesAreProtected()) GTEST_SKIP() << "read-only files are writable here";
+  WriteBytes(dir / L"b.bin", "read-only source");
+  WriteBytes(dir / L"b.bin.001", "old");
+  testing::SetReadOnly(dir / L"b.bin", true);
+  EXPECT_THROW(RunSplit(dir / L"b.bin", 1000, L"", view), IoError);
+  EXPECT_TRUE(Exists(dir / L"b.bin.001"));
+}
+
+TEST(SplitFile, RefusesSizesTheSetCannotHold) {
+  ScratchFolder dir;
+  WriteBytes(dir / L"a.bin", Pattern(100));
+  WriteBytes(dir / L"a.bin.001", "old");
+  RecordingView view;
+  EXPECT_THROW(RunSplit(dir / L"a.bin", 1, L"", view), std::invalid_argument);  // 100 segments
+  EXPECT_THROW(RunSplit(dir / L"a.bin", 0, L"", view), std::invalid_argument);
+  EXPECT_EQ(ReadBytes(dir / L"a.bin.001"), "old");
+  EXPECT_TRUE(RunSplit(dir / L"a.bin", 2, L"", view).ok);  // 50 segments
+}
+
+TEST(SplitFile, AMissingTargetFolderIsAnIoError) {
+  ScratchFolder dir;
+  WriteBytes(dir / L"a.bin", Pattern(100));
+  RecordingView view;
+  EXPECT_THROW(RunSplit(dir / L"a.bin", 10, dir / testing::Native(L"missing\\"), view), IoError);
+  EXPECT_EQ(ReadBytes(dir / L"a.bin"), Pattern(100));
+}
+
+SegmentSet WriteSet(const ScratchFolder& dir, const std::vector<std::string>& parts) {
+  SegmentSet set;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    set.push_back(dir / (L"x.bin" + SegmentExtension(static_cast<int>(i + 1))));
+    WriteBytes(set.back(), parts[i]);
+  }
+  return set;
+}
+
+TEST(MergeSegments, WritesTheEntriesInListOrderAndReplacesTheTarget) {
+  ScratchFolder dir;
+  const std::vector<std::string> parts{Pattern(MiB, 1), Pattern(MiB + 3, 2), "", Pattern(17, 3)};
+  SegmentSet set = WriteSet(dir, parts);
+  std::swap(set[1], set[3]);  // whatever the order, the list's order counts
+  WriteBytes(dir / L"x.bin", "an older file");
+  RecordingView view;
+  EXPECT_TRUE(MergeSegments(dir / L"x.bin", set, view));
+  EXPECT_EQ(ReadBytes(dir / L"x.bin"), parts[0] + parts[3] + parts[2] + parts[1]);
+  EXPECT_EQ(view.max, 2 * MiB + 20);
+  // A full first block costs one extra read of 0 bytes.
+  EXPECT_EQ(view.positions, (std::vector<std::int64_t>{MiB, MiB, MiB + 17, MiB + 17, 2 * MiB + 17,
+                                                       2 * MiB + 20, 0}));
+  EXPECT_TRUE(view.list.empty());
+  EXPECT_EQ(Names(dir.path()).size(), 5u);  // no temporary file left
+}
+
+TEST(MergeSegments, AReadOnlyTargetFailsAndStaysAsItWas) {
+  if (!testing::ReadOnlyFilesAreProtected()) GTEST_SKIP() << "read-only files are writable here";
+  ScratchFolder dir;
+  const SegmentSet set = WriteSet(dir, {"abc", "d"});
+  WriteBytes(dir / L"x.bin", "keep me");
+  testing::SetReadOnly(dir / L"x.bin", true);
+  RecordingView view;
+  EXPECT_THROW(MergeSegments(dir / L"x.bin", set, view), IoError);
+  EXPECT_EQ(ReadBytes(dir / L"x.bin"), "keep me");
+  EXPECT_EQ(Names(dir.path()).size(), 3u);
+}
+
+TEST(MergeSegments, ASegmentThatVanishesMidwayLeavesTheOldTargetIntact) {
+  ScratchFolder dir;
+  const SegmentSet set = WriteSet(dir, {Pattern(1000, 1), Pattern(1000, 2), Pattern(500, 3)});
+  WriteBytes(dir / L"x.bin", "the only good copy");
+  RecordingView view;
+  view.on_block = [&] { std::filesystem::remove(std::filesystem::path(set[2])); };
+  EXPECT_THROW(MergeSegments(dir / L"x.bin", set, view), IoError);
+  EXPECT_EQ(ReadBytes(dir / L"x.bin"), "the only good copy");
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::wstring>{L"x.bin", L"x.bin.001", L"x.bin.002"}));
+
+  // Without an old target, nothing is left behind either.
+  std::filesystem::remove(std::filesystem::path(dir / L"x.bin"));
+  EXPECT_THROW(MergeSegments(dir / L"x.bin", set, view), IoError);
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::wstring>{L"x.bin.001", L"x.bin.002"}));
+}
+
+#ifdef _WIN32
+TEST(Engines, ALockedFileIsAnIoError) {
+  ScratchFolder dir;
+  const SegmentSet set = WriteSet(dir, {"abc", "de"});
+  WriteBytes(dir / L"x.bin", "keep me");
+  // Another program holds the file without sharing it.
+  const HANDLE lock = ::CreateFileW(set[1].c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  RecordingView view;
+  try {
+    MergeSegments(dir / L"x.bin", set, view);
+    ADD_FAILURE() << "merge of a locked segment succeeded";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.code_value(), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(e.path(), set[1]);
+  }
+  EXPECT_EQ(ReadBytes(dir / L"x.bin"), "keep me");
+  std::int64_t count = 0;
+  SegmentSet list;
+  EXPECT_THROW(SplitFile(set[1], 1, count, SplitPlace{L"", list}, view), IoError);
+  ::CloseHandle(lock);
+}
+#endif
+
+// A folder on a tiny file system of its own, given by the test run; the
+// engines must fail cleanly when it fills up.
+std::wstring FullDiskFolder() {
+#ifdef _WIN32
+  const wchar_t* value = _wgetenv(L"PARCELLA_FULL_DISK");
+  std::wstring folder = value ? value : L"";
+#else
+  const char* value = std::getenv("PARCELLA_FULL_DISK");
+  std::wstring folder = value ? std::filesystem::path(value).wstring() : L"";
+#endif
+  if (!folder.empty() && folder.back() != kSeparator) folder += kSeparator;
+  return folder;
+}
+
+TEST(Engines, AFullDiskIsAnIoErrorAndLosesNoExistingFile) {
+  const std::wstring disk = FullDiskFolder();
+  if (disk.empty()) {
+    GTEST_SKIP() << "PARCELLA_FULL_DISK names no small file system (the test run mounts one as root)";
+  }
+  const std::wstring full = disk + L"engines" + kSeparator;
+  std::filesystem::remove_all(std::filesystem::path(full));
+  std::filesystem::create_directory(std::filesystem::path(full));
+  struct Cleanup {
+    std::wstring folder;
+    ~Cleanup() { std::filesystem::remove_all(std::filesystem::path(folder)); }
+  } cleanup{full};
+  const auto capacity = std::filesystem::space(std::filesystem::path(full)).capacity;
+  ASSERT_LT(capacity, 64u * MiB) << "PARCELLA_FULL_DISK is not a small file system";
+  const std::size_t too_big = static_cast<std::size_t>(capacity) + 2 * MiB;
+
+  ScratchFolder dir;
+  const std::string data = Pattern(too_big);
+  WriteBytes(dir / L"big.bin", data);
+  WriteBytes(full + L"keep.bin", "existing file");
+  RecordingView view;
+  // Split into the full folder.
+  EXPECT_THROW(RunSplit(dir / L"big.bin", MiB, full, view), IoError);
+  EXPECT_EQ(ReadBytes(dir / L"big.bin"), data);
+  EXPECT_EQ(ReadBytes(full + L"keep.bin"), "existing file");
+  for (const auto& name : Names(full)) {
+    if (name != L"keep.bin") std::filesystem::remove(std::filesystem::path(full + name));
+  }
+  // Merge onto an existing file in the full folder.
+  ASSERT_TRUE(RunSplit(dir / L"big.bin", 4 * MiB, L"", view).ok);
+  SegmentSet set;
+  FindSegments(dir / L"big.bin.001", L"", set);
+  EXPECT_THROW(MergeSegments(full + L"keep.bin", set, view), IoError);
+  EXPECT_EQ(ReadBytes(full + L"keep.bin"), "existing file");
+  EXPECT_EQ(Names(full), std::vector<std::wstring>{L"keep.bin"});
+}
+
+// Reads `n` bytes at `offset` without loading the whole file.
+std::string ReadAt(const std::wstring& path, std::int64_t offset, std::size_t n) {
+  std::ifstream in(std::filesystem::path(path), std::ios::binary);
+  in.seekg(offset);
+  std::string bytes(n, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(n));
+  return bytes;
+}
+
+void WriteAt(const std::wstring& path, std::int64_t offset, const std::string& bytes) {
+  std::fstream out(std::filesystem::path(path), std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(offset);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(Engines, ASourceAbove4GiBSplitsAndMergesWith64BitCounts) {
+  if (std::getenv("PARCELLA_SKIP_BIG") != nullptr) GTEST_SKIP() << "PARCELLA_SKIP_BIG is set";
+  constexpr std::int64_t kSize = 4LL * 1024 * MiB + 3 * MiB + 5;
+  constexpr std::int32_t kSegment = 2047 * MiB;
+  ScratchFolder dir;
+  if (std::filesystem::space(std::filesystem::path(dir.path())).available <
+      static_cast<std::uintmax_t>(2 * kSize + 1024LL * MiB)) {
+    GTEST_SKIP() << "needs about 10 GB free in the temporary folder";
+  }
+  const std::wstring source = dir / L"huge.img";
+  testing::MakeSparse(source, kSize);
+  const std::pair<std::int64_t, std::string> marks[] = {
+      {0, "head"}, {kSegment - 2, "seam"}, {4LL * 1024 * MiB - 1, "4GiB"}, {kSize - 4, "tail"}};
+  for (const auto& [offset, text] : marks) WriteAt(source, offset, text);
+
+  RecordingView view;
+  const Split s = RunSplit(source, kSegment, L"", view);
+  ASSERT_TRUE(s.ok);
+  EXPECT_EQ(s.count, 3);
+  EXPECT_EQ(view.max, kSize);
+  ASSERT_GE(view.positions.size(), 2u);
+  EXPECT_EQ(view.positions[view.positions.size() - 2], kSize);
+  EXPECT_EQ(SizeOf(dir / L"huge.img.003"), kSize - 2LL * kSegment);
+  EXPECT_EQ(ReadAt(dir / L"huge.img.003", kSize - 4 - 2LL * kSegment, 4), "tail");
+
+  SegmentSet set;
+  FindSegments(dir / L"huge.img.001", L"", set);
+  ASSERT_TRUE(CheckSequence(set) && CheckSizes(set));
+  EXPECT_EQ(TotalSize(set), kSize);
+  std::filesystem::remove(std::filesystem::path(source));
+  RecordingView merge_view;
+  ASSERT_TRUE(MergeSegments(source, set, merge_view));
+  EXPECT_EQ(merge_view.max, kSize);
+  EXPECT_EQ(merge_view.positions[merge_view.positions.size() - 2], kSize);
+  EXPECT_EQ(SizeOf(source), kSize);
+  for (const auto& [offset, text] : marks) EXPECT_EQ(ReadAt(source, offset, text.size()), text) << offset;
+}
+
+}  // namespace
+}  // namespace parcella

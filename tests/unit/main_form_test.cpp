@@ -1,1 +1,178 @@
+#include "app/main_form.h"
+
 #include <gtest/gtest.h>
+
+#include "engine/file_system.h"
+#include "engine/text.h"
+#include "support/test_files.h"
+
+namespace parcella {
+namespace {
+
+using testing::Exists;
+using testing::Names;
+using testing::Pattern;
+using testing::ReadBytes;
+using testing::ScratchFolder;
+using testing::SizeOf;
+using testing::WriteBytes;
+
+class FakeHost final : public AppHost {
+ public:
+  void SignalFailure() override { ++signals; }
+  void Terminate() override { ++terminations; }
+  int signals = 0;
+  int terminations = 0;
+};
+
+// One start of the program: a settings folder, a temporary folder and a
+// folder for the user's files.
+struct Start {
+  ScratchFolder settings, temp, files;
+  std::wstring ini = settings / L"Parcella.ini";
+  PlainHolders holders;
+  testing::RecordingView view;
+  FakeHost host;
+  ParcellaMainForm form{ini, temp.path(), holders, view, host};
+
+  void Settings(const std::string& body) { WriteBytes(ini, "[Einstellungen]\n" + body); }
+  std::string IniText() {
+    std::string text = ReadBytes(ini);
+    std::erase(text, '\r');
+    return text;
+  }
+};
+
+TEST(MainForm, FirstStartWithoutSettings) {
+  Start s;
+  s.form.FormCreate(L"");
+  EXPECT_EQ(s.holders.SizeText(), L"0");
+  EXPECT_EQ(s.holders.UnitIndex(), 1);
+  EXPECT_EQ(s.form.Targetpath, L"");
+  EXPECT_EQ(s.form.Tmpname, s.temp / L"Tempdatei.xyz");
+  EXPECT_EQ(s.form.Dateiname, L"");
+  EXPECT_EQ(s.host.terminations, 0);
+  s.form.FormDestroy();
+  EXPECT_EQ(s.IniText(), "[Einstellungen]\nGroesse=0\nMByte=1\nZielverzeichnis=\n");
+}
+
+TEST(MainForm, LoadsTheSettingsIntoTheirHolders) {
+  Start s;
+  s.Settings("Groesse=-5\nMByte=-3\nZielverzeichnis=X\n");
+  s.form.FormCreate(L"");
+  EXPECT_EQ(s.holders.SizeText(), L"-5");
+  EXPECT_EQ(s.holders.UnitIndex(), -1);
+  EXPECT_EQ(s.form.Targetpath, L"X");
+  s.holders.SetSizeText(L"");  // an emptied size field is stored as 0
+  s.form.FormDestroy();
+  EXPECT_EQ(s.IniText(), "[Einstellungen]\nGroesse=0\nMByte=-1\nZielverzeichnis=X\n");
+}
+
+TEST(MainForm, UnattendedSplitUsesTheStoredSettings) {
+  Start s;
+  s.Settings("Groesse=10\nMByte=0\n");
+  const std::string data = Pattern(25000);
+  WriteBytes(s.files / L"bericht.pdf", data);
+  s.form.FormCreate(s.files / L"bericht.pdf");
+  EXPECT_EQ(s.host.signals, 0);
+  EXPECT_EQ(s.host.terminations, 1);
+  EXPECT_EQ(Names(s.files.path()), (std::vector<std::wstring>{L"bericht.pdf", L"bericht.pdf.001",
+                                                              L"bericht.pdf.002", L"bericht.pdf.003"}));
+  EXPECT_EQ(SizeOf(s.files / L"bericht.pdf.001"), 10240);
+  EXPECT_EQ(SizeOf(s.files / L"bericht.pdf.002"), 10240);
+  EXPECT_EQ(SizeOf(s.files / L"bericht.pdf.003"), 4520);
+  s.form.FormDestroy();  // unchanged settings written back
+  EXPECT_EQ(s.IniText(), "[Einstellungen]\nGroesse=10\nMByte=0\nZielverzeichnis=\n");
+}
+
+TEST(MainForm, UnattendedSplitIntoTheTargetFolder) {
+  Start s;
+  ScratchFolder target;
+  s.Settings("Groesse=1\nMByte=1\nZielverzeichnis=" + ToUtf8(target.path()) + "\n");
+  WriteBytes(s.files / L"a.bin", Pattern(3 * 1048576 + 1));
+  s.form.FormCreate(s.files / L"a.bin");
+  EXPECT_EQ(s.host.signals, 0);
+  EXPECT_EQ(Names(target.path()).size(), 4u);
+  EXPECT_EQ(Names(s.files.path()), std::vector<std::wstring>{L"a.bin"});
+}
+
+TEST(MainForm, UnattendedSplitRefusesBadSettingsBeforeTouchingAnything) {
+  const char* cases[] = {
+      "Groesse=10\nMByte=-1\n",       // no unit
+      "Groesse=0\nMByte=0\n",         // no size
+      "Groesse=-5\nMByte=1\n",
+      "MByte=1\n",                    // first start: the size field's 0
+      "Groesse=2048\nMByte=1\n",      // segments above 2147483647 bytes
+      "Groesse=2097152\nMByte=0\n",
+      "Groesse=1\nMByte=0\n",         // 100 segments of 1 KiB
+  };
+  for (const char* settings : cases) {
+    SCOPED_TRACE(settings);
+    Start s;
+    s.Settings(settings);
+    WriteBytes(s.files / L"a.bin", Pattern(100 * 1024));
+    WriteBytes(s.files / L"a.bin.001", "old segment");
+    s.form.FormCreate(s.files / L"a.bin");
+    EXPECT_EQ(s.host.signals, 1);
+    EXPECT_EQ(s.host.terminations, 1);
+    EXPECT_EQ(Names(s.files.path()), (std::vector<std::wstring>{L"a.bin", L"a.bin.001"}));
+    EXPECT_EQ(ReadBytes(s.files / L"a.bin.001"), "old segment");
+  }
+  Start s;  // 99 segments are fine
+  s.Settings("Groesse=1\nMByte=0\n");
+  WriteBytes(s.files / L"a.bin", Pattern(99 * 1024));
+  s.form.FormCreate(s.files / L"a.bin");
+  EXPECT_EQ(s.host.signals, 0);
+  EXPECT_EQ(Names(s.files.path()).size(), 100u);
+}
+
+TEST(MainForm, UnattendedSplitOfAMissingFileRaises) {
+  Start s;
+  s.Settings("Groesse=10\nMByte=0\n");
+  EXPECT_THROW(s.form.FormCreate(s.files / L"missing.bin"), IoError);
+  EXPECT_EQ(s.host.signals, 0);
+  EXPECT_EQ(s.host.terminations, 0);  // the window stays open
+}
+
+TEST(MainForm, UnattendedMergeRestoresAndRemovesTheSet) {
+  for (const wchar_t* given : {L"movie.avi.001", L"movie.avi.003"}) {
+    Start s;
+    const std::string data = Pattern(25000);
+    WriteBytes(s.files / L"movie.avi.001", data.substr(0, 10240));
+    WriteBytes(s.files / L"movie.avi.002", data.substr(10240, 10240));
+    WriteBytes(s.files / L"movie.avi.003", data.substr(20480));
+    WriteBytes(s.files / L"movie.avi", "an older movie.avi");
+    WriteBytes(s.files / L"other.avi.001", "not ours");
+    s.form.FormCreate(s.files / given);
+    EXPECT_EQ(s.host.signals, 0);
+    EXPECT_EQ(s.host.terminations, 1);
+    EXPECT_EQ(ReadBytes(s.files / L"movie.avi"), data);
+    EXPECT_EQ(Names(s.files.path()), (std::vector<std::wstring>{L"movie.avi", L"other.avi.001"}));
+  }
+}
+
+TEST(MainForm, UnattendedMergeRefusesABrokenSetAndChangesNothing) {
+  struct Case {
+    std::vector<std::pair<const wchar_t*, std::size_t>> files;
+    std::string settings;
+  };
+  const Case cases[] = {
+      {{{L"m.avi.001", 10}, {L"m.avi.003", 4}}, ""},                     // a gap
+      {{{L"m.avi.001", 10}, {L"m.avi.002", 4}, {L"m.avi.0ab", 1}}, ""},  // a stray match
+      {{{L"m.avi.001", 4}, {L"m.avi.002", 10}}, ""},                     // sizes of no split
+      {{{L"m.avi.001", 10}, {L"m.avi.002", 4}}, "Zielverzeichnis=elsewhere\\\n"},  // looked for there
+  };
+  for (const Case& c : cases) {
+    Start s;
+    s.Settings(c.settings);
+    for (const auto& [name, size] : c.files) WriteBytes(s.files / name, Pattern(size));
+    const auto before = Names(s.files.path());
+    s.form.FormCreate(s.files / L"m.avi.001");
+    EXPECT_EQ(s.host.signals, 1);
+    EXPECT_EQ(s.host.terminations, 1);
+    EXPECT_EQ(Names(s.files.path()), before);
+  }
+}
+
+}  // namespace
+}  // namespace parcella
