@@ -95,7 +95,7 @@ bool MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressVi
       in.Close();
     }
     out.Close();
-    ReplaceFile(temporary, target);
+    MoveReplacing(temporary, target);
   } catch (...) {
     out.Abandon();
     DeleteFileAt(temporary);

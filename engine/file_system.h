@@ -96,7 +96,7 @@ std::optional<DirEntry> LookUp(const std::wstring& path);
 bool DeleteFileAt(const std::wstring& path) noexcept;
 
 // Moves `from` over `to`, replacing `to`. Both lie in one folder.
-void ReplaceFile(const std::wstring& from, const std::wstring& to);
+void MoveReplacing(const std::wstring& from, const std::wstring& to);
 
 // `text` converted to the code page in which the command
 // processor reads batch files (the OEM code page, 850 on a German system).

@@ -184,7 +184,7 @@ bool DeleteFileAt(const std::wstring& path) noexcept {
   }
 }
 
-void ReplaceFile(const std::wstring& from, const std::wstring& to) {
+void MoveReplacing(const std::wstring& from, const std::wstring& to) {
   if (::rename(Native(from).c_str(), Native(to).c_str()) != 0) throw IoError(errno, to);
 }
 

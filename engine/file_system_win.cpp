@@ -137,7 +137,7 @@ std::optional<DirEntry> LookUp(const std::wstring& path) {
 
 bool DeleteFileAt(const std::wstring& path) noexcept { return ::DeleteFileW(path.c_str()) != 0; }
 
-void ReplaceFile(const std::wstring& from, const std::wstring& to) {
+void MoveReplacing(const std::wstring& from, const std::wstring& to) {
   if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     throw IoError(static_cast<int>(::GetLastError()), to);
   }
