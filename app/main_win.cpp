@@ -1,0 +1,61 @@
+// The Windows program: one main window, interactive, or unattended when
+// the Explorer passes a path on the command line.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/error_report_win.h"
+#include "app/main_window_win.h"
+#include "shell/dirscan.h"
+
+namespace {
+
+// Everything after the program's own name, joined into one path: an
+// unquoted path with blanks arrives in pieces.
+std::wstring CommandLinePath() {
+  std::vector<std::wstring> arguments = parcella::SplitCommandLine(::GetCommandLineW());
+  if (!arguments.empty()) arguments.erase(arguments.begin());
+  return parcella::JoinArguments(arguments);
+}
+
+void RunMessageLoop() {
+  MSG message;
+  while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+}
+
+}  // namespace
+
+// Exit status: 0 done, 1 the unattended mode refused its input, 2 an error
+// was reported.
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
+  parcella::Dirscan dirs;
+  try {
+    dirs = parcella::Dirscan::Scan();
+  } catch (...) {
+    parcella::ShowCurrentErrorReport(nullptr);
+    return 2;
+  }
+
+  try {
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS;
+    ::InitCommonControlsEx(&controls);
+
+    parcella::MainWindow window(dirs.ini_file_name, dirs.temp_dir);
+    window.Create(instance);
+    window.Start(CommandLinePath());
+    window.Show(show_command);
+    RunMessageLoop();
+    return window.ExitStatus();
+  } catch (...) {
+    parcella::ShowCurrentErrorReport(nullptr);
+    return 2;
+  }
+}
