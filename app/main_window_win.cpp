@@ -25,7 +25,7 @@ constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 constexpr int kClientWidth = 446;
 constexpr int kClientHeight = 479;
 
-struct ChildSpec {
+struct ChildControl {
   int id;
   const wchar_t* window_class;
   DWORD style;
@@ -33,7 +33,7 @@ struct ChildSpec {
   Box place;
 };
 
-const ChildSpec kChildren[] = {
+const ChildControl kChildren[] = {
     {IDC_GROUPBOX1, WC_BUTTONW, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, {0, 0, 144, 462}},
     {IDC_LISTE, WC_LISTBOXW,
      WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
@@ -86,7 +86,7 @@ void MainWindow::Create(HINSTANCE instance) {
 }
 
 void MainWindow::CreateChildren(HINSTANCE instance) {
-  for (const ChildSpec& child : kChildren) {
+  for (const ChildControl& child : kChildren) {
     const HWND created = ::CreateWindowExW(
         child.ex_style, child.window_class, L"", child.style, 0, 0, 0, 0, hwnd(),
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(child.id)), instance, nullptr);
@@ -99,7 +99,7 @@ void MainWindow::CreateChildren(HINSTANCE instance) {
 void MainWindow::ApplyDpi(UINT dpi) {
   dpi_ = dpi;
   unique_hfont font = DialogFont(dpi);
-  for (const ChildSpec& child : kChildren) {
+  for (const ChildControl& child : kChildren) {
     const HWND control = Child(child.id);
     if (font) ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
     const Box box = ScaleForDpi(child.place, static_cast<int>(dpi));
