@@ -66,7 +66,16 @@ void FindSegments(const std::wstring& path, const std::wstring& target_folder, S
   std::wstring base = FileNameOf(path);
   base.resize(base.size() - std::min(base.size(), extension.size()));
 
-  std::vector<DirEntry> entries = ListFolder(folder, base + L".0??");
+  const std::wstring prefix = base + L".0";
+  std::vector<DirEntry> entries = ListFolder(folder, prefix + L"??");
+  // Windows also lets a trailing "?" match nothing and matches short 8.3
+  // names; keep only names of exactly the pattern's length, so that a file
+  // such as name.01 is never taken for a segment (and never deleted).
+  std::erase_if(entries, [&prefix](const DirEntry& entry) {
+    return entry.name.size() != prefix.size() + 2 ||
+           !std::equal(prefix.begin(), prefix.end(), entry.name.begin(),
+                       [](wchar_t x, wchar_t y) { return FoldAscii(x) == FoldAscii(y); });
+  });
   std::sort(entries.begin(), entries.end(), NameLess);
   list.reserve(entries.size());
   for (const DirEntry& entry : entries) list.push_back(folder + entry.name);

@@ -163,11 +163,12 @@ TEST(FindSegments, IgnoresCaseOnWindows) {
 TEST(DeleteSegments, RemovesExactlyTheMatchesOfTheSource) {
   ScratchFolder dir;
   MakeFiles(dir, L"", {{L"a.bin", 1}, {L"a.bin.001", 1}, {L"a.bin.002", 1}, {L"a.bin.0zz", 1},
-                        {L"b.bin.001", 1}, {L"a.bin.1", 1}});
+                        {L"b.bin.001", 1}, {L"a.bin.1", 1}, {L"a.bin.01", 1}, {L"a.bin.0011", 1}});
   SegmentSet list;
   EXPECT_EQ(DeleteSegments(dir / L"a.bin", L"", list), L"");
   EXPECT_EQ(list.size(), 3u);  // the window's list now names what was there
-  EXPECT_EQ(testing::Names(dir.path()), (std::vector<std::wstring>{L"a.bin", L"a.bin.1", L"b.bin.001"}));
+  EXPECT_EQ(testing::Names(dir.path()), (std::vector<std::wstring>{L"a.bin", L"a.bin.0011", L"a.bin.01",
+                                                                    L"a.bin.1", L"b.bin.001"}));
 }
 
 TEST(DeleteSegments, NamesWhatCouldNotBeDeletedAndDeletesTheRest) {
