@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/layout_win.h"
+#include "app/layout.h"
 #include "resources/resource.h"
 
 namespace parcella {
