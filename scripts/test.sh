@@ -1,0 +1,227 @@
+#!/usr/bin/env bash
+# Builds the three presets and runs every test tier:
+#   a. native unit tests (ctest), plain and with sanitizers;
+#   b. the unit tests cross-compiled for Windows, under Wine;
+#   c. end-to-end tests of the real Parcella.exe under Wine and Xvfb
+#      (tests/e2e/*.sh).
+# Every tier runs even when an earlier one failed; a summary follows and
+# the exit status is non-zero when anything failed.
+#
+# Run as root, the tiers run as the unprivileged user parcella-test
+# (created when missing): root may write to read-only files, a Windows
+# user may not. The build stays root's. Everything a run needs goes into
+# one scratch folder of that user, which is removed however the run ends,
+# together with the X server, the wineserver and a small full file system.
+set -uo pipefail
+unset WINEPREFIX MAKEFLAGS MAKELEVEL MFLAGS
+cd "$(dirname "$0")/.."
+repo=$PWD
+source scripts/lib.sh
+
+summary=()
+failures=0
+report() { # report NAME STATUS [DETAIL]
+  summary+=("$(printf '  %-20s %-8s %s' "$1" "$2" "${3:-}")")
+  [[ $2 == FAILED ]] && failures=$((failures + 1))
+  return 0
+}
+print_summary() {
+  echo
+  echo "== summary"
+  printf '%s\n' "${summary[@]}"
+}
+
+# --- builds -----------------------------------------------------------------
+
+windows_exe=$repo/build/windows/Parcella.exe
+declare -A built=()
+for preset in native native-asan windows; do
+  if scripts/build.sh "$preset"; then
+    built[$preset]=1
+    report "build $preset" ok
+  else
+    report "build $preset" FAILED
+  fi
+done
+# When the program itself does not build, the Windows unit tests and the
+# driver of the end-to-end tests may still.
+windows_tests_built=${built[windows]:-}
+if [[ -z $windows_tests_built ]] && cmake --build --preset windows -j2 --target parcella_tests; then
+  windows_tests_built=1
+fi
+find_output() { # the first file of that name in the build folder
+  find "$repo/build/$1" -name "$2" -type f -print -quit 2>/dev/null
+}
+
+# --- user, scratch folder, display, Wine prefix --------------------------------
+
+if ((EUID == 0)); then
+  run_user=parcella-test
+  if ! id -u "$run_user" >/dev/null 2>&1; then
+    useradd --system --user-group --no-create-home --home-dir /nonexistent \
+      --shell /usr/sbin/nologin "$run_user"
+  fi
+else
+  run_user=$(id -un)
+fi
+
+scratch=$(mktemp -d -t parcella-test.XXXXXXXX)
+cleanup() {
+  trap - EXIT INT TERM HUP
+  wine_prefix_stop
+  stop_xvfb
+  if ((EUID == 0)) && mountpoint -q "$scratch/full"; then
+    umount "$scratch/full" || umount -l "$scratch/full"
+  fi
+  rm -rf -- "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+mkdir -p "$scratch"/{home,tmp,full,stage,bin,e2e,work,artefacts,logs,x}
+if ((EUID == 0)); then
+  chown "$run_user:" "$scratch"
+  chmod 700 "$scratch"
+fi
+
+start_xvfb "$scratch/x" || exit 1
+user_env=(
+  "PATH=$PATH" "HOME=$scratch/home" "TMPDIR=$scratch/tmp" "USER=$run_user"
+  "LOGNAME=$run_user" "WINEPREFIX=$scratch/prefix" "DISPLAY=$DISPLAY"
+  "${wine_env_vars[@]}"
+)
+as_user() {
+  if ((EUID == 0)); then
+    runuser -u "$run_user" -- env -i "${user_env[@]}" "$@"
+  else
+    env -i "${user_env[@]}" "$@"
+  fi
+}
+WINEPREFIX=$scratch/prefix
+
+# A 2 MiB file system for the tests of a full disk: only root can mount one.
+full_disk=""
+if ((EUID == 0)); then
+  if mount -t tmpfs -o "size=2m,mode=0700,uid=$(id -u "$run_user")" tmpfs "$scratch/full"; then
+    full_disk=$scratch/full
+  else
+    echo "test: no full-disk file system (mount failed); those tests skip"
+  fi
+fi
+
+# ctest writes its logs and lists into the build folder, and the test user
+# may not even be able to enter the checkout: give it a copy of each tree,
+# with the tree's own path in the test files pointed at the copy.
+stage_tree() {
+  local from=$repo/build/$1 to=$scratch/stage/$1 pattern
+  mkdir -p "$to"
+  tar -C "$from" --exclude='*.o' --exclude='*.a' --exclude='*.d' --exclude=CMakeFiles \
+    -cf - . | tar -C "$to" -xf -
+  pattern=$(printf '%s' "$from" | sed 's/[][\\.*^$|]/\\&/g')
+  grep -rlF --include='*.cmake' -e "$from" "$to" | xargs -r sed -i "s|$pattern|$to|g"
+}
+for preset in native native-asan; do
+  [[ -n ${built[$preset]:-} ]] && stage_tree "$preset"
+done
+tests_exe=""
+[[ -n $windows_tests_built ]] && tests_exe=$(find_output windows parcella_tests.exe)
+[[ -n $tests_exe ]] && cp "$tests_exe" "$scratch/bin/"
+if [[ -n ${built[windows]:-} && -f $windows_exe ]]; then
+  cp "$windows_exe" "$scratch/bin/"
+  driver=$(find_output windows parcella_e2e_driver.exe)
+  [[ -n $driver ]] && cp "$driver" "$scratch/bin/"
+fi
+cp tests/e2e/*.sh tests/e2e/*.bash "$scratch/e2e/" 2>/dev/null
+((EUID == 0)) && chown -R "$run_user:" "$scratch"/{home,tmp,stage,bin,e2e,work,artefacts,logs}
+cd "$scratch"
+
+# --- a. native unit tests ---------------------------------------------------
+
+run_ctest() { # run_ctest PRESET [VAR=value...]
+  local preset=$1 log=$scratch/logs/ctest-$1.log status
+  shift
+  if [[ -z ${built[$preset]:-} ]]; then
+    report "a $preset" skipped "(not built)"
+    return
+  fi
+  echo "== a. native unit tests ($preset)"
+  as_user env "$@" ${full_disk:+PARCELLA_FULL_DISK=$full_disk} \
+    ctest --test-dir "$scratch/stage/$preset" --output-on-failure --timeout 1800 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
+  local line
+  line=$(grep -E 'tests passed|No tests were found' "$log" | tail -n1)
+  if ((status == 0)); then report "a $preset" ok "$line"; else report "a $preset" FAILED "$line"; fi
+  [[ -n $full_disk ]] && find "$full_disk" -mindepth 1 -delete
+}
+run_ctest native
+run_ctest native-asan PARCELLA_SKIP_BIG=1
+
+# --- Wine ---------------------------------------------------------------------
+
+wine_ready=""
+if [[ -n $tests_exe || -f $scratch/bin/Parcella.exe ]]; then
+  echo "== Wine prefix"
+  if wine_prefix_init && wine_user_folder >/dev/null; then
+    wine_ready=1
+  else
+    report "wine prefix" FAILED "(wineboot did not produce a prefix)"
+  fi
+fi
+
+# --- b. Windows unit tests ------------------------------------------------------
+
+if [[ -z $tests_exe ]]; then
+  report "b windows unit" skipped "(parcella_tests.exe not built)"
+elif [[ -n $wine_ready ]]; then
+  echo "== b. Windows unit tests under Wine"
+  full_disk_win=""
+  if [[ -n $full_disk ]]; then
+    full_disk_win=$(as_user timeout 60 winepath -w "$full_disk" | tr -d '\r')
+  fi
+  log=$scratch/logs/windows-unit.log
+  status=0
+  as_user env ${full_disk_win:+"PARCELLA_FULL_DISK=$full_disk_win"} \
+    timeout 1800 wine "$scratch/bin/parcella_tests.exe" >"$log" 2>&1 || status=$?
+  tr -d '\r' <"$log"
+  line=$(tr -d '\r' <"$log" | grep -E '^\[  (PASSED|FAILED)  \] [0-9]+ tests?' | tr -s ' ' | paste -sd';')
+  ((status == 124)) && line="timed out; $line"
+  if ((status == 0)); then report "b windows unit" ok "$line"; else report "b windows unit" FAILED "(exit $status) $line"; fi
+fi
+
+# --- c. end-to-end tests --------------------------------------------------------
+
+if [[ ! -f $scratch/bin/Parcella.exe ]]; then
+  report "c end-to-end" skipped "(Parcella.exe not built)"
+elif [[ -n $wine_ready ]]; then
+  shopt -s nullglob
+  for script in "$scratch"/e2e/*.sh; do
+    name=$(basename "$script" .sh)
+    log=$scratch/logs/e2e-$name.log
+    echo "== c. end-to-end: $name"
+    as_user mkdir -p "$scratch/work/$name"
+    as_user env PARCELLA_EXE="$scratch/bin/Parcella.exe" \
+      PARCELLA_DRIVER="$scratch/bin/parcella_e2e_driver.exe" \
+      E2E_WORK="$scratch/work/$name" E2E_ARTEFACTS="$scratch/artefacts" \
+      timeout 1800 bash "$script" 2>&1 | tee "$log"
+    status=${PIPESTATUS[0]}
+    line=$(grep -E '^[0-9]+ passed' "$log" | tail -n1)
+    if ((status == 0)); then report "c $name" ok "$line"; else report "c $name" FAILED "(exit $status) $line"; fi
+  done
+fi
+
+# --- artefacts ------------------------------------------------------------------
+
+artefacts=$repo/build/test-artefacts
+rm -rf "$artefacts"
+mkdir -p "$artefacts"
+cp -r "$scratch"/artefacts/. "$scratch"/logs "$artefacts"/ 2>/dev/null
+report artefacts "" "build/test-artefacts (screenshots, logs)"
+
+print_summary
+if ((failures)); then
+  echo "test: $failures failed or missing"
+  exit 1
+fi
+echo "test: all passed"

@@ -1,0 +1,215 @@
+# Helpers of the end-to-end tests, sourced by tests/e2e/*.sh. They run the
+# real Parcella.exe under Wine in the prefix that scripts/test.sh prepared
+# (WINEPREFIX, DISPLAY and a running wineserver), write its settings file
+# before a run and check what it left behind.
+#
+# Expected from the environment: PARCELLA_EXE, PARCELLA_DRIVER, E2E_WORK
+# (a folder of this test script), E2E_ARTEFACTS (where screenshots go).
+set -uo pipefail
+
+exe=${PARCELLA_EXE:?}
+driver=${PARCELLA_DRIVER:-}
+work=${E2E_WORK:?}
+artefacts=${E2E_ARTEFACTS:-$E2E_WORK}
+mkdir -p "$work/logs" "$artefacts"
+
+user_folder=""
+for folder in "$WINEPREFIX"/drive_c/users/*; do
+  [[ -d $folder/AppData ]] && user_folder=$folder
+done
+[[ -n $user_folder ]] || { echo "no user folder in the Wine prefix" >&2; exit 1; }
+# Beside the settings of every Windows user: AppData\Roaming\Morvane\<exe name>.
+ini=$user_folder/AppData/Roaming/Morvane/Parcella/Parcella.ini
+
+passed=0
+failed=0
+case_name=""
+case_dir=""
+case_failed=0
+status=0
+
+# --- cases ------------------------------------------------------------------
+
+# run_case NAME COMMAND [ARGS...]: runs one case in a fresh folder of its
+# own ($case_dir), with no settings file to begin with.
+run_case() {
+  case_name=$1
+  shift
+  case_dir=$work/cases/$case_name
+  rm -rf "$case_dir"
+  mkdir -p "$case_dir"
+  rm -f "$ini"
+  case_failed=0
+  "$@"
+  if ((case_failed)); then
+    failed=$((failed + 1))
+    echo "FAIL $case_name"
+  else
+    passed=$((passed + 1))
+    echo "ok   $case_name"
+  fi
+}
+
+fail() {
+  echo "     $case_name: $*"
+  case_failed=1
+}
+
+# Prints the tally; the exit status says whether every case passed.
+finish() {
+  echo "$passed passed, $failed failed"
+  ((failed == 0))
+}
+
+# --- the program --------------------------------------------------------------
+
+# The Windows form of a Linux path.
+win_path() {
+  timeout 60 winepath -w "$1" | tr -d '\r'
+}
+
+# parcella ARGS...: runs Parcella.exe to its end; its exit status in $status.
+parcella() {
+  status=0
+  timeout 120 wine "$exe" "$@" >>"$work/logs/$case_name.out" 2>&1 || status=$?
+  ((status != 124)) || fail "Parcella.exe did not end within two minutes"
+}
+
+# parcella_start ARGS...: starts it in the background; parcella_wait
+# collects its exit status into $status.
+parcella_start() {
+  timeout 120 wine "$exe" "$@" >>"$work/logs/$case_name.out" 2>&1 &
+  parcella_pid=$!
+}
+# Ends a program that the case could not drive to its end.
+parcella_stop() {
+  kill "$parcella_pid" 2>/dev/null || true
+}
+parcella_wait() {
+  status=0
+  wait "$parcella_pid" || status=$?
+  ((status != 124)) || fail "Parcella.exe did not end within two minutes"
+}
+
+# drive COMMAND [SECONDS]: runs the driver; what it printed in $driven.
+drive() {
+  local out=$work/logs/$case_name.driver
+  driven=""
+  if timeout 90 wine "$driver" "$@" >"$out" 2>&1; then
+    driven=$(tr -d '\r' <"$out")
+    return 0
+  fi
+  fail "driver $*: $(tr -d '\r' <"$out")"
+  return 1
+}
+
+screenshot() {
+  import -display "$DISPLAY" -window root "$artefacts/$1.png" 2>/dev/null ||
+    fail "no screenshot $1"
+}
+
+# --- settings -------------------------------------------------------------------
+
+# write_settings GROESSE MBYTE ZIELVERZEICHNIS: a settings file as the
+# program writes it.
+write_settings() {
+  write_ini "Groesse=$1" "MByte=$2" "Zielverzeichnis=$3"
+}
+
+# write_ini LINE...: the section with exactly these lines.
+write_ini() {
+  mkdir -p "$(dirname "$ini")"
+  { printf '[Einstellungen]\r\n'; printf '%s\r\n' "$@"; } >"$ini"
+}
+
+# expect_settings GROESSE MBYTE ZIELVERZEICHNIS: what the file holds now.
+expect_settings() {
+  if [[ ! -f $ini ]]; then
+    fail "no settings file was written"
+    return
+  fi
+  local key want got
+  for key in Groesse MByte Zielverzeichnis; do
+    case $key in
+      Groesse) want=$1 ;;
+      MByte) want=$2 ;;
+      Zielverzeichnis) want=$3 ;;
+    esac
+    if ! grep -qE "^$key=" <(tr -d '\r' <"$ini"); then
+      fail "settings: no key $key"
+      continue
+    fi
+    got=$(tr -d '\r' <"$ini" | sed -n "s/^$key=//p" | head -n1)
+    [[ $got == "$want" ]] || fail "settings: $key is '$got', expected '$want'"
+  done
+  grep -qx '\[Einstellungen\]' <(tr -d '\r' <"$ini") || fail "settings: no section [Einstellungen]"
+}
+
+# --- files ----------------------------------------------------------------------
+
+random_file() { # random_file PATH SIZE
+  head -c "$2" /dev/urandom >"$1"
+}
+
+# The files of a folder, one "name size" a line, sorted by name.
+listing() {
+  find "$1" -mindepth 1 -maxdepth 1 -printf '%f %s\n' | LC_ALL=C sort
+}
+
+# expect_listing FOLDER "NAME SIZE"...: the folder holds exactly these.
+expect_listing() {
+  local folder=$1 want got
+  shift
+  want=$( (($#)) && printf '%s\n' "$@" | LC_ALL=C sort)
+  got=$(listing "$folder")
+  [[ $got == "$want" ]] || fail "folder $(basename "$folder") holds:
+$(sed 's/^/       /' <<<"$got")
+     expected:
+$(sed 's/^/       /' <<<"$want")"
+}
+
+# A fingerprint of a folder's names, sizes and contents.
+snapshot() {
+  (cd "$1" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0r md5sum; listing .)
+}
+
+expect_unchanged() { # expect_unchanged FOLDER SNAPSHOT
+  [[ $(snapshot "$1") == "$2" ]] || fail "folder $(basename "$1") changed:
+$(listing "$1" | sed 's/^/       /')"
+}
+
+expect_status() {
+  ((status == $1)) || fail "exit status $status, expected $1"
+}
+
+expect_same() { # expect_same FILE EXPECTED_FILE
+  cmp -s "$1" "$2" || fail "$(basename "$1") differs from $(basename "$2")"
+}
+
+# expect_joined FOLDER NAME SOURCE: NAME.001, .002, … in FOLDER give
+# SOURCE back when joined.
+expect_joined() {
+  local folder=$1 name=$2 source=$3
+  local -a parts=()
+  mapfile -t parts < <(find "$folder" -maxdepth 1 -name "$name.0[0-9][0-9]" -printf '%p\n' | LC_ALL=C sort)
+  if ((${#parts[@]} == 0)); then
+    fail "no segments of $name"
+    return
+  fi
+  cat "${parts[@]}" | cmp -s - "$source" || fail "the segments of $name do not join to the source"
+}
+
+# "SIZE*COUNT" words expanded into lines "NAME.00n SIZE".
+segment_lines() { # segment_lines NAME WORD...
+  local name=$1 word size count n=0 i
+  shift
+  for word in "$@"; do
+    size=${word%%\**}
+    count=1
+    [[ $word == *\** ]] && count=${word#*\*}
+    for ((i = 0; i < count; i++)); do
+      n=$((n + 1))
+      printf '%s.%03d %s\n' "$name" "$n" "$size"
+    done
+  done
+}

@@ -1,0 +1,269 @@
+#!/usr/bin/env bash
+# The unattended mode of Parcella.exe: a path on the command line is split
+# with the stored settings, or, for a segment, its file is restored and the
+# segments are removed; refused input changes nothing and ends with exit
+# status 1.
+source "$(dirname "$0")/lib.bash"
+
+# --- split ------------------------------------------------------------------
+
+# GROESSE MBYTE SOURCE_SIZE  SEGMENT SIZES ("SIZE*COUNT" repeats)
+split_table=(
+  "10   0 25000    10240 10240 4520"
+  "10   0 20480    10240*2"
+  "1    1 2500000  1048576*2 402848"
+  "1    0 101376   1024*99"
+  "2047 1 3000     3000"
+)
+
+split_case() {
+  local groesse=$1 mbyte=$2 size=$3
+  shift 3
+  random_file "$case_dir/data.bin" "$size"
+  cp "$case_dir/data.bin" "$case_dir.source"
+  # Old segments of the file go first, whatever their number; the segments
+  # of other files stay.
+  random_file "$case_dir/data.bin.004" 7
+  random_file "$case_dir/data.bin.099" 7
+  random_file "$case_dir/other.bin.001" 9
+  write_settings "$groesse" "$mbyte" ""
+
+  parcella "$(win_path "$case_dir/data.bin")"
+
+  expect_status 0
+  local -a want
+  mapfile -t want < <(segment_lines data.bin "$@")
+  expect_listing "$case_dir" "data.bin $size" "other.bin.001 9" "${want[@]}"
+  expect_joined "$case_dir" data.bin "$case_dir.source"
+  expect_settings "$groesse" "$mbyte" ""
+}
+
+for row in "${split_table[@]}"; do
+  read -r -a fields <<<"$row"
+  run_case "split-${fields[0]}-${fields[1]}-${fields[2]}" split_case "${fields[@]}"
+done
+
+split_into_target_folder() {
+  mkdir "$case_dir/quelle" "$case_dir/ziel"
+  random_file "$case_dir/quelle/data.bin" 25000
+  local target
+  target="$(win_path "$case_dir/ziel")\\"
+  write_settings 10 0 "$target"
+
+  parcella "$(win_path "$case_dir/quelle/data.bin")"
+
+  expect_status 0
+  expect_listing "$case_dir/quelle" "data.bin 25000"
+  expect_listing "$case_dir/ziel" "data.bin.001 10240" "data.bin.002 10240" "data.bin.003 4520"
+  expect_joined "$case_dir/ziel" data.bin "$case_dir/quelle/data.bin"
+  expect_settings 10 0 "$target"
+}
+run_case split-into-target-folder split_into_target_folder
+
+# A path with blanks passed unquoted arrives as several arguments, which
+# the program joins with single blanks.
+split_unquoted_blanks() {
+  random_file "$case_dir/mein film.bin" 25000
+  write_settings 10 0 ""
+
+  parcella "$(win_path "$case_dir")\\mein" "film.bin"
+
+  expect_status 0
+  expect_listing "$case_dir" "mein film.bin 25000" \
+    "mein film.bin.001 10240" "mein film.bin.002 10240" "mein film.bin.003 4520"
+  expect_joined "$case_dir" "mein film.bin" "$case_dir/mein film.bin"
+}
+run_case split-unquoted-blanks split_unquoted_blanks
+
+# --- merge ------------------------------------------------------------------
+
+# make_set FOLDER NAME SIZE SEGMENT_SIZE: a random source kept as
+# FOLDER.source and its segments NAME.001… in FOLDER, made without Parcella.
+make_set() {
+  random_file "$1.source" "$3"
+  split -b "$4" -a 3 --numeric-suffixes=1 "$1.source" "$1/$2."
+}
+
+# GIVEN SEGMENT  OLDER TARGET PRESENT
+merge_table=(
+  "001 yes"
+  "002 no"
+  "003 yes"
+)
+
+merge_case() {
+  local given=$1 older=$2
+  make_set "$case_dir" data.bin 25000 10240
+  [[ $older == yes ]] && random_file "$case_dir/data.bin" 30000
+  write_settings 10 0 ""
+
+  parcella "$(win_path "$case_dir/data.bin.$given")"
+
+  expect_status 0
+  expect_listing "$case_dir" "data.bin 25000"
+  expect_same "$case_dir/data.bin" "$case_dir.source"
+  expect_settings 10 0 ""
+}
+
+for row in "${merge_table[@]}"; do
+  read -r -a fields <<<"$row"
+  run_case "merge-given-${fields[0]}-older-target-${fields[1]}" merge_case "${fields[@]}"
+done
+
+merge_unquoted_blanks() {
+  make_set "$case_dir" "mein film.bin" 25000 10240
+  write_settings 10 0 ""
+
+  parcella "$(win_path "$case_dir")\\mein" "film.bin.001"
+
+  expect_status 0
+  expect_listing "$case_dir" "mein film.bin 25000"
+  expect_same "$case_dir/mein film.bin" "$case_dir.source"
+}
+run_case merge-unquoted-blanks merge_unquoted_blanks
+
+# --- refusals ----------------------------------------------------------------
+
+# Each prepares the case folder and prints the command-line path, relative
+# to the case folder.
+refuse_gap() {
+  make_set "$case_dir" data.bin 25000 10240
+  rm "$case_dir/data.bin.002"
+  write_settings 10 0 ""
+  echo data.bin.001
+}
+refuse_stray() {
+  make_set "$case_dir" data.bin 25000 10240
+  random_file "$case_dir/data.bin.0ab" 100
+  write_settings 10 0 ""
+  echo data.bin.001
+}
+refuse_segment_zero() {
+  make_set "$case_dir" data.bin 25000 10240
+  random_file "$case_dir/data.bin.000" 10240
+  write_settings 10 0 ""
+  echo data.bin.002
+}
+refuse_no_set() {
+  random_file "$case_dir/data.bin" 25000
+  write_settings 10 0 ""
+  echo data.bin.001
+}
+refuse_unequal_sizes() {
+  random_file "$case_dir/data.bin.001" 10240
+  random_file "$case_dir/data.bin.002" 10000
+  random_file "$case_dir/data.bin.003" 100
+  write_settings 10 0 ""
+  echo data.bin.003
+}
+refuse_last_segment_larger() {
+  random_file "$case_dir/data.bin.001" 10240
+  random_file "$case_dir/data.bin.002" 10241
+  write_settings 10 0 ""
+  echo data.bin.001
+}
+# A set is looked for in the target folder when one is set.
+refuse_set_outside_target() {
+  mkdir "$case_dir/ziel"
+  make_set "$case_dir" data.bin 25000 10240
+  write_settings 10 0 "$(win_path "$case_dir/ziel")\\"
+  echo data.bin.001
+}
+refuse_first_start() { # no settings file: size 0
+  random_file "$case_dir/data.bin" 25000
+  echo data.bin
+}
+refuse_size_zero() {
+  random_file "$case_dir/data.bin" 25000
+  write_settings 0 0 ""
+  echo data.bin
+}
+refuse_size_negative() {
+  random_file "$case_dir/data.bin" 25000
+  write_settings -5 0 ""
+  echo data.bin
+}
+refuse_no_unit() { # -3 reads as "no unit chosen"
+  random_file "$case_dir/data.bin" 25000
+  write_settings 10 -3 ""
+  echo data.bin
+}
+refuse_more_than_99_segments() {
+  random_file "$case_dir/data.bin" 101377
+  write_settings 1 0 ""
+  echo data.bin
+}
+refuse_segment_over_2_gib() {
+  random_file "$case_dir/data.bin" 3000
+  write_settings 2048 1 ""
+  echo data.bin
+}
+refuse_segment_over_2_gib_in_kbyte() {
+  random_file "$case_dir/data.bin" 3000
+  write_settings 2097152 0 ""
+  echo data.bin
+}
+
+refusal_case() {
+  local argument before
+  argument=$("$1")
+  before=$(snapshot "$case_dir")
+
+  parcella "$(win_path "$case_dir/$argument")"
+
+  expect_status 1
+  expect_unchanged "$case_dir" "$before"
+}
+
+for prepare in refuse_gap refuse_stray refuse_segment_zero refuse_no_set refuse_unequal_sizes \
+  refuse_last_segment_larger refuse_set_outside_target refuse_first_start refuse_size_zero \
+  refuse_size_negative refuse_no_unit refuse_more_than_99_segments refuse_segment_over_2_gib \
+  refuse_segment_over_2_gib_in_kbyte; do
+  run_case "${prepare//_/-}" refusal_case "$prepare"
+done
+
+# --- settings written back -------------------------------------------------------
+
+# SETTINGS LINES BEFORE (";"-separated, "-" for no file) | EXPECTED AFTER
+# The run splits a file that exists; whether it is refused does not matter.
+settings_table=(
+  "-                                     | 0 1 "
+  "Groesse=10;MByte=0;Zielverzeichnis=   | 10 0 "
+  "Groesse=5;MByte=7;Zielverzeichnis=    | 5 1 "
+  "Groesse=5;MByte=-3;Zielverzeichnis=   | 5 -1 "
+  "Groesse=abc;MByte=0                   | 0 0 "
+  "Groesse=-5                            | -5 1 "
+)
+
+settings_case() {
+  local before=$1 groesse=$2 mbyte=$3 lines
+  random_file "$case_dir/data.bin" 25000
+  if [[ $before != - ]]; then
+    IFS=';' read -r -a lines <<<"$before"
+    write_ini "${lines[@]}"
+  fi
+
+  parcella "$(win_path "$case_dir/data.bin")"
+
+  expect_settings "$groesse" "$mbyte" ""
+}
+
+for row in "${settings_table[@]}"; do
+  before=$(sed 's/ *|.*//' <<<"$row")
+  read -r -a after <<<"${row#*|}"
+  name=${before//[;=]/-}
+  [[ $before == - ]] && name=no-file
+  run_case "settings-$name" settings_case "$before" "${after[@]}"
+done
+
+# A target folder is kept as it was read, also after a refused run.
+settings_keep_target() {
+  random_file "$case_dir/data.bin" 25000
+  write_settings 0 1 'X:\nirgends\'
+  parcella "$(win_path "$case_dir/data.bin")"
+  expect_status 1
+  expect_settings 0 1 'X:\nirgends\'
+}
+run_case settings-keep-target settings_keep_target
+
+finish
