@@ -48,21 +48,31 @@ stop_xvfb() {
   fi
 }
 
-# Creates the prefix $WINEPREFIX unless it exists, then starts a persistent
-# wineserver and its services with their output thrown away. Helpers that
-# Wine starts on first use inherit the caller's stdout otherwise, and a
-# `wine x.exe | grep …` never ends.
+# Creates the prefix $WINEPREFIX unless it exists, then starts one
+# persistent wineserver and its services with their output thrown away.
+# Helpers that Wine starts on first use inherit the caller's stdout
+# otherwise, and a `wine x.exe | grep …` never ends.
 wine_prefix_init() {
+  local fresh=false
   if [[ ! -f $WINEPREFIX/system.reg ]]; then
-    as_user timeout 300 wineboot -i >/dev/null 2>&1
+    as_user timeout 300 wineboot -i >/dev/null 2>&1 || return 1
     # wineboot returns before the prefix is complete.
-    as_user timeout 120 wineserver -w >/dev/null 2>&1
+    as_user timeout 120 wineserver -w >/dev/null 2>&1 || true
+    fresh=true
+  fi
+  # -p refuses when a server of this prefix still runs (one left behind by
+  # an interrupted run): end that one first.
+  if ! as_user timeout 60 wineserver -p >/dev/null 2>&1; then
+    as_user timeout 60 wineserver -k >/dev/null 2>&1 || true
+    as_user timeout 60 wineserver -w >/dev/null 2>&1 || true
+    as_user timeout 60 wineserver -p >/dev/null 2>&1 || return 1
+  fi
+  if $fresh; then
     # Without a window manager, dialogs take seconds to close unless Wine
     # manages the windows itself.
     as_user timeout 120 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
-      >/dev/null 2>&1
+      >/dev/null 2>&1 || return 1
   fi
-  as_user timeout 60 wineserver -p >/dev/null 2>&1
   as_user timeout 120 wine cmd /c exit >/dev/null 2>&1
 }
 
