@@ -100,6 +100,10 @@ as_user() {
   fi
 }
 WINEPREFIX=$scratch/prefix
+if ! as_user test -w "$scratch/home"; then
+  echo "test: $run_user cannot enter $scratch; point TMPDIR at a folder every user can enter" >&2
+  exit 1
+fi
 
 # A 2 MiB file system for the tests of a full disk: only root can mount one.
 full_disk=""
