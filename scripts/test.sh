@@ -100,7 +100,7 @@ as_user() {
   fi
 }
 WINEPREFIX=$scratch/prefix
-if ! as_user test -w "$scratch/home"; then
+if ! as_user test -w "$scratch"; then
   echo "test: $run_user cannot enter $scratch; point TMPDIR at a folder every user can enter" >&2
   exit 1
 fi
