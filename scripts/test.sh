@@ -154,8 +154,14 @@ run_ctest() { # run_ctest PRESET [VAR=value...]
   as_user env "$@" ${full_disk:+PARCELLA_FULL_DISK=$full_disk} \
     ctest --test-dir "$scratch/stage/$preset" --output-on-failure --timeout 1800 2>&1 | tee "$log"
   status=${PIPESTATUS[0]}
-  local line
+  local line skipped
   line=$(grep -E 'tests passed|No tests were found' "$log" | tail -n1)
+  # ctest keeps the output of passing tests to itself; skipped cases are
+  # worth a word in the summary.
+  skipped=$(grep -hoE '^\[  SKIPPED \] [0-9]+ tests?' "$scratch/stage/$preset"/Testing/Temporary/LastTest*.log \
+    2>/dev/null | awk '{n += $4} END {if (n) print n " skipped"}')
+  line+=${skipped:+; $skipped}
+  cat "$scratch/stage/$preset"/Testing/Temporary/LastTest*.log >"$scratch/logs/ctest-$preset-full.log" 2>/dev/null
   if ((status == 0)); then report "a $preset" ok "$line"; else report "a $preset" FAILED "$line"; fi
   [[ -n $full_disk ]] && find "$full_disk" -mindepth 1 -delete
 }
@@ -189,7 +195,7 @@ elif [[ -n $wine_ready ]]; then
   as_user env ${full_disk_win:+"PARCELLA_FULL_DISK=$full_disk_win"} \
     timeout 1800 wine "$scratch/bin/parcella_tests.exe" >"$log" 2>&1 || status=$?
   tr -d '\r' <"$log"
-  line=$(tr -d '\r' <"$log" | grep -E '^\[  (PASSED|FAILED)  \] [0-9]+ tests?' | tr -s ' ' | paste -sd';')
+  line=$(tr -d '\r' <"$log" | grep -E '^\[  (PASSED|FAILED|SKIPPED) *\] [0-9]+ tests?' | tr -s ' ' | paste -sd';')
   ((status == 124)) && line="timed out; $line"
   if ((status == 0)); then report "b windows unit" ok "$line"; else report "b windows unit" FAILED "(exit $status) $line"; fi
 fi
