@@ -195,7 +195,7 @@ elif [[ -n $wine_ready ]]; then
   as_user env ${full_disk_win:+"PARCELLA_FULL_DISK=$full_disk_win"} \
     timeout 1800 wine "$scratch/bin/parcella_tests.exe" >"$log" 2>&1 || status=$?
   tr -d '\r' <"$log"
-  line=$(tr -d '\r' <"$log" | grep -E '^\[  (PASSED|FAILED|SKIPPED) *\] [0-9]+ tests?' | tr -s ' ' | paste -sd';')
+  line=$(tr -d '\r' <"$log" | grep -oE '^\[  (PASSED|FAILED|SKIPPED) *\] [0-9]+ tests?' | tr -s ' ' | paste -sd';')
   ((status == 124)) && line="timed out; $line"
   if ((status == 0)); then report "b windows unit" ok "$line"; else report "b windows unit" FAILED "(exit $status) $line"; fi
 fi
