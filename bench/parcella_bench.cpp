@@ -1,0 +1,181 @@
+// One engine operation per run, so that bench/run.sh can time it from the
+// outside exactly as it times the GNU tools it is compared with.
+//
+//   parcella_bench split SRC SEGSIZE OUTDIR      SplitFile into OUTDIR
+//   parcella_bench merge TARGET SEG...           MergeSegments of SEG... in order
+//   parcella_bench compare A B                   CompareFiles; exit 1 when different
+//   parcella_bench verify SRC SEGDIR TMP         VerifySplit of SRC's set in SEGDIR, via TMP
+//   parcella_bench time LOG CMD ARG...           runs CMD, appends "wall_us cpu_us" to LOG
+//
+// Exit status as cmp has it: 0 done (or equal), 1 different, 2 trouble;
+// `time` passes on the command's own status.
+//
+// `time` measures both sides the same way: wall-clock time from the fork to
+// the reaping, and the user plus system time the command and everything it
+// waited for used. The CPU time shows what each side costs when other work
+// shares the machine and the wall-clock time wanders.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/compare.h"
+#include "engine/copy_engine.h"
+#include "engine/file_system.h"
+#include "engine/progress_view.h"
+#include "engine/segment_set.h"
+#include "engine/text.h"
+
+namespace {
+
+using namespace parcella;
+
+constexpr int kDone = 0;
+constexpr int kDifferent = 1;
+constexpr int kTrouble = 2;
+
+// The engines take folders that end in a separator.
+std::wstring AsFolder(std::wstring folder) {
+  if (!folder.empty() && !IsSeparator(folder.back())) folder += kSeparator;
+  return folder;
+}
+
+int Usage() {
+  std::fputs(
+      "usage: parcella_bench split SRC SEGSIZE OUTDIR\n"
+      "       parcella_bench merge TARGET SEG...\n"
+      "       parcella_bench compare A B\n"
+      "       parcella_bench verify SRC SEGDIR TMP\n"
+      "       parcella_bench time LOG CMD ARG...\n",
+      stderr);
+  return kTrouble;
+}
+
+int Split(const std::wstring& source, const std::string& size_text, const std::wstring& folder) {
+  std::size_t used = 0;
+  const long long size = std::stoll(size_text, &used);
+  if (used != size_text.size() || size < 1 || size > INT32_MAX) return Usage();
+  const std::wstring target = AsFolder(folder);
+  SegmentSet list;
+  SilentProgress view;
+  std::int64_t count = 0;
+  if (!SplitFile(source, static_cast<std::int32_t>(size), count, SplitPlace{target, list}, view)) {
+    std::fputs("old segments could not be deleted\n", stderr);
+    return kTrouble;
+  }
+  return kDone;
+}
+
+int Merge(const std::wstring& target, const SegmentSet& set) {
+  SilentProgress view;
+  MergeSegments(target, set, view);
+  return kDone;
+}
+
+int Verify(const std::wstring& source, const std::wstring& folder, const std::wstring& temp) {
+  SegmentSet set;
+  FindSegments(source + L".000", AsFolder(folder), set);
+  SilentProgress view;
+  switch (VerifySplit(set, source, temp, view)) {
+    case VerifyOutcome::ContentEqual:
+      return kDone;  // the caller removes the restored file, untimed
+    case VerifyOutcome::SegmentsMissing:
+      std::fputs("segments missing\n", stderr);
+      break;
+    case VerifyOutcome::SizesDiffer:
+      std::fputs("segment sizes differ\n", stderr);
+      break;
+    case VerifyOutcome::ContentDiffers:
+      std::fputs("content differs\n", stderr);
+      break;
+  }
+  return kDifferent;
+}
+
+std::int64_t Micros(const timeval& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000 + t.tv_usec;
+}
+
+int Time(const std::string& log, std::vector<std::string> command) {
+  std::vector<char*> argv;
+  for (std::string& arg : command) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  timespec start{};
+  timespec end{};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  const pid_t child = ::fork();
+  if (child < 0) {
+    std::perror("parcella_bench: fork");
+    return kTrouble;
+  }
+  if (child == 0) {
+    ::execvp(argv[0], argv.data());
+    std::perror(argv[0]);
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  while (::wait4(child, &status, 0, &usage) < 0) {
+    if (errno != EINTR) {
+      std::perror("parcella_bench: wait4");
+      return kTrouble;
+    }
+  }
+  ::clock_gettime(CLOCK_MONOTONIC, &end);
+  const std::int64_t wall =
+      (end.tv_sec - start.tv_sec) * 1000000LL + (end.tv_nsec - start.tv_nsec) / 1000;
+  const std::int64_t cpu = Micros(usage.ru_utime) + Micros(usage.ru_stime);
+  std::FILE* out = std::fopen(log.c_str(), "a");
+  bool logged = out != nullptr;
+  if (logged) {
+    logged = std::fprintf(out, "%lld %lld\n", static_cast<long long>(wall),
+                          static_cast<long long>(cpu)) > 0;
+    logged = std::fclose(out) == 0 && logged;
+  }
+  if (!logged) {
+    std::perror(log.c_str());
+    return kTrouble;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return kTrouble;
+}
+
+int Run(const std::vector<std::string>& args) {
+  if (args.empty()) return Usage();
+  const std::string_view command = args[0];
+  auto path = [&](std::size_t i) { return FromUtf8(args[i]); };
+  if (command == "split" && args.size() == 4) return Split(path(1), args[2], path(3));
+  if (command == "merge" && args.size() >= 3) {
+    SegmentSet set;
+    for (std::size_t i = 2; i < args.size(); ++i) set.push_back(path(i));
+    return Merge(path(1), set);
+  }
+  if (command == "compare" && args.size() == 3) {
+    return CompareFiles(path(1), path(2)) ? kDone : kDifferent;
+  }
+  if (command == "verify" && args.size() == 4) return Verify(path(1), path(2), path(3));
+  if (command == "time" && args.size() >= 3) {
+    return Time(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
+  }
+  return Usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "parcella_bench: %s\n", ToUtf8(DescribeError(error)).c_str());
+    return kTrouble;
+  }
+}
