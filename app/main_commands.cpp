@@ -1,0 +1,170 @@
+#include "app/main_commands.h"
+
+#include <limits>
+
+#include "engine/batch_file.h"
+#include "engine/compare.h"
+#include "engine/copy_engine.h"
+#include "engine/file_system.h"
+
+namespace parcella {
+namespace {
+
+// Clears the busy flag on every way out of a command.
+class BusyScope {
+ public:
+  explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~BusyScope() { flag_ = false; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+MainCommands::MainCommands(ParcellaMainForm& form, SettingsHolders& holders, MainView& view,
+                           DialogService& dialogs, std::wstring exe_path)
+    : form_(form), holders_(holders), view_(view), dialogs_(dialogs), exe_path_(std::move(exe_path)) {}
+
+template <typename Command>
+void MainCommands::Exclusive(Command&& command) {
+  if (busy_) {
+    view_.Beep();
+    return;
+  }
+  BusyScope scope(busy_);
+  command();
+}
+
+void MainCommands::Splitbutclick() { Exclusive([this] { Split(); }); }
+void MainCommands::Mergebutclick() { Exclusive([this] { Merge(); }); }
+
+void MainCommands::Split() {
+  const std::int32_t unit = holders_.UnitIndex();
+  if (unit < 0) {
+    Error(L"Wählen Sie Kilobyte oder Megabyte aus!");
+    view_.FocusControl(FocusTarget::Einheit);
+    return;
+  }
+  const std::int32_t size = SizeValue(holders_);
+  if (size <= 0) {
+    Error(L"Größe kann nur positiv sein!");
+    view_.FocusControl(FocusTarget::Size);
+    return;
+  }
+  const std::int64_t segment = SegmentBytes(size, unit);
+  // The engine takes 32-bit segment sizes.
+  if (segment > std::numeric_limits<std::int32_t>::max()) {
+    Error(L"Segmente dürfen höchstens 2047 MByte groß sein!");
+    view_.FocusControl(FocusTarget::Size);
+    return;
+  }
+
+  open_dialog_.title = L"Zu teilende Datei angeben";
+  open_dialog_.filter_index = 1;
+  if (!dialogs_.ExecuteOpenDialog(open_dialog_)) return;
+  form_.Dateiname = open_dialog_.file_name;
+  const std::wstring& source = form_.Dateiname;
+
+  if (SegmentCount(FileSize64(source), segment) > kMaxSegments) {
+    Error(L"Mehr als 99 Segmente sind nicht möglich!");
+    return;
+  }
+
+  try {
+    std::int64_t count = 0;
+    if (!SplitFile(source, static_cast<std::int32_t>(segment), count,
+                   SplitPlace{form_.Targetpath, form_.FileList}, view_)) {
+      return;
+    }
+    Info(source + L" wurde in \r" + std::to_wstring(count) + L" Segmente aufgeteilt");
+  } catch (const std::exception&) {
+    Error(L"Kann auf Datei " + source + L"\rnicht zugreifen!");
+    return;
+  }
+
+  FindSegments(source + L".000", form_.Targetpath, form_.FileList);
+  if (Ask(L"Soll das Zusammensetzen simuliert\rund das Ergebnis verglichen werden?")) {
+    switch (VerifySplit(form_.FileList, source, form_.Tmpname, view_)) {
+      case VerifyOutcome::SegmentsMissing:
+        Error(L"Eines oder mehrere Segmente fehlen!");
+        return;
+      case VerifyOutcome::SizesDiffer:
+        Error(L"Die Dateigrößen stimmen nicht!");
+        return;
+      case VerifyOutcome::ContentDiffers:
+        Error(L"Vergleich von Quelldatei und Sgementen ergab Unterschiede!");
+        return;
+      case VerifyOutcome::ContentEqual:
+        Info(L"Vergleich von Quelldatei und Segmenten war erfolgreich!");
+        DeleteFileAt(form_.Tmpname);
+        break;
+    }
+  }
+  if (Ask(L"Soll die Quelldatei \r" + source + L"\rgelöscht werden?")) DeleteFileAt(source);
+  view_.EnableBatchButton();
+}
+
+void MainCommands::Merge() {
+  open_dialog_.title = L"Geben Sie ein Segment an";
+  open_dialog_.filter_index = 2;
+  open_dialog_.initial_dir = form_.Targetpath;
+  if (!dialogs_.ExecuteOpenDialog(open_dialog_)) return;
+  const std::wstring chosen = open_dialog_.file_name;
+
+  view_.SetCaption(kMergeCaption);
+  struct CaptionBack {
+    MainView& view;
+    ~CaptionBack() { view.SetCaption(kMainCaption); }
+  } caption_back{view_};
+
+  FindSegments(chosen, form_.Targetpath, form_.FileList);
+  view_.SetListItems(form_.FileList);
+  if (!CheckSequence(form_.FileList)) {
+    Error(L"Eines oder mehrere Segmente fehlen!");
+    return;
+  }
+  if (!CheckSizes(form_.FileList)) {
+    Error(L"Die Dateigrößen stimmen nicht!");
+    return;
+  }
+  form_.Dateiname = StripExtension(chosen);
+  MergeSegments(form_.Dateiname, form_.FileList, view_);
+  Info(form_.Dateiname + L" wurde erfolgreich wiederhergestellt!");
+}
+
+void MainCommands::BatchfileButtonClick() {
+  Exclusive([this] {
+    const std::wstring folder =
+        form_.Targetpath.empty() ? FolderOf(form_.Dateiname) : form_.Targetpath;
+    WriteBatchFile(folder, form_.Dateiname);
+    Info(L"Kopieren sie auf dem Zielrechner die Datei Rekonstruieren.bat in das gleiche "
+         L"Verzeichnis wie die Segmente (*.000 .. *.099) und starten sie sie unter einem "
+         L"CMD-Prompt\rHinweis: Die Batchdatei funktioniert nur wenn sie in Dateinamen nur "
+         L"Zeichen des ANSI-Zeichensatzes haben (keine umlaute etc)");
+  });
+}
+
+void MainCommands::BitBtn2Click() {
+  Exclusive([this] {
+    std::wstring chosen;
+    if (!dialogs_.BrowseForFolder(form_.Targetpath, chosen) || chosen.empty()) return;
+    if (!IsSeparator(chosen.back())) chosen += kSeparator;
+    form_.Targetpath = chosen;
+  });
+}
+
+void MainCommands::Gelpbutclick() {
+  help_file_ = StripExtension(exe_path_) + L".chm";
+  dialogs_.ShowHelp(help_file_, kHelpMain);
+}
+
+void MainCommands::HelpForContext(int context) {
+  if (context != 0) dialogs_.ShowHelp(help_file_, context);
+}
+
+void MainCommands::BeendenButtonClick() { view_.CloseWindow(); }
+
+}  // namespace parcella

@@ -1,0 +1,85 @@
+// The main window's commands: split, merge, batch file, target folder,
+// help and exit. Plain code against the window's view and the dialog
+// service, so every path runs headless in the tests; the Win32 window
+// only routes its clicks and keys here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/dialog_service.h"
+#include "app/main_form.h"
+#include "engine/progress_view.h"
+
+namespace parcella {
+
+enum class FocusTarget { Size, Einheit };
+
+// The window as the commands see it.
+class MainView : public ProgressView {
+ public:
+  virtual void FocusControl(FocusTarget target) = 0;
+  virtual void SetCaption(const std::wstring& caption) = 0;
+  virtual void SetListItems(const std::vector<std::wstring>& items) = 0;
+  virtual void EnableBatchButton() = 0;
+  // A short system beep: the command was refused because a copy runs.
+  virtual void Beep() = 0;
+  // Closes the main window, which ends the program.
+  virtual void CloseWindow() = 0;
+};
+
+inline constexpr wchar_t kMainCaption[] = L"Parcella";
+inline constexpr wchar_t kMergeCaption[] = L"Warten... Führe zusammen!";
+
+// Help topics of the main window.
+inline constexpr int kHelpMain = 100;
+inline constexpr int kHelpSize = 200;
+inline constexpr int kHelpSplit = 300;
+inline constexpr int kHelpMerge = 500;
+inline constexpr int kHelpBatch = 800;
+inline constexpr int kHelpTarget = 900;
+inline constexpr int kHelpInstall = 1000;
+
+class MainCommands {
+ public:
+  MainCommands(ParcellaMainForm& form, SettingsHolders& holders, MainView& view,
+               DialogService& dialogs, std::wstring exe_path);
+
+  void Splitbutclick();
+  void Mergebutclick();
+  void BatchfileButtonClick();
+  void BitBtn2Click();   // target folder
+  void Gelpbutclick();   // help, topic 100
+  void BeendenButtonClick();
+  // F1 on a control: its topic, or nothing for context 0.
+  void HelpForContext(int context);
+
+  // True while a command runs that copies or holds a modal dialog; any
+  // other such command is refused with a beep meanwhile.
+  bool busy() const noexcept { return busy_; }
+  const std::wstring& help_file() const noexcept { return help_file_; }
+  const OpenDialogState& open_dialog() const noexcept { return open_dialog_; }
+
+ private:
+  // Runs `command` unless another one is running; errors pass through.
+  template <typename Command>
+  void Exclusive(Command&& command);
+  void Split();
+  void Merge();
+  void Info(const std::wstring& text) { dialogs_.MessageDlg(text, MsgKind::Information, MsgButtons::Ok, 0); }
+  void Error(const std::wstring& text) { dialogs_.MessageDlg(text, MsgKind::Error, MsgButtons::Ok, 0); }
+  bool Ask(const std::wstring& text) {
+    return dialogs_.MessageDlg(text, MsgKind::Confirmation, MsgButtons::YesNo, 0) == mrYes;
+  }
+
+  ParcellaMainForm& form_;
+  SettingsHolders& holders_;
+  MainView& view_;
+  DialogService& dialogs_;
+  std::wstring exe_path_;
+  OpenDialogState open_dialog_;
+  std::wstring help_file_ = L"Parcella.chm";  // a bare name until the help button is used
+  bool busy_ = false;
+};
+
+}  // namespace parcella
