@@ -1,0 +1,19 @@
+// The help topics the program knows and the page of the compiled help file
+// that shows each one. The program opens pages by name rather than by the
+// help file's context map, so the ids work whatever the help compiler
+// stored beside them.
+#pragma once
+
+namespace parcella {
+
+// The about dialog's help topic.
+inline constexpr int kHelpAbout = 32000;
+
+// The page (a name inside Parcella.chm, e.g. L"splitten.html") for a help
+// context, or nullptr when the program has no such topic.
+const wchar_t* HelpPageFor(int context) noexcept;
+
+// The contents page, shown for a context without a page of its own.
+const wchar_t* HelpContentsPage() noexcept;
+
+}  // namespace parcella
