@@ -1,0 +1,450 @@
+#include "app/main_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "engine/batch_file.h"
+#include "engine/file_system.h"
+#include "support/test_files.h"
+
+namespace parcella {
+namespace {
+
+using testing::Exists;
+using testing::Names;
+using testing::Pattern;
+using testing::ReadBytes;
+using testing::ScratchFolder;
+using testing::WriteBytes;
+
+struct Shown {
+  std::wstring text;
+  MsgKind kind;
+  MsgButtons buttons;
+  int help_context;
+};
+
+// Answers every dialog from a script and records what was shown.
+class ScriptedDialogs final : public DialogService {
+ public:
+  int MessageDlg(const std::wstring& text, MsgKind kind, MsgButtons buttons, int help) override {
+    shown.push_back({text, kind, buttons, help});
+    if (on_message) on_message(text);
+    if (buttons == MsgButtons::Ok) return mrOk;
+    if (answers.empty()) {
+      ADD_FAILURE() << "unexpected question";
+      return mrNo;
+    }
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  bool ExecuteOpenDialog(OpenDialogState& state) override {
+    open_calls.push_back(state);
+    if (files.empty() || !files.front()) {
+      if (!files.empty()) files.pop_front();
+      return false;
+    }
+    state.file_name = *files.front();
+    files.pop_front();
+    return true;
+  }
+  bool BrowseForFolder(const std::wstring& start, std::wstring& chosen) override {
+    browse_starts.push_back(start);
+    if (!folder) return false;
+    chosen = *folder;
+    return true;
+  }
+  std::optional<int> ExecuteTaskDialog(const TaskDialogRequest&) override { return mrCancel; }
+  void ShowErrorReport(const std::exception&) override { ++error_reports; }
+  void ShowHelp(const std::wstring& file, int context) override { help.emplace_back(file, context); }
+
+  std::deque<int> answers;
+  std::deque<std::optional<std::wstring>> files;
+  std::optional<std::wstring> folder;
+  std::function<void(const std::wstring&)> on_message;
+
+  std::vector<Shown> shown;
+  std::vector<OpenDialogState> open_calls;
+  std::vector<std::wstring> browse_starts;
+  std::vector<std::pair<std::wstring, int>> help;
+  int error_reports = 0;
+
+  std::vector<std::wstring> Texts() const {
+    std::vector<std::wstring> texts;
+    for (const Shown& s : shown) texts.push_back(s.text);
+    return texts;
+  }
+};
+
+class FakeView final : public MainView {
+ public:
+  void ClearList() override { list.clear(); }
+  void AddToList(const std::wstring& name) override { list.push_back(name); }
+  void SetMax(std::int64_t) override {}
+  void SetPosition(std::int64_t done) override { position = done; }
+  void Update() override {}
+  void ProcessMessages() override {
+    if (on_block) std::exchange(on_block, nullptr)();
+  }
+  void FocusControl(FocusTarget target) override { focus.push_back(target); }
+  void SetCaption(const std::wstring& caption) override { captions.push_back(caption); }
+  void SetListItems(const std::vector<std::wstring>& items) override { list = items; }
+  void EnableBatchButton() override { batch_enabled = true; }
+  void Beep() override { ++beeps; }
+  void CloseWindow() override { ++closes; }
+
+  std::vector<std::wstring> list{L"old item"};
+  std::vector<FocusTarget> focus;
+  std::vector<std::wstring> captions;
+  std::function<void()> on_block;  // runs once, inside the next block's event pump
+  std::int64_t position = -1;
+  bool batch_enabled = false;
+  int beeps = 0;
+  int closes = 0;
+};
+
+class NoHost final : public AppHost {
+ public:
+  void SignalFailure() override { ADD_FAILURE() << "no unattended run here"; }
+  void Terminate() override { ADD_FAILURE() << "no unattended run here"; }
+};
+
+// The window with its state, commands and a folder of the user's files.
+struct Window {
+  ScratchFolder temp, files;
+  PlainHolders holders;
+  FakeView view;
+  NoHost host;
+  ScriptedDialogs dialogs;
+  ParcellaMainForm form{temp / L"Parcella.ini", temp.path(), holders, view, host};
+  MainCommands commands{form, holders, view, dialogs, files / L"Parcella.exe"};
+
+  Window(const std::wstring& size, std::int32_t unit) {
+    form.FormCreate(L"");
+    holders.SetSizeText(size);
+    holders.SetUnitIndex(unit);
+  }
+};
+
+constexpr wchar_t kVerifyQuestion[] = L"Soll das Zusammensetzen simuliert\rund das Ergebnis verglichen werden?";
+std::wstring DeleteQuestion(const std::wstring& path) {
+  return L"Soll die Quelldatei \r" + path + L"\rgelöscht werden?";
+}
+
+TEST(SplitCommand, RefusesBadSizesBeforeTheOpenDialog) {
+  struct Case {
+    std::wstring size;
+    std::int32_t unit;
+    const wchar_t* message;
+    FocusTarget focus;
+  };
+  const Case cases[] = {
+      {L"10", -1, L"Wählen Sie Kilobyte oder Megabyte aus!", FocusTarget::Einheit},
+      {L"", 1, L"Größe kann nur positiv sein!", FocusTarget::Size},
+      {L"0", 0, L"Größe kann nur positiv sein!", FocusTarget::Size},
+      {L"-5", 1, L"Größe kann nur positiv sein!", FocusTarget::Size},
+      {L"+", 1, L"Größe kann nur positiv sein!", FocusTarget::Size},
+      {L"2048", 1, L"Segmente dürfen höchstens 2047 MByte groß sein!", FocusTarget::Size},
+      {L"2097152", 0, L"Segmente dürfen höchstens 2047 MByte groß sein!", FocusTarget::Size},
+  };
+  for (const Case& c : cases) {
+    Window w(c.size, c.unit);
+    w.commands.Splitbutclick();
+    ASSERT_EQ(w.dialogs.shown.size(), 1u) << c.message;
+    EXPECT_EQ(w.dialogs.shown[0].text, c.message);
+    EXPECT_EQ(w.dialogs.shown[0].kind, MsgKind::Error);
+    EXPECT_EQ(w.dialogs.shown[0].buttons, MsgButtons::Ok);
+    EXPECT_EQ(w.view.focus, std::vector<FocusTarget>{c.focus});
+    EXPECT_TRUE(w.dialogs.open_calls.empty());
+  }
+  Window w(L"2047", 1);  // the largest size goes on to the open dialog
+  w.dialogs.files.push_back(std::nullopt);
+  w.commands.Splitbutclick();
+  EXPECT_TRUE(w.dialogs.shown.empty());
+  ASSERT_EQ(w.dialogs.open_calls.size(), 1u);
+  EXPECT_EQ(w.dialogs.open_calls[0].title, L"Zu teilende Datei angeben");
+  EXPECT_EQ(w.dialogs.open_calls[0].filter_index, 1);
+  EXPECT_EQ(w.form.Dateiname, L"");  // cancelled: nothing set
+}
+
+TEST(SplitCommand, NinetyNineSegmentsAtMost) {
+  for (const std::size_t size : {99u * 1024, 99u * 1024 + 1, 100u * 1024}) {
+    Window w(L"1", 0);
+    const std::wstring source = w.files / L"a.bin";
+    WriteBytes(source, Pattern(size));
+    w.dialogs.files.push_back(source);
+    w.dialogs.answers = {mrNo, mrNo};
+    w.commands.Splitbutclick();
+    EXPECT_EQ(w.form.Dateiname, source);  // set as soon as it was chosen
+    if (size == 99u * 1024) {
+      EXPECT_EQ(w.dialogs.shown.at(0).text, source + L" wurde in \r99 Segmente aufgeteilt");
+      EXPECT_EQ(Names(w.files.path()).size(), 100u);
+    } else {
+      EXPECT_EQ(w.dialogs.Texts(), std::vector<std::wstring>{L"Mehr als 99 Segmente sind nicht möglich!"});
+      EXPECT_EQ(Names(w.files.path()), std::vector<std::wstring>{L"a.bin"});
+    }
+  }
+}
+
+TEST(SplitCommand, VerifiedAndSourceDeleted) {
+  Window w(L"10", 0);
+  const std::wstring source = w.files / L"bericht.pdf";
+  WriteBytes(source, Pattern(25000));
+  w.dialogs.files.push_back(source);
+  w.dialogs.answers = {mrYes, mrYes};
+  w.commands.Splitbutclick();
+
+  const std::vector<std::wstring> expected{
+      source + L" wurde in \r3 Segmente aufgeteilt", kVerifyQuestion,
+      L"Vergleich von Quelldatei und Segmenten war erfolgreich!", DeleteQuestion(source)};
+  EXPECT_EQ(w.dialogs.Texts(), expected);
+  const MsgKind kinds[] = {MsgKind::Information, MsgKind::Confirmation, MsgKind::Information,
+                           MsgKind::Confirmation};
+  for (std::size_t i = 0; i < w.dialogs.shown.size(); ++i) {
+    EXPECT_EQ(w.dialogs.shown[i].kind, kinds[i]) << i;
+    EXPECT_EQ(w.dialogs.shown[i].help_context, 0);
+  }
+  EXPECT_EQ(w.dialogs.shown[1].buttons, MsgButtons::YesNo);
+  EXPECT_FALSE(Exists(source));
+  EXPECT_FALSE(Exists(w.form.Tmpname));
+  EXPECT_EQ(w.form.FileList, (SegmentSet{source + L".001", source + L".002", source + L".003"}));
+  EXPECT_EQ(w.view.list, (std::vector<std::wstring>{L"bericht.pdf.001", L"bericht.pdf.002", L"bericht.pdf.003"}));
+  EXPECT_EQ(w.view.position, 0);
+  EXPECT_TRUE(w.view.batch_enabled);
+  EXPECT_FALSE(w.commands.busy());
+}
+
+TEST(SplitCommand, DecliningKeepsTheSourceAndStillEnablesTheBatchFile) {
+  Window w(L"10", 0);
+  const std::wstring source = w.files / L"a.bin";
+  WriteBytes(source, Pattern(25000));
+  w.dialogs.files.push_back(source);
+  w.dialogs.answers = {mrNo, mrCancel};  // anything but Yes is No
+  w.commands.Splitbutclick();
+  EXPECT_EQ(w.dialogs.Texts(), (std::vector<std::wstring>{source + L" wurde in \r3 Segmente aufgeteilt",
+                                                          kVerifyQuestion, DeleteQuestion(source)}));
+  EXPECT_TRUE(Exists(source));
+  EXPECT_TRUE(w.view.batch_enabled);
+}
+
+TEST(SplitCommand, AFailedVerificationEndsTheCommand) {
+  struct Case {
+    const char* what;
+    std::size_t size;
+    std::function<void(Window&)> between;  // what happens while the question is open
+    const wchar_t* message;
+    bool temp_left;
+  };
+  const Case cases[] = {
+      {"empty source", 0, nullptr, L"Eines oder mehrere Segmente fehlen!", false},
+      {"a segment shortened", 25000,
+       [](Window& w) { WriteBytes(w.files / L"a.bin.002", "short"); },
+       L"Die Dateigrößen stimmen nicht!", false},
+      {"the source changed", 25000,
+       [](Window& w) { WriteBytes(w.files / L"a.bin", Pattern(25000, 7)); },
+       L"Vergleich von Quelldatei und Sgementen ergab Unterschiede!", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Window w(L"10", 0);
+    const std::wstring source = w.files / L"a.bin";
+    WriteBytes(source, Pattern(c.size));
+    w.dialogs.files.push_back(source);
+    w.dialogs.answers = {mrYes};
+    w.dialogs.on_message = [&](const std::wstring& text) {
+      if (text == kVerifyQuestion && c.between) c.between(w);
+    };
+    w.commands.Splitbutclick();
+    ASSERT_EQ(w.dialogs.shown.size(), 3u);
+    EXPECT_EQ(w.dialogs.shown[2].text, c.message);
+    EXPECT_EQ(w.dialogs.shown[2].kind, MsgKind::Error);
+    EXPECT_TRUE(Exists(source));
+    EXPECT_EQ(Exists(w.form.Tmpname), c.temp_left);
+    EXPECT_FALSE(w.view.batch_enabled);
+  }
+}
+
+TEST(SplitCommand, EngineFailuresAndUndeletableOldSegments) {
+  {
+    Window w(L"10", 0);  // a typed name that matches no file
+    const std::wstring missing = w.files / L"fehlt.bin";
+    w.dialogs.files.push_back(missing);
+    w.commands.Splitbutclick();
+    EXPECT_EQ(w.dialogs.Texts(), std::vector<std::wstring>{L"Kann auf Datei " + missing + L"\rnicht zugreifen!"});
+    EXPECT_EQ(w.form.Dateiname, missing);
+    EXPECT_FALSE(w.view.batch_enabled);
+  }
+  {
+    Window w(L"10", 0);  // an old segment that cannot go: silence, nothing written
+    const std::wstring source = w.files / L"a.bin";
+    WriteBytes(source, Pattern(25000));
+    std::filesystem::create_directory(std::filesystem::path(source + L".001"));
+    WriteBytes(source + testing::Native(L".001\\inside"), "x");
+    w.dialogs.files.push_back(source);
+    w.commands.Splitbutclick();
+    EXPECT_TRUE(w.dialogs.shown.empty());
+    EXPECT_EQ(w.view.list, std::vector<std::wstring>{L"old item"});
+    EXPECT_EQ(Names(w.files.path()), (std::vector<std::wstring>{L"a.bin", L"a.bin.001"}));
+  }
+}
+
+struct MergeWindow : Window {
+  std::string data = Pattern(25000);
+  MergeWindow() : Window(L"10", 0) {
+    WriteBytes(files / L"movie.avi.001", data.substr(0, 10240));
+    WriteBytes(files / L"movie.avi.002", data.substr(10240, 10240));
+    WriteBytes(files / L"movie.avi.003", data.substr(20480));
+    WriteBytes(files / L"movie.avi", "older");
+  }
+};
+
+TEST(MergeCommand, RestoresBesideTheChosenSegmentAndKeepsTheSet) {
+  MergeWindow w;
+  w.dialogs.files.push_back(w.files / L"movie.avi.002");
+  w.commands.Mergebutclick();
+  const std::wstring target = w.files / L"movie.avi";
+  EXPECT_EQ(w.dialogs.Texts(), std::vector<std::wstring>{target + L" wurde erfolgreich wiederhergestellt!"});
+  EXPECT_EQ(w.dialogs.shown[0].kind, MsgKind::Information);
+  EXPECT_EQ(ReadBytes(target), w.data);
+  EXPECT_EQ(Names(w.files.path()).size(), 4u);
+  EXPECT_EQ(w.form.Dateiname, target);
+  const SegmentSet set{target + L".001", target + L".002", target + L".003"};
+  EXPECT_EQ(w.form.FileList, set);
+  EXPECT_EQ(w.view.list, set);
+  EXPECT_EQ(w.view.captions, (std::vector<std::wstring>{kMergeCaption, kMainCaption}));
+  ASSERT_EQ(w.dialogs.open_calls.size(), 1u);
+  EXPECT_EQ(w.dialogs.open_calls[0].title, L"Geben Sie ein Segment an");
+  EXPECT_EQ(w.dialogs.open_calls[0].filter_index, 2);
+  EXPECT_EQ(w.dialogs.open_calls[0].initial_dir, L"");
+}
+
+TEST(MergeCommand, RefusedSetsWriteNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(MergeWindow&)> prepare;
+    const wchar_t* message;
+  };
+  const Case cases[] = {
+      {"a gap", [](MergeWindow& w) { std::filesystem::remove(std::filesystem::path(w.files / L"movie.avi.002")); },
+       L"Eines oder mehrere Segmente fehlen!"},
+      {"unequal sizes", [](MergeWindow& w) { WriteBytes(w.files / L"movie.avi.002", "short"); },
+       L"Die Dateigrößen stimmen nicht!"},
+      {"the set lies elsewhere than the target folder",
+       [](MergeWindow& w) { w.form.Targetpath = w.temp.path(); }, L"Eines oder mehrere Segmente fehlen!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MergeWindow w;
+    c.prepare(w);
+    w.form.Dateiname = L"before";
+    w.dialogs.files.push_back(w.files / L"movie.avi.001");
+    w.commands.Mergebutclick();
+    EXPECT_EQ(w.dialogs.Texts(), std::vector<std::wstring>{c.message});
+    EXPECT_EQ(ReadBytes(w.files / L"movie.avi"), "older");
+    EXPECT_EQ(w.form.Dateiname, L"before");
+    EXPECT_EQ(w.view.captions.back(), kMainCaption);
+  }
+  MergeWindow w;  // cancelled: nothing at all
+  w.dialogs.files.push_back(std::nullopt);
+  w.commands.Mergebutclick();
+  EXPECT_TRUE(w.dialogs.shown.empty());
+  EXPECT_TRUE(w.view.captions.empty());
+}
+
+TEST(MergeCommand, AFailingMergeRaisesAndStillRestoresTheCaption) {
+  MergeWindow w;
+  w.form.Targetpath = w.files.path();  // also the open dialog's start folder
+  w.dialogs.files.push_back(w.files / L"movie.avi.001");
+  w.view.on_block = [&] { std::filesystem::remove(std::filesystem::path(w.files / L"movie.avi.003")); };
+  EXPECT_THROW(w.commands.Mergebutclick(), IoError);
+  EXPECT_EQ(w.dialogs.open_calls.at(0).initial_dir, w.files.path());
+  EXPECT_EQ(w.view.captions, (std::vector<std::wstring>{kMergeCaption, kMainCaption}));
+  EXPECT_EQ(ReadBytes(w.files / L"movie.avi"), "older");
+  EXPECT_FALSE(w.commands.busy());
+}
+
+TEST(Commands, NothingElseStartsWhileACopyRuns) {
+  Window w(L"10", 0);
+  const std::wstring source = w.files / L"a.bin";
+  WriteBytes(source, Pattern(25000));
+  w.dialogs.files.push_back(source);
+  w.dialogs.answers = {mrNo, mrNo};
+  w.dialogs.folder = L"elsewhere";
+  w.view.on_block = [&] {
+    EXPECT_TRUE(w.commands.busy());
+    w.commands.Splitbutclick();
+    w.commands.Mergebutclick();
+    w.commands.BitBtn2Click();
+    w.commands.BatchfileButtonClick();
+    w.commands.Gelpbutclick();  // help is no copy and no modal dialog
+  };
+  w.commands.Splitbutclick();
+  EXPECT_EQ(w.view.beeps, 4);
+  EXPECT_EQ(w.dialogs.open_calls.size(), 1u);
+  EXPECT_TRUE(w.dialogs.browse_starts.empty());
+  EXPECT_EQ(w.form.Targetpath, L"");
+  EXPECT_EQ(w.dialogs.help.size(), 1u);
+  EXPECT_EQ(Names(w.files.path()).size(), 4u);
+  EXPECT_FALSE(Exists(w.files / kBatchFileName));
+}
+
+TEST(TargetFolderCommand, StoresTheFolderWithASeparator) {
+  const std::wstring sep(1, kSeparator);
+  const std::pair<std::wstring, std::wstring> cases[] = {
+      {testing::Native(L"D:\\Teile"), testing::Native(L"D:\\Teile\\")},
+      {testing::Native(L"E:\\"), testing::Native(L"E:\\")},
+  };
+  for (const auto& [chosen, stored] : cases) {
+    Window w(L"10", 0);
+    w.form.Targetpath = L"old" + sep;
+    w.dialogs.folder = chosen;
+    w.commands.BitBtn2Click();
+    EXPECT_EQ(w.form.Targetpath, stored);
+    EXPECT_EQ(w.dialogs.browse_starts, std::vector<std::wstring>{L"old" + sep});
+  }
+  Window w(L"10", 0);  // cancelled
+  w.form.Targetpath = L"old" + sep;
+  w.commands.BitBtn2Click();
+  EXPECT_EQ(w.form.Targetpath, L"old" + sep);
+}
+
+TEST(BatchFileCommand, WritesBesideTheSegmentsAndExplains) {
+  Window w(L"10", 0);
+  w.form.Dateiname = w.files / L"bericht.pdf";
+  w.commands.BatchfileButtonClick();
+  EXPECT_EQ(ReadBytes(w.files / L"Rekonstruieren.bat"), "Copy /b \"bericht.pdf.0??\" \"bericht.pdf\"\r\n");
+  ASSERT_EQ(w.dialogs.shown.size(), 1u);
+  EXPECT_EQ(w.dialogs.shown[0].kind, MsgKind::Information);
+  EXPECT_EQ(w.dialogs.shown[0].text.substr(0, 40), L"Kopieren sie auf dem Zielrechner die Dat");
+  EXPECT_NE(w.dialogs.shown[0].text.find(L"CMD-Prompt\rHinweis: Die Batchdatei funktioniert nur wenn"),
+            std::wstring::npos);
+
+  w.form.Targetpath = w.temp.path();  // a target folder moves it there
+  w.commands.BatchfileButtonClick();
+  EXPECT_TRUE(Exists(w.temp / L"Rekonstruieren.bat"));
+
+  w.form.Targetpath = w.files / testing::Native(L"fehlt\\");  // the error leaves the command
+  EXPECT_THROW(w.commands.BatchfileButtonClick(), IoError);
+  EXPECT_EQ(w.dialogs.shown.size(), 2u);
+}
+
+TEST(HelpAndExit, HelpFileBesideTheProgram) {
+  Window w(L"10", 0);
+  w.commands.HelpForContext(kHelpSplit);  // before the help button: the bare name
+  w.commands.HelpForContext(0);           // controls without a topic: nothing
+  w.commands.Gelpbutclick();
+  w.commands.HelpForContext(kHelpSize);
+  const std::wstring chm = w.files / L"Parcella.chm";
+  EXPECT_EQ(w.dialogs.help, (std::vector<std::pair<std::wstring, int>>{
+                                {L"Parcella.chm", 300}, {chm, 100}, {chm, 200}}));
+  w.commands.BeendenButtonClick();
+  EXPECT_EQ(w.view.closes, 1);
+}
+
+}  // namespace
+}  // namespace parcella
