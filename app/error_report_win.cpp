@@ -1,31 +1,45 @@
 #include "app/error_report_win.h"
 
+#include "app/dialog_service.h"
+#include "app/message_box_win.h"
 #include "engine/file_system.h"
 
 namespace parcella {
 namespace {
 
-constexpr const wchar_t* kTitle = L"Parcella";
+constexpr const wchar_t* kCaption = L"Parcella";
 
 void ShowText(HWND owner, const wchar_t* text) noexcept {
-  ::MessageBoxW(owner, text, kTitle, MB_OK | MB_ICONERROR);
+  try {
+    MessageBoxRequest request;
+    request.caption = kCaption;
+    request.text = text;
+    request.icon = BoxIcon::Error;
+    request.buttons = BoxButtons::Ok;
+    ShowMessageBox(owner, request);
+  } catch (...) {
+    // The request could not be built (out of memory): the system's box
+    // needs no memory of ours.
+    ::MessageBoxW(owner, text, kCaption, MB_OK | MB_ICONERROR);
+  }
 }
 
 }  // namespace
 
 std::wstring ErrorReportText(const std::exception& error) {
-  std::wstring text = DescribeError(error);
-  if (!text.empty() && text.back() > L'.') text += L'.';
-  return text;
+  return ErrorReportText(DescribeError(error));
 }
 
 void ShowErrorReport(HWND owner, const std::exception& error) noexcept {
+  std::wstring text;
   try {
-    ShowText(owner, ErrorReportText(error).c_str());
+    text = ErrorReportText(error);
   } catch (...) {
     // Building the text failed (out of memory); say something all the same.
     ShowText(owner, L"Nicht genügend Arbeitsspeicher.");
+    return;
   }
+  ShowText(owner, text.c_str());
 }
 
 void ShowCurrentErrorReport(HWND owner) noexcept {

@@ -13,8 +13,9 @@ namespace parcella {
 // sorts above "." (a text ending in "." or in a line break gets none).
 std::wstring ErrorReportText(const std::exception& error);
 
-// A modal box with that text, the title "Parcella", an error icon and OK.
-// `owner` may be null. Never raises, whatever it is shown.
+// The program's message box with that text, the title "Parcella", an
+// error icon and OK. `owner` may be null. Never raises, whatever it is
+// shown.
 void ShowErrorReport(HWND owner, const std::exception& error) noexcept;
 
 // The same for the exception being handled, for use inside catch (...).
