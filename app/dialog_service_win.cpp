@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -78,18 +79,108 @@ std::wstring SelectablePath(std::wstring path) {
   return path;
 }
 
+// One showing of the folder browser.
+struct BrowseContext {
+  std::wstring start;  // the folder selected at first; may be empty
+  // An absolute path of an existing folder typed into the edit box and
+  // confirmed: the choice, taken over from the browser.
+  std::wstring typed;
+  WNDPROC original = nullptr;
+};
+
+constexpr wchar_t kBrowseContextProperty[] = L"Parcella.BrowseContext";
+
+HWND FindEditBox(HWND dialog) noexcept {
+  for (HWND child = ::GetWindow(dialog, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t class_name[16] = L"";
+    ::GetClassNameW(child, class_name, static_cast<int>(std::size(class_name)));
+    if (::lstrcmpiW(class_name, L"Edit") == 0 && ::IsWindowVisible(child)) return child;
+  }
+  return nullptr;
+}
+
+bool IsAbsolutePath(const std::wstring& path) noexcept {
+  const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  if (path.size() >= 3 && path[1] == L':' && separator(path[2])) return true;
+  return path.size() >= 2 && separator(path[0]) && separator(path[1]);
+}
+
+enum class TypedEntry { None, Folder, Missing };
+
+// What the edit box holds when the user confirms: a name relative to the
+// selected folder (or nothing) is the browser's to resolve; an absolute
+// path is settled here, because not every implementation of the browser
+// reads the edit box for it.
+TypedEntry ReadTypedFolder(HWND dialog, std::wstring& folder) {
+  const HWND edit = FindEditBox(dialog);
+  if (edit == nullptr) return TypedEntry::None;
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(edit)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(::GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
+  const std::size_t first = text.find_first_not_of(L" \t");
+  if (first == std::wstring::npos) return TypedEntry::None;
+  text = text.substr(first, text.find_last_not_of(L" \t") - first + 1);
+  if (!IsAbsolutePath(text)) return TypedEntry::None;
+
+  std::wstring full(kPathBufferLength, L'\0');
+  const DWORD length = ::GetFullPathNameW(text.c_str(), kPathBufferLength, full.data(), nullptr);
+  if (length == 0 || length >= kPathBufferLength) return TypedEntry::Missing;
+  full.resize(length);
+  const DWORD attributes = ::GetFileAttributesW(full.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return TypedEntry::Missing;
+  }
+  folder = std::move(full);
+  return TypedEntry::Folder;
+}
+
+// The browser's window procedure with the confirm button looked at first.
+LRESULT CALLBACK BrowseWindowProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
+  auto* context = static_cast<BrowseContext*>(::GetPropW(dialog, kBrowseContextProperty));
+  if (context == nullptr) return ::DefDlgProcW(dialog, message, wparam, lparam);
+  const WNDPROC original = context->original;
+
+  if (message == WM_COMMAND && LOWORD(wparam) == IDOK) {
+    try {
+      std::wstring folder;
+      switch (ReadTypedFolder(dialog, folder)) {
+        case TypedEntry::Folder:
+          // Ended like a cancel; the caller finds the choice in the context.
+          context->typed = std::move(folder);
+          ::EndDialog(dialog, 0);
+          return 0;
+        case TypedEntry::Missing:
+          // No such folder: the browser stays open for another try.
+          ::MessageBeep(MB_ICONWARNING);
+          return 0;
+        case TypedEntry::None:
+          break;
+      }
+    } catch (...) {
+      // Out of memory reading the edit box: the browser decides alone.
+    }
+  } else if (message == WM_NCDESTROY) {
+    ::SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+    ::RemovePropW(dialog, kBrowseContextProperty);
+  }
+  return ::CallWindowProcW(original, dialog, message, wparam, lparam);
+}
+
 int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM lparam, LPARAM data) noexcept {
   (void)lparam;
+  auto* context = reinterpret_cast<BrowseContext*>(data);
   switch (message) {
-    case BFFM_INITIALIZED: {
+    case BFFM_INITIALIZED:
       ::SetWindowTextW(dialog, kFolderTitle);
       ::SendMessageW(dialog, BFFM_SETOKTEXT, 0, reinterpret_cast<LPARAM>(kFolderConfirm));
-      const auto* start = reinterpret_cast<const wchar_t*>(data);
-      if (start != nullptr && *start != L'\0') {
-        ::SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(start));
+      if (!context->start.empty()) {
+        ::SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(context->start.c_str()));
+      }
+      if (::SetPropW(dialog, kBrowseContextProperty, context)) {
+        context->original = reinterpret_cast<WNDPROC>(
+            ::SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BrowseWindowProc)));
+        if (context->original == nullptr) ::RemovePropW(dialog, kBrowseContextProperty);
       }
       break;
-    }
     case BFFM_VALIDATEFAILEDW:
       // A typed name that is no folder: the browser stays open for another
       // try instead of closing as if cancelled.
@@ -183,7 +274,8 @@ bool Win32DialogService::ExecuteOpenDialog(OpenDialogState& state) {
 
 bool Win32DialogService::BrowseForFolder(const std::wstring& start, std::wstring& chosen) {
   const OleApartment apartment;
-  const std::wstring start_path = SelectablePath(start);
+  BrowseContext context;
+  context.start = SelectablePath(start);
   std::wstring display_name(MAX_PATH, L'\0');
 
   BROWSEINFOW browse{};
@@ -195,11 +287,21 @@ bool Win32DialogService::BrowseForFolder(const std::wstring& start, std::wstring
   browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_VALIDATE;
   if (apartment.ok()) browse.ulFlags |= BIF_NEWDIALOGSTYLE;
   browse.lpfn = &BrowseCallback;
-  browse.lParam = reinterpret_cast<LPARAM>(start_path.c_str());
+  browse.lParam = reinterpret_cast<LPARAM>(&context);
 
   const unique_pidl folder(::SHBrowseForFolderW(&browse));
-  if (!folder) return false;
-  std::wstring path = PathOf(folder.get());
+  std::wstring path;
+  if (folder) {
+    path = PathOf(folder.get());
+  } else if (!context.typed.empty()) {
+    // The system's spelling of the typed folder, as if picked in the tree.
+    ITEMIDLIST* parsed = nullptr;
+    if (SUCCEEDED(::SHParseDisplayName(context.typed.c_str(), nullptr, &parsed, 0, nullptr))) {
+      const unique_pidl typed(parsed);
+      path = PathOf(typed.get());
+    }
+    if (path.empty()) path = context.typed;
+  }
   if (path.empty()) return false;
   chosen = std::move(path);
   return true;
