@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
 #include <utility>
 #include <vector>
@@ -172,6 +173,25 @@ class Box {
  public:
   Box(HWND owner, const MessageBoxRequest& request, std::wstring text)
       : owner_(owner), request_(request), text_(std::move(text)) {}
+
+  HWND dialog() const noexcept { return dialog_; }
+
+  // Caption, text and buttons between dashed lines, the layout users know
+  // from pasting the system's boxes into a mail or a bug report.
+  std::wstring ClipboardText() const {
+    const std::wstring_view rule = L"---------------------------\r\n";
+    std::wstring copied;
+    copied.append(rule).append(request_.caption).append(L"\r\n").append(rule);
+    copied.append(text_).append(L"\r\n").append(rule);
+    for (const ButtonSpec& button : ButtonsOf(request_.buttons)) {
+      for (const wchar_t* c = button.caption; *c != L'\0'; ++c) {
+        if (*c != L'&') copied += *c;
+      }
+      copied += L"   ";
+    }
+    copied.append(L"\r\n").append(rule);
+    return copied;
+  }
 
   static INT_PTR CALLBACK Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
     Box* box = nullptr;
@@ -391,6 +411,64 @@ class Box {
   bool laid_out_ = false;
 };
 
+// Ctrl+C (or Ctrl+Insert) in a box copies it, as in the system's boxes.
+// The dialog manager gives the keys to the focused button, which ignores
+// them, so a message filter of the box's thread looks at them first.
+thread_local const Box* g_copy_source = nullptr;
+
+void CopyToClipboard(HWND window, const std::wstring& text) noexcept {
+  if (!::OpenClipboard(window)) return;
+  ::EmptyClipboard();
+  const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  if (const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+    if (void* target = ::GlobalLock(memory)) {
+      std::memcpy(target, text.c_str(), bytes);
+      ::GlobalUnlock(memory);
+      if (::SetClipboardData(CF_UNICODETEXT, memory) == nullptr) ::GlobalFree(memory);
+    } else {
+      ::GlobalFree(memory);
+    }
+  }
+  ::CloseClipboard();
+}
+
+LRESULT CALLBACK CopyKeyFilter(int code, WPARAM wparam, LPARAM lparam) noexcept {
+  if (code == MSGF_DIALOGBOX && g_copy_source != nullptr) {
+    const MSG& message = *reinterpret_cast<const MSG*>(lparam);
+    const HWND dialog = g_copy_source->dialog();
+    const bool copy_key = message.wParam == 'C' || message.wParam == VK_INSERT;
+    if (message.message == WM_KEYDOWN && copy_key && ::GetKeyState(VK_CONTROL) < 0 && dialog != nullptr &&
+        (message.hwnd == dialog || ::IsChild(dialog, message.hwnd))) {
+      try {
+        CopyToClipboard(dialog, g_copy_source->ClipboardText());
+      } catch (...) {
+        // No memory for the text: nothing is copied.
+      }
+      return 1;
+    }
+  }
+  return ::CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+// Installs the filter and names the box it copies for the time of one
+// showing; a box shown from inside another (help, say) restores the outer.
+class CopyKeyScope {
+ public:
+  explicit CopyKeyScope(const Box& box) noexcept
+      : previous_(std::exchange(g_copy_source, &box)),
+        hook_(::SetWindowsHookExW(WH_MSGFILTER, &CopyKeyFilter, nullptr, ::GetCurrentThreadId())) {}
+  ~CopyKeyScope() {
+    if (hook_ != nullptr) ::UnhookWindowsHookEx(hook_);
+    g_copy_source = previous_;
+  }
+  CopyKeyScope(const CopyKeyScope&) = delete;
+  CopyKeyScope& operator=(const CopyKeyScope&) = delete;
+
+ private:
+  const Box* previous_;
+  HHOOK hook_;
+};
+
 UINT SystemBoxFlags(const MessageBoxRequest& request) noexcept {
   UINT flags = request.buttons == BoxButtons::YesNo ? MB_YESNO : MB_OK;
   switch (request.icon) {
@@ -429,6 +507,7 @@ int ShowMessageBox(HWND owner, const MessageBoxRequest& request) noexcept {
 
     ::MessageBeep(BeepOf(request.icon));
     Box box(owner, request, text);
+    const CopyKeyScope copy_keys(box);
     const INT_PTR answer = ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), layout.get(), owner, &Box::Proc,
                                                      reinterpret_cast<LPARAM>(&box));
     for (const ButtonSpec& button : ButtonsOf(request.buttons)) {
