@@ -206,8 +206,8 @@ class Box {
     try {
       return box->Handle(message, wparam, lparam);
     } catch (...) {
-      // Out of memory while laying out or calling the help: the box goes
-      // away with no answer, and the caller asks through the system box.
+      // Out of memory while laying out: the box goes away with no answer,
+      // and the caller asks through the system box.
       ::EndDialog(dialog, 0);
       return TRUE;
     }
@@ -229,7 +229,11 @@ class Box {
         // Handled even without a topic: left to the default procedure, the
         // request would travel on to the owner, which would show the help
         // of its own focused control.
-        if (request_.on_help) request_.on_help();
+        try {
+          if (request_.on_help) request_.on_help();
+        } catch (...) {
+          // No help then; the box stays for its answer.
+        }
         return TRUE;
       case WM_DPICHANGED:
         if (laid_out_) OnDpiChanged(LOWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
