@@ -21,9 +21,10 @@ std::wstring CommandLinePath() {
   return parcella::JoinArguments(arguments);
 }
 
-void RunMessageLoop() {
+void RunMessageLoop(parcella::MainWindow& window) {
   MSG message;
   while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (window.PreTranslate(message)) continue;
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
   }
@@ -45,14 +46,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
   try {
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof controls;
-    controls.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS;
+    controls.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_BAR_CLASSES;
     ::InitCommonControlsEx(&controls);
 
     parcella::MainWindow window(dirs.ini_file_name, dirs.temp_dir);
     window.Create(instance);
     window.Start(CommandLinePath());
     window.Show(show_command);
-    RunMessageLoop();
+    RunMessageLoop(window);
     return window.ExitStatus();
   } catch (...) {
     parcella::ShowCurrentErrorReport(nullptr);

@@ -1,9 +1,9 @@
 #include "app/main_window_win.h"
 
-#include <commctrl.h>
 #include <mmsystem.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -15,45 +15,100 @@ namespace parcella {
 namespace {
 
 constexpr const wchar_t* kClassName = L"TParcellaMainForm";
-constexpr const wchar_t* kCaption = L"Parcella";
-// A fixed dialog frame with a close box only. No WS_CLIPCHILDREN: the
-// group box paints no background of its own and relies on the window's.
+// A fixed dialog frame with a close box only.
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 
-// The client area and its three regions, in 96-DPI units.
-constexpr int kClientWidth = 446;
-constexpr int kClientHeight = 479;
+// The layout was drawn for an 8-point Tahoma: a 13-pixel line at 96 DPI,
+// which the label's and the list's line height are made for.
+constexpr int kFontPoints = 8;
+constexpr const wchar_t* kFontFace = L"Tahoma";
 
-struct ChildControl {
+// Balloons open after the usual half second and go after two.
+constexpr int kHintDelay = 500;
+constexpr int kHintShown = 2000;
+constexpr int kHintWidth = 260;  // wrap width of a balloon's text, 96-DPI units
+
+constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_NOTIFY;
+
+// One control of the window. The order of this table is the order of
+// creation, and so the z-order and the tab order: "Splitten" first, the
+// list last. The group boxes only frame; they take no focus.
+struct ControlSpec {
   int id;
   const wchar_t* window_class;
+  const wchar_t* caption;
   DWORD style;
   DWORD ex_style;
-  Box place;
+  int image;         // index into the button images, -1 none
+  int help_context;  // 0: F1 shows nothing
+  const wchar_t* hint;
 };
 
-const ChildControl kChildren[] = {
-    {IDC_GROUPBOX1, WC_BUTTONW, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, {0, 0, 144, 462}},
-    {IDC_LISTE, WC_LISTBOXW,
-     WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
-     WS_EX_CLIENTEDGE, {144, 0, 302, 462}},
-    {IDC_PROGRESS, PROGRESS_CLASSW, WS_CHILD | WS_VISIBLE, 0, {0, 462, 446, 17}},
+const ControlSpec kControls[] = {
+    {IDC_GROUPBOX1, WC_BUTTONW, L"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, -1, 0, nullptr},
+    {IDC_SPLITBUT, WC_BUTTONW, L"Splitten", kButton, 0, 2, kHelpSplit,
+     L"Splitten|Teilt eine Datei in mehrere Segmente auf"},
+    {IDC_MERGEBUT, WC_BUTTONW, L"Zusammenführen", kButton, 0, 1, kHelpMerge,
+     L"Zusaammenführen|Führt eine Datei aus mehreren Segmenten zusammen"},
+    {IDC_EINHEIT, WC_BUTTONW, L"Einheit", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, -1, kHelpSize,
+     L"Angabe der Segmentgröße in KBytes (1024 Bytes) oder MegaBytes (1048576 Bytes)"},
+    {IDC_EINHEIT_KBYTE, WC_BUTTONW, L"KByte",
+     WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON | BS_NOTIFY, 0, -1,
+     kHelpSize, L"Angabe der Segmentgröße in KBytes (1024 Bytes) oder MegaBytes (1048576 Bytes)"},
+    {IDC_EINHEIT_MBYTE, WC_BUTTONW, L"MByte", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | BS_NOTIFY,
+     0, -1, kHelpSize,
+     L"Angabe der Segmentgröße in KBytes (1024 Bytes) oder MegaBytes (1048576 Bytes)"},
+    {IDC_BITBTN1, WC_BUTTONW, L"&Hilfe", kButton, 0, 3, 0, L"Hilf|Ruft die Hilfe auf"},
+    {IDC_GELPBUT, WC_BUTTONW, L"&Info", kButton, 0, 4, 0,
+     L"Info|Ruft einen Dialog mit Programminformationen auf"},
+    {IDC_LABEL1, WC_STATICW, L"Größe eines Segements",
+     WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY, 0, -1, kHelpSize,
+     L"Segmentgröße|Größe einer Datei in Kbyte oder Mbyte"},
+    {IDC_SEGMENTSIZE, WC_EDITW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | ES_RIGHT | ES_AUTOHSCROLL,
+     WS_EX_CLIENTEDGE, -1, kHelpSize, L"Segmentgröße|Größe einer Datei in Kbyte oder Mbyte"},
+    {IDC_BITBTN2, WC_BUTTONW, L"Zielverzeichnis", kButton, 0, 0, kHelpTarget,
+     L"Zielverzeichnis|Setzt das Verzeichnis in dem die Segmente abgelegt werden"},
+    // The window's default button: Enter on a control that is no button.
+    {IDC_BEENDENBUTTON, WC_BUTTONW, L"Beenden",
+     (kButton & ~static_cast<DWORD>(BS_PUSHBUTTON)) | BS_DEFPUSHBUTTON, 0, 5, 0,
+     L"Beenden|Beendet das Programm"},
+    // Disabled until a split has run to its end.
+    {IDC_BATCHFILEBUTTON, WC_BUTTONW, L"Batch Datei", kButton | WS_DISABLED, 0, 6, kHelpBatch,
+     L"Batch Datei|Erzeugt eine Batchdatei die die Segmente zusammenführt"},
+    {IDC_INSTALLBUTTON, WC_BUTTONW, L"&Installieren", kButton, 0, 8, kHelpInstall,
+     L"Installieren|Intsallieren als Explorer-Erweiterung"},
+    {IDC_LISTE, WC_LISTBOXW, L"",
+     WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY |
+         LBS_NOINTEGRALHEIGHT,
+     WS_EX_CLIENTEDGE, -1, 0, L"Erstellte Segmente"},
+    {IDC_PROGRESS, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 0, -1, 0, nullptr},
 };
+
+// The button images, by index; 7 is kept for a button to come.
+constexpr int kImageIcons[] = {IDI_IMAGE_TARGET,  IDI_IMAGE_MERGE, IDI_IMAGE_SPLIT,
+                               IDI_IMAGE_HELP,    IDI_IMAGE_INFO,  IDI_IMAGE_EXIT,
+                               IDI_IMAGE_BATCH,   IDI_IMAGE_SPARE, IDI_IMAGE_INSTALL};
+
+const ControlSpec* SpecOf(int id) noexcept {
+  for (const ControlSpec& spec : kControls) {
+    if (spec.id == id) return &spec;
+  }
+  return nullptr;
+}
 
 [[noreturn]] void ThrowLastError(const char* what) {
   throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), what);
 }
 
-// The dialog font of the system at `dpi`; empty when the system gives none,
-// and the controls keep their own.
 unique_hfont DialogFont(UINT dpi) {
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof metrics;
-  if (!::SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi)) {
-    return unique_hfont();
-  }
-  return unique_hfont(::CreateFontIndirectW(&metrics.lfMessageFont));
+  LOGFONTW font{};
+  font.lfHeight = -::MulDiv(kFontPoints, static_cast<int>(dpi), 72);
+  font.lfWeight = FW_NORMAL;
+  font.lfCharSet = DEFAULT_CHARSET;
+  font.lfQuality = CLEARTYPE_QUALITY;
+  ::wcscpy_s(font.lfFaceName, kFontFace);
+  return unique_hfont(::CreateFontIndirectW(&font));
 }
 
 // The standard error handle, when the program has one (started from a
@@ -65,10 +120,111 @@ void WriteToStandardError(std::string_view line) noexcept {
   ::WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
+std::wstring WindowText(HWND window) {
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+bool IsPushButton(HWND window) noexcept {
+  if (window == nullptr) return false;
+  wchar_t name[16]{};
+  if (::GetClassNameW(window, name, 16) == 0 || ::lstrcmpiW(name, WC_BUTTONW) != 0) return false;
+  const LONG_PTR type = ::GetWindowLongPtrW(window, GWL_STYLE) & BS_TYPEMASK;
+  return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+}
+
+// The letter after the "&" of a caption, 0 when it has none.
+wchar_t Mnemonic(const wchar_t* caption) noexcept {
+  for (const wchar_t* c = caption; *c != L'\0'; ++c) {
+    if (*c != L'&') continue;
+    if (c[1] == L'&') {
+      ++c;
+      continue;
+    }
+    return static_cast<wchar_t>(std::towupper(c[1]));
+  }
+  return 0;
+}
+
+// A disabled button's picture: the image in grey, half transparent.
+// Works on the icon's own 32-bit pixels, so the soft edges stay soft.
+void AddGreyed(HIMAGELIST list, HICON icon, int side) {
+  ICONINFO info{};
+  if (!::GetIconInfo(icon, &info)) return;
+  unique_handle<HBITMAP, GdiObjectCloser> color(info.hbmColor);
+  unique_handle<HBITMAP, GdiObjectCloser> mask(info.hbmMask);
+  if (!color) return;
+
+  BITMAPINFO format{};
+  format.bmiHeader.biSize = sizeof format.bmiHeader;
+  format.bmiHeader.biWidth = side;
+  format.bmiHeader.biHeight = -side;
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  format.bmiHeader.biCompression = BI_RGB;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(side) * side);
+  const HDC screen = ::GetDC(nullptr);
+  const int lines = ::GetDIBits(screen, color.get(), 0, side, pixels.data(), &format, DIB_RGB_COLORS);
+  ::ReleaseDC(nullptr, screen);
+  if (lines != side) return;
+
+  for (std::uint32_t& pixel : pixels) {
+    const std::uint32_t alpha = pixel >> 24;
+    const std::uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+    // Lighter grey from the brightness, on the button face's side.
+    const std::uint32_t grey = 96 + ((r * 299 + g * 587 + b * 114) / 1000) * 5 / 8;
+    pixel = ((alpha / 2) << 24) | (grey << 16) | (grey << 8) | grey;
+  }
+  void* bits = nullptr;
+  unique_handle<HBITMAP, GdiObjectCloser> greyed(
+      ::CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!greyed || bits == nullptr) return;
+  std::copy(pixels.begin(), pixels.end(), static_cast<std::uint32_t*>(bits));
+  ::ImageList_Add(list, greyed.get(), nullptr);
+}
+
+// The label sizes itself to its text in the font at hand, as far as the
+// group box leaves room to its right and the size field below it.
+Box FitLabel(HWND label, HFONT font, Box box, int dpi) {
+  const HDC dc = ::GetDC(label);
+  if (dc == nullptr) return box;
+  const HGDIOBJ old = font != nullptr ? ::SelectObject(dc, font) : nullptr;
+  const std::wstring text = WindowText(label);
+  SIZE extent{};
+  TEXTMETRICW metrics{};
+  const bool measured = ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent) &&
+                        ::GetTextMetricsW(dc, &metrics);
+  if (old != nullptr) ::SelectObject(dc, old);
+  ::ReleaseDC(label, dc);
+  if (!measured) return box;
+  const Box group = *MainClientBox(IDC_GROUPBOX1, dpi);
+  const Box field = *MainClientBox(IDC_SEGMENTSIZE, dpi);
+  const int right = group.x + group.width - ScaleForDpi(3, dpi);
+  box.width = std::clamp(static_cast<int>(extent.cx) + 1, box.width, std::max(box.width, right - box.x));
+  box.height = std::clamp(static_cast<int>(metrics.tmHeight), box.height, std::max(box.height, field.y - box.y));
+  return box;
+}
+
+std::wstring ModulePath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return L"Parcella.exe";
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
 }  // namespace
 
 MainWindow::MainWindow(std::wstring ini_file_name, std::wstring temp_dir)
-    : form_(std::move(ini_file_name), std::move(temp_dir), holders_, *this, *this) {}
+    : form_(std::move(ini_file_name), std::move(temp_dir), *this, *this, *this),
+      dialogs_(nullptr),
+      commands_(form_, *this, *this, dialogs_, ModulePath()) {}
 
 void MainWindow::Create(HINSTANCE instance) {
   WNDCLASSEXW window_class{};
@@ -76,37 +232,166 @@ void MainWindow::Create(HINSTANCE instance) {
   window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   window_class.lpszClassName = kClassName;
+  window_class.hIcon = static_cast<HICON>(
+      ::LoadImageW(instance, MAKEINTRESOURCEW(IDI_PARCELLA), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+  window_class.hIconSm = static_cast<HICON>(::LoadImageW(
+      instance, MAKEINTRESOURCEW(IDI_PARCELLA), IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
+      ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
   RegisterWindowClass(window_class);
 
-  CreateHwnd(kExStyle, kClassName, kCaption, kStyle, nullptr, instance);
+  CreateHwnd(kExStyle, kClassName, kMainCaption, kStyle, nullptr, instance);
+  dialogs_.SetOwner(hwnd());
   CreateChildren(instance);
+  CreateHints(instance);
+  SetUnitIndex(1);
   ApplyDpi(::GetDpiForWindow(hwnd()));
   PlaceCentred();
   ShowProgress();
+  last_focus_ = Child(IDC_SPLITBUT);
 }
 
 void MainWindow::CreateChildren(HINSTANCE instance) {
-  for (const ChildControl& child : kChildren) {
+  for (const ControlSpec& spec : kControls) {
     const HWND created = ::CreateWindowExW(
-        child.ex_style, child.window_class, L"", child.style, 0, 0, 0, 0, hwnd(),
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(child.id)), instance, nullptr);
+        spec.ex_style, spec.window_class, spec.caption, spec.style, 0, 0, 0, 0, hwnd(),
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
     if (created == nullptr) ThrowLastError("CreateWindowExW");
+  }
+  // The frames go to the bottom and clip what lies above them, so they
+  // can never paint over the controls they hold. The tab order does not
+  // change: they take no focus.
+  for (const int frame : {IDC_EINHEIT, IDC_GROUPBOX1}) {
+    const HWND group = Child(frame);
+    ::SetWindowLongPtrW(group, GWL_STYLE, ::GetWindowLongPtrW(group, GWL_STYLE) | WS_CLIPSIBLINGS);
+    ::SetWindowPos(group, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  const HWND size = Child(IDC_SEGMENTSIZE);
+  ::SendMessageW(size, EM_SETLIMITTEXT, 12, 0);
+  ::SetWindowSubclass(size, &MainWindow::SizeFieldProc, 1, reinterpret_cast<DWORD_PTR>(this));
+}
+
+// One balloon per control, so each keeps its own title. A control that is
+// disabled or lets the mouse through (the frames, the label) does not see
+// the pointer; a second tool on the window's area under it catches that.
+void MainWindow::CreateHints(HINSTANCE instance) {
+  for (const ControlSpec& spec : kControls) {
+    if (spec.hint == nullptr) continue;
+    const std::wstring_view hint(spec.hint);
+    const std::size_t bar = hint.find(L'|');
+    const std::wstring title(hint.substr(0, bar));
+    // A balloon without text does not open; a hint that is all title gets
+    // a blank line under it.
+    std::wstring text = bar == std::wstring_view::npos ? L" " : std::wstring(hint.substr(bar + 1));
+
+    const HWND tip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                       WS_POPUP | TTS_BALLOON | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                       hwnd(), nullptr, instance, nullptr);
+    if (tip == nullptr) continue;  // a window without hints is still usable
+    ::SendMessageW(tip, TTM_SETDELAYTIME, TTDT_INITIAL, MAKELPARAM(kHintDelay, 0));
+    ::SendMessageW(tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, MAKELPARAM(kHintShown, 0));
+    ::SendMessageW(tip, TTM_SETTITLEW, TTI_NONE, reinterpret_cast<LPARAM>(title.c_str()));
+
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = hwnd();
+    tool.uId = reinterpret_cast<UINT_PTR>(Child(spec.id));
+    tool.lpszText = text.data();
+    ::SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    tool.uFlags = TTF_SUBCLASS;
+    tool.uId = static_cast<UINT_PTR>(spec.id);
+    ::SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    hints_.emplace_back(spec.id, tip);
   }
 }
 
-// Font and child positions for the resolution of the window's screen. The
-// new font goes to the controls before the old one is deleted.
+// Font, places, images and icons for the resolution of the window's
+// screen. The new font goes to the controls before the old one is deleted.
 void MainWindow::ApplyDpi(UINT dpi) {
   dpi_ = dpi;
   unique_hfont font = DialogFont(dpi);
-  for (const ChildControl& child : kChildren) {
-    const HWND control = Child(child.id);
+  for (const ControlSpec& spec : kControls) {
+    const HWND control = Child(spec.id);
     if (font) ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
-    const Box box = ScaleForDpi(child.place, static_cast<int>(dpi));
-    ::SetWindowPos(control, nullptr, box.x, box.y, box.width, box.height,
+    std::optional<Box> box = MainClientBox(spec.id, static_cast<int>(dpi));
+    if (!box) continue;
+    if (spec.id == IDC_LABEL1) box = FitLabel(control, font.get(), *box, static_cast<int>(dpi));
+    ::SetWindowPos(control, nullptr, box->x, box->y, box->width, box->height,
                    SWP_NOZORDER | SWP_NOACTIVATE);
   }
   if (font) font_ = std::move(font);
+  LoadImages(dpi);
+  LoadIcons(dpi);
+  PlaceHints();
+  UpdateListExtent();
+}
+
+// Each button gets a list of its own, one picture per state of the
+// button: normal, hot, pressed, disabled, default, stylus hot.
+constexpr int kDisabledImage = 3;
+
+void MainWindow::LoadImages(UINT dpi) {
+  const int side = ScaleForDpi(kButtonImageSize, static_cast<int>(dpi));
+  const int margin = ScaleForDpi(kButtonImageMargin, static_cast<int>(dpi));
+  const HINSTANCE instance = reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(hwnd(), GWLP_HINSTANCE));
+  std::vector<unique_himagelist> lists;
+  for (const ControlSpec& spec : kControls) {
+    if (spec.image < 0) continue;
+    unique_hicon icon(static_cast<HICON>(::LoadImageW(
+        instance, MAKEINTRESOURCEW(kImageIcons[spec.image]), IMAGE_ICON, side, side, 0)));
+    if (!icon) continue;
+    unique_himagelist list(::ImageList_Create(side, side, ILC_COLOR32, 6, 0));
+    if (!list) continue;
+    for (int state = 0; state < 6; ++state) {
+      if (state == kDisabledImage) {
+        AddGreyed(list.get(), icon.get(), side);
+        if (::ImageList_GetImageCount(list.get()) == state) ::ImageList_AddIcon(list.get(), icon.get());
+      } else {
+        ::ImageList_AddIcon(list.get(), icon.get());
+      }
+    }
+    BUTTON_IMAGELIST image{};
+    image.himl = list.get();
+    // A small gap on the right keeps a long caption off the picture.
+    image.margin = RECT{margin, 0, ScaleForDpi(2, static_cast<int>(dpi)), 0};
+    image.uAlign = BUTTON_IMAGELIST_ALIGN_LEFT;
+    ::SendMessageW(Child(spec.id), BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&image));
+    lists.push_back(std::move(list));
+  }
+  // The buttons hold the new lists now; the old ones can go.
+  image_lists_ = std::move(lists);
+}
+
+void MainWindow::LoadIcons(UINT dpi) {
+  const HINSTANCE instance = reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(hwnd(), GWLP_HINSTANCE));
+  const auto load = [&](int metric) {
+    const int side = ::GetSystemMetricsForDpi(metric, dpi);
+    return unique_hicon(static_cast<HICON>(
+        ::LoadImageW(instance, MAKEINTRESOURCEW(IDI_PARCELLA), IMAGE_ICON, side, side, 0)));
+  };
+  unique_hicon big = load(SM_CXICON);
+  unique_hicon small = load(SM_CXSMICON);
+  if (big) ::SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
+  if (small) ::SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
+  if (big) icon_big_ = std::move(big);
+  if (small) icon_small_ = std::move(small);
+}
+
+void MainWindow::PlaceHints() {
+  const int width = ScaleForDpi(kHintWidth, static_cast<int>(dpi_));
+  for (const auto& [id, tip] : hints_) {
+    ::SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, width);
+    RECT area{};
+    ::GetWindowRect(Child(id), &area);
+    ::MapWindowPoints(nullptr, hwnd(), reinterpret_cast<POINT*>(&area), 2);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = hwnd();
+    tool.uId = static_cast<UINT_PTR>(id);
+    tool.rect = area;
+    ::SendMessageW(tip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
 }
 
 // The frame around the scaled client area, centred on the screen that
@@ -114,7 +399,7 @@ void MainWindow::ApplyDpi(UINT dpi) {
 // taller than it.
 void MainWindow::PlaceCentred() {
   const int dpi = static_cast<int>(dpi_);
-  RECT frame{0, 0, ScaleForDpi(kClientWidth, dpi), ScaleForDpi(kClientHeight, dpi)};
+  RECT frame{0, 0, ScaleForDpi(kMainClientWidth, dpi), ScaleForDpi(kMainClientHeight, dpi)};
   ::AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, dpi_);
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
@@ -135,6 +420,7 @@ void MainWindow::Start(const std::wstring& command_line) {
 void MainWindow::Show(int show_command) {
   ::ShowWindow(hwnd(), show_command);
   ::UpdateWindow(hwnd());
+  if (::GetActiveWindow() == hwnd()) ::SetFocus(last_focus_);
 }
 
 int MainWindow::ExitStatus() const noexcept {
@@ -145,33 +431,61 @@ int MainWindow::ExitStatus() const noexcept {
 
 template <typename Command>
 void MainWindow::RunCommand(Command&& command) noexcept {
-  busy_ = true;
+  ++running_;
   try {
     std::forward<Command>(command)();
+  } catch (const std::exception& error) {
+    failed_ = true;
+    dialogs_.ShowErrorReport(error);
   } catch (...) {
-    ReportCurrentError();
+    failed_ = true;
+    ShowCurrentErrorReport(::IsWindowVisible(hwnd()) ? hwnd() : nullptr);
   }
-  busy_ = false;
-  if (std::exchange(close_pending_, false)) ::PostMessageW(hwnd(), WM_CLOSE, 0, 0);
+  --running_;
+  if (running_ == 0 && std::exchange(close_pending_, false)) ::PostMessageW(hwnd(), WM_CLOSE, 0, 0);
 }
 
-// The report belongs to the window once the user can see it; before that
-// (the unattended run) it stands on its own.
-void MainWindow::ReportCurrentError() noexcept {
+void MainWindow::OnUncaughtException() noexcept {
   failed_ = true;
   ShowCurrentErrorReport(::IsWindowVisible(hwnd()) ? hwnd() : nullptr);
 }
-
-void MainWindow::OnUncaughtException() noexcept { ReportCurrentError(); }
 
 HWND MainWindow::Child(int id) const noexcept { return ::GetDlgItem(hwnd(), id); }
 
 // ---- ProgressView ----
 
-void MainWindow::ClearList() { ::SendMessageW(Child(IDC_LISTE), LB_RESETCONTENT, 0, 0); }
+void MainWindow::ClearList() {
+  ::SendMessageW(Child(IDC_LISTE), LB_RESETCONTENT, 0, 0);
+  UpdateListExtent();
+}
 
 void MainWindow::AddToList(const std::wstring& name) {
   ::SendMessageW(Child(IDC_LISTE), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  UpdateListExtent();
+}
+
+// Long paths (the merge lists full paths) can be scrolled into view.
+void MainWindow::UpdateListExtent() {
+  const HWND list = Child(IDC_LISTE);
+  const int count = static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0));
+  const HDC dc = ::GetDC(list);
+  if (dc == nullptr) return;
+  const HGDIOBJ old = font_ ? ::SelectObject(dc, font_.get()) : nullptr;
+  int widest = 0;
+  std::wstring item;
+  for (int i = 0; i < count; ++i) {
+    const LRESULT length = ::SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+    if (length == LB_ERR) continue;
+    item.assign(static_cast<std::size_t>(length) + 1, L'\0');
+    ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item.data()));
+    SIZE extent{};
+    ::GetTextExtentPoint32W(dc, item.c_str(), static_cast<int>(length), &extent);
+    widest = std::max(widest, static_cast<int>(extent.cx));
+  }
+  if (old != nullptr) ::SelectObject(dc, old);
+  ::ReleaseDC(list, dc);
+  const int padding = ScaleForDpi(6, static_cast<int>(dpi_));
+  ::SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest > 0 ? widest + padding : 0), 0);
 }
 
 void MainWindow::SetMax(std::int64_t total) {
@@ -196,6 +510,8 @@ void MainWindow::Update() {
   ::RedrawWindow(hwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
+// Runs while a command copies: clicks, keys and painting go on, and the
+// commands turn away a second copy themselves.
 void MainWindow::ProcessMessages() {
   MSG message;
   while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -204,8 +520,74 @@ void MainWindow::ProcessMessages() {
       ::PostQuitMessage(static_cast<int>(message.wParam));
       return;
     }
+    if (PreTranslate(message)) continue;
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
+  }
+}
+
+// ---- MainView ----
+
+void MainWindow::FocusControl(FocusTarget target) {
+  HWND control = nullptr;
+  if (target == FocusTarget::Size) {
+    control = Child(IDC_SEGMENTSIZE);
+    ::SendMessageW(control, EM_SETSEL, 0, -1);
+  } else {
+    control = Child(UnitIndex() == 1 ? IDC_EINHEIT_MBYTE : IDC_EINHEIT_KBYTE);
+  }
+  last_focus_ = control;
+  ::SetFocus(control);
+}
+
+void MainWindow::SetCaption(const std::wstring& caption) { ::SetWindowTextW(hwnd(), caption.c_str()); }
+
+void MainWindow::SetListItems(const std::vector<std::wstring>& items) {
+  const HWND list = Child(IDC_LISTE);
+  ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+  ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
+  for (const std::wstring& item : items) {
+    ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+  }
+  ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+  ::InvalidateRect(list, nullptr, TRUE);
+  UpdateListExtent();
+}
+
+void MainWindow::EnableBatchButton() { ::EnableWindow(Child(IDC_BATCHFILEBUTTON), TRUE); }
+
+void MainWindow::Beep() { ::MessageBeep(MB_OK); }
+
+void MainWindow::CloseWindow() { ::PostMessageW(hwnd(), WM_CLOSE, 0, 0); }
+
+// ---- SettingsHolders ----
+
+std::wstring MainWindow::SizeText() const { return WindowText(Child(IDC_SEGMENTSIZE)); }
+
+void MainWindow::SetSizeText(const std::wstring& text) {
+  ::SetWindowTextW(Child(IDC_SEGMENTSIZE), text.c_str());
+}
+
+std::int32_t MainWindow::UnitIndex() const {
+  if (::SendMessageW(Child(IDC_EINHEIT_KBYTE), BM_GETCHECK, 0, 0) == BST_CHECKED) return 0;
+  if (::SendMessageW(Child(IDC_EINHEIT_MBYTE), BM_GETCHECK, 0, 0) == BST_CHECKED) return 1;
+  return -1;
+}
+
+void MainWindow::SetUnitIndex(std::int32_t index) {
+  ::SendMessageW(Child(IDC_EINHEIT_KBYTE), BM_SETCHECK, index == 0 ? BST_CHECKED : BST_UNCHECKED, 0);
+  ::SendMessageW(Child(IDC_EINHEIT_MBYTE), BM_SETCHECK, index == 1 ? BST_CHECKED : BST_UNCHECKED, 0);
+  UpdateUnitTabStop();
+}
+
+// Tab enters the unit choice at the checked item, as in any dialog; with
+// none checked, at the first.
+void MainWindow::UpdateUnitTabStop() {
+  const bool mbyte = UnitIndex() == 1;
+  for (const auto& [id, stop] : {std::pair{IDC_EINHEIT_KBYTE, !mbyte}, std::pair{IDC_EINHEIT_MBYTE, mbyte}}) {
+    const HWND radio = Child(id);
+    const LONG_PTR style = ::GetWindowLongPtrW(radio, GWL_STYLE);
+    ::SetWindowLongPtrW(radio, GWL_STYLE, stop ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP));
   }
 }
 
@@ -221,10 +603,200 @@ void MainWindow::SignalFailure() {
 // moment before the program ends.
 void MainWindow::Terminate() { ::PostMessageW(hwnd(), WM_CLOSE, 0, 0); }
 
+// ---- The size field ----
+
+LRESULT CALLBACK MainWindow::SizeFieldProc(HWND field, UINT message, WPARAM wparam, LPARAM lparam,
+                                           UINT_PTR, DWORD_PTR self) noexcept {
+  try {
+    return reinterpret_cast<MainWindow*>(self)->OnSizeFieldMessage(field, message, wparam, lparam);
+  } catch (...) {
+    return ::DefSubclassProc(field, message, wparam, lparam);
+  }
+}
+
+LRESULT MainWindow::OnSizeFieldMessage(HWND field, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CHAR: {
+      const auto typed = static_cast<wchar_t>(wparam);
+      if (typed == VK_ESCAPE) {
+        RestoreSizeField();
+        return 0;
+      }
+      if (typed == L'\r' || typed == L'\n') return 0;  // Enter belongs to the default button
+      // Backspace and the editing shortcuts (Ctrl+C, V, X, Z, A) arrive as
+      // control characters; the edit control knows them.
+      if (typed < L' ') break;
+      if (!SizeFieldAccepts(field, std::wstring(1, typed))) {
+        Beep();
+        return 0;
+      }
+      break;
+    }
+    case WM_PASTE: {
+      if (!::IsClipboardFormatAvailable(CF_UNICODETEXT) || !::OpenClipboard(field)) return 0;
+      std::wstring pasted;
+      if (const HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* text = static_cast<const wchar_t*>(::GlobalLock(data))) {
+          pasted = text;
+          ::GlobalUnlock(data);
+        }
+      }
+      ::CloseClipboard();
+      // A number copied from elsewhere often brings blanks or a line end.
+      const auto blank = [](wchar_t c) { return std::iswspace(c) != 0; };
+      while (!pasted.empty() && blank(pasted.back())) pasted.pop_back();
+      pasted.erase(pasted.begin(), std::find_if_not(pasted.begin(), pasted.end(), blank));
+      if (pasted.empty() || !SizeFieldAccepts(field, pasted)) {
+        Beep();
+        return 0;
+      }
+      ::SendMessageW(field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(pasted.c_str()));
+      return 0;
+    }
+    case WM_SETTEXT: {
+      const LRESULT result = ::DefSubclassProc(field, message, wparam, lparam);
+      size_taken_ = WindowText(field);
+      return result;
+    }
+    case WM_SETFOCUS:
+      size_taken_ = WindowText(field);
+      break;
+    case WM_NCDESTROY:
+      ::RemoveWindowSubclass(field, &MainWindow::SizeFieldProc, 1);
+      break;
+    default:
+      break;
+  }
+  return ::DefSubclassProc(field, message, wparam, lparam);
+}
+
+// Whether the field's text stays a whole number when `typed` replaces its
+// selection.
+bool MainWindow::SizeFieldAccepts(HWND field, const std::wstring& typed) const {
+  DWORD start = 0, end = 0;
+  ::SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  std::wstring text = WindowText(field);
+  start = std::min<DWORD>(start, static_cast<DWORD>(text.size()));
+  end = std::clamp<DWORD>(end, start, static_cast<DWORD>(text.size()));
+  text.replace(start, end - start, typed);
+  return IsSizeFieldText(text);
+}
+
+void MainWindow::RestoreSizeField() {
+  const HWND field = Child(IDC_SEGMENTSIZE);
+  const std::wstring taken = size_taken_;
+  ::SetWindowTextW(field, taken.c_str());
+  const auto end = static_cast<LPARAM>(taken.size());
+  ::SendMessageW(field, EM_SETSEL, static_cast<WPARAM>(end), end);
+}
+
+// ---- Keys ----
+
+bool MainWindow::PreTranslate(MSG& message) noexcept {
+  const HWND window = hwnd();
+  if (window == nullptr || (message.hwnd != window && !::IsChild(window, message.hwnd))) return false;
+  try {
+    const HWND focus = ::GetFocus();
+    switch (message.message) {
+      case WM_KEYDOWN:
+        switch (message.wParam) {
+          case VK_RETURN:
+            PressDefault(focus);
+            return true;
+          case VK_ESCAPE:
+            if (focus == Child(IDC_SEGMENTSIZE)) RestoreSizeField();
+            return true;
+          case VK_F1:
+            OnHelpKey(focus != nullptr && ::IsChild(window, focus) ? ::GetDlgCtrlID(focus) : 0);
+            return true;
+          default:
+            break;
+        }
+        break;
+      case WM_SYSCHAR:
+        if (PressMnemonic(static_cast<wchar_t>(message.wParam))) return true;
+        break;
+      case WM_CHAR:
+        // A letter on a control that takes no text works as with Alt.
+        if (focus != nullptr && !(::SendMessageW(focus, WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) &&
+            PressMnemonic(static_cast<wchar_t>(message.wParam))) {
+          return true;
+        }
+        break;
+      default:
+        break;
+    }
+    return ::IsDialogMessageW(window, &message) != FALSE;
+  } catch (...) {
+    return false;
+  }
+}
+
+// Enter on a button presses it; anywhere else it presses "Beenden".
+void MainWindow::PressDefault(HWND focus) {
+  const HWND button =
+      IsPushButton(focus) && ::IsChild(hwnd(), focus) ? focus : Child(IDC_BEENDENBUTTON);
+  if (!::IsWindowEnabled(button)) return;
+  ::SendMessageW(hwnd(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+}
+
+// The first button in the tab order whose caption underlines the letter:
+// "&Info" before "&Installieren".
+bool MainWindow::PressMnemonic(wchar_t letter) {
+  const wchar_t wanted = static_cast<wchar_t>(std::towupper(letter));
+  if (wanted == 0) return false;
+  for (const ControlSpec& spec : kControls) {
+    if (Mnemonic(spec.caption) != wanted) continue;
+    const HWND button = Child(spec.id);
+    if (!::IsWindowEnabled(button) || !::IsWindowVisible(button)) continue;
+    ::SendMessageW(hwnd(), WM_COMMAND, MAKEWPARAM(spec.id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    return true;
+  }
+  return false;
+}
+
+// A focused push button shows the default frame, as Enter would press
+// it; elsewhere "Beenden" shows it.
+void MainWindow::ShowDefaultButton(HWND focus) {
+  const HWND chosen = IsPushButton(focus) && ::IsChild(hwnd(), focus) ? focus : Child(IDC_BEENDENBUTTON);
+  for (const ControlSpec& spec : kControls) {
+    const HWND button = Child(spec.id);
+    if (!IsPushButton(button)) continue;
+    const LONG_PTR style = ::GetWindowLongPtrW(button, GWL_STYLE);
+    const bool is_default = (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    if (is_default != (button == chosen)) {
+      ::SendMessageW(button, BM_SETSTYLE, button == chosen ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+    }
+  }
+}
+
+void MainWindow::OnHelpKey(int control_id) {
+  const ControlSpec* spec = SpecOf(control_id);
+  if (spec == nullptr || spec->help_context == 0) return;
+  commands_.HelpForContext(spec->help_context);
+}
+
 // ---- Messages ----
 
 LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
+    case WM_COMMAND:
+      OnCommand(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam));
+      return 0;
+    case DM_GETDEFID:
+      return MAKELRESULT(IDC_BEENDENBUTTON, DC_HASDEFID);
+    case WM_ACTIVATE:
+      OnActivate(LOWORD(wparam) != WA_INACTIVE);
+      return 0;
+    case WM_SETFOCUS:
+      if (last_focus_ != nullptr && ::IsWindow(last_focus_)) ::SetFocus(last_focus_);
+      return 0;
+    case WM_HELP: {
+      const auto* info = reinterpret_cast<const HELPINFO*>(lparam);
+      if (info != nullptr && info->iContextType == HELPINFO_WINDOW) OnHelpKey(info->iCtrlId);
+      return TRUE;
+    }
     case WM_CLOSE:
       OnClose();
       return 0;
@@ -239,9 +811,77 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   }
 }
 
-// A copy in progress runs to its end; the window closes after it.
+void MainWindow::OnCommand(int id, int code, HWND control) {
+  if (control == nullptr) return;  // IDCANCEL from Escape, menu or accelerator: nothing
+  switch (code) {
+    case BN_CLICKED:
+      OnClick(id);
+      break;
+    case BN_SETFOCUS:
+    case EN_SETFOCUS:
+    case LBN_SETFOCUS:
+      last_focus_ = control;
+      ShowDefaultButton(control);
+      break;
+    default:
+      break;
+  }
+}
+
+void MainWindow::OnClick(int id) {
+  switch (id) {
+    case IDC_BITBTN2:
+      RunCommand([this] { commands_.BitBtn2Click(); });
+      break;
+    case IDC_SPLITBUT:
+      RunCommand([this] { commands_.Splitbutclick(); });
+      break;
+    case IDC_MERGEBUT:
+      RunCommand([this] { commands_.Mergebutclick(); });
+      break;
+    case IDC_BATCHFILEBUTTON:
+      RunCommand([this] { commands_.BatchfileButtonClick(); });
+      break;
+    case IDC_BITBTN1:
+      RunCommand([this] {
+        commands_.Gelpbutclick();
+        dialogs_.SetHelpFile(commands_.help_file());
+      });
+      break;
+    case IDC_BEENDENBUTTON:
+      commands_.BeendenButtonClick();
+      break;
+    case IDC_GELPBUT:
+    case IDC_INSTALLBUTTON:
+      // Their dialogs come later; while a copy runs they refuse like the others.
+      if (Running()) Beep();
+      break;
+    case IDC_EINHEIT_KBYTE:
+    case IDC_EINHEIT_MBYTE:
+      UpdateUnitTabStop();
+      break;
+    default:
+      break;
+  }
+}
+
+// The focus leaves with the window and comes back to the same control.
+void MainWindow::OnActivate(bool active) {
+  const HWND focus = ::GetFocus();
+  if (!active) {
+    if (focus != nullptr && ::IsChild(hwnd(), focus)) last_focus_ = focus;
+    return;
+  }
+  if (last_focus_ == nullptr || !::IsWindow(last_focus_) || !::IsWindowEnabled(last_focus_)) {
+    last_focus_ = Child(IDC_SPLITBUT);
+  }
+  ::SetFocus(last_focus_);
+}
+
+// A copy in progress runs to its end; the window closes after it. No
+// DestroyWindow while a command is on the stack.
 void MainWindow::OnClose() {
-  if (busy_) {
+  if (Running() || commands_.busy()) {
     close_pending_ = true;
     return;
   }
@@ -262,6 +902,7 @@ void MainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
   ApplyDpi(dpi);
   ::SetWindowPos(hwnd(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  PlaceHints();
 }
 
 }  // namespace parcella

@@ -1,21 +1,38 @@
-// The main window: the Win32 face of ParcellaMainForm. It holds the
-// controls, shows the engines' progress and serves as the application
-// object for the unattended mode.
+// The main window: the Win32 face of ParcellaMainForm and MainCommands. It
+// holds the controls, routes clicks and keys to the commands, shows the
+// engines' progress and serves as the application object for the
+// unattended mode.
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "app/dialog_service_win.h"
+#include "app/main_commands.h"
 #include "app/main_form.h"
 #include "app/unique_handle_win.h"
 #include "app/window_base_win.h"
-#include "engine/progress_view.h"
 
 namespace parcella {
 
-class MainWindow final : public WindowBase<MainWindow>, public ProgressView, public AppHost {
+struct ImageListCloser {
+  static void Close(HIMAGELIST list) noexcept { ::ImageList_Destroy(list); }
+};
+struct IconCloser {
+  static void Close(HICON icon) noexcept { ::DestroyIcon(icon); }
+};
+using unique_himagelist = unique_handle<HIMAGELIST, ImageListCloser>;
+using unique_hicon = unique_handle<HICON, IconCloser>;
+
+class MainWindow final : public WindowBase<MainWindow>,
+                         public MainView,
+                         public SettingsHolders,
+                         public AppHost {
  public:
   MainWindow(std::wstring ini_file_name, std::wstring temp_dir);
   ~MainWindow() override = default;
@@ -27,7 +44,14 @@ class MainWindow final : public WindowBase<MainWindow>, public ProgressView, pub
   // unattended split or merge. An error there is reported and the window
   // stays for interactive use.
   void Start(const std::wstring& command_line);
+  // Shows the window with the focus on "Splitten".
   void Show(int show_command);
+
+  // The keyboard of the window for a message taken from the queue: Tab,
+  // Enter, Escape, Alt with a letter and F1. True when the message has
+  // been handled and must not be dispatched. Every loop that pumps the
+  // program's messages calls it, the one of a running copy too.
+  bool PreTranslate(MSG& message) noexcept;
 
   // 0 done or closed normally, 1 the unattended mode refused its input,
   // 2 an error was reported at some point of the run.
@@ -41,6 +65,20 @@ class MainWindow final : public WindowBase<MainWindow>, public ProgressView, pub
   void Update() override;
   void ProcessMessages() override;
 
+  // MainView
+  void FocusControl(FocusTarget target) override;
+  void SetCaption(const std::wstring& caption) override;
+  void SetListItems(const std::vector<std::wstring>& items) override;
+  void EnableBatchButton() override;
+  void Beep() override;
+  void CloseWindow() override;
+
+  // SettingsHolders: the size field and the unit choice.
+  std::wstring SizeText() const override;
+  void SetSizeText(const std::wstring& text) override;
+  std::int32_t UnitIndex() const override;
+  void SetUnitIndex(std::int32_t index) override;
+
   // AppHost
   void SignalFailure() override;
   void Terminate() override;
@@ -51,30 +89,59 @@ class MainWindow final : public WindowBase<MainWindow>, public ProgressView, pub
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void OnUncaughtException() noexcept;
 
-  // Runs a command that may copy files: the busy flag is set meanwhile, an
-  // error is reported, and a close asked for during the command happens
-  // once it has returned.
+  // Runs a command: errors that leave it are reported, and a close asked
+  // for meanwhile happens once the outermost command has returned.
   template <typename Command>
   void RunCommand(Command&& command) noexcept;
-  void ReportCurrentError() noexcept;
+  bool Running() const noexcept { return running_ > 0; }
 
   void CreateChildren(HINSTANCE instance);
+  void CreateHints(HINSTANCE instance);
   void ApplyDpi(UINT dpi);
+  void LoadImages(UINT dpi);
+  void LoadIcons(UINT dpi);
+  void PlaceHints();
   void PlaceCentred();
   void ShowProgress();
+  void UpdateListExtent();
   HWND Child(int id) const noexcept;
 
+  void OnCommand(int id, int code, HWND control);
+  void OnClick(int id);
+  void OnActivate(bool active);
+  void OnHelpKey(int control_id);
   void OnClose();
   void OnDestroy() noexcept;
   void OnDpiChanged(UINT dpi, const RECT& suggested);
 
-  PlainHolders holders_;
+  bool PressMnemonic(wchar_t letter);
+  void PressDefault(HWND focus);
+  void ShowDefaultButton(HWND focus);
+  void UpdateUnitTabStop();
+
+  // The size field: what it holds when it last took its value, and the
+  // filter that keeps its text a whole number.
+  static LRESULT CALLBACK SizeFieldProc(HWND field, UINT message, WPARAM wparam, LPARAM lparam,
+                                        UINT_PTR id, DWORD_PTR self) noexcept;
+  LRESULT OnSizeFieldMessage(HWND field, UINT message, WPARAM wparam, LPARAM lparam);
+  bool SizeFieldAccepts(HWND field, const std::wstring& typed) const;
+  void RestoreSizeField();
+
   ParcellaMainForm form_;
+  Win32DialogService dialogs_;
+  MainCommands commands_;
+
   unique_hfont font_;
+  unique_hicon icon_big_;
+  unique_hicon icon_small_;
+  std::vector<unique_himagelist> image_lists_;
+  std::vector<std::pair<int, HWND>> hints_;  // control id, its tooltip
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+  HWND last_focus_ = nullptr;
+  std::wstring size_taken_;
   std::int64_t progress_total_ = 0;
   std::int64_t progress_done_ = 0;
-  bool busy_ = false;
+  int running_ = 0;
   bool close_pending_ = false;
   bool refused_ = false;
   bool failed_ = false;

@@ -22,3 +22,17 @@
 #define IDC_EINHEIT 120          // the unit group
 #define IDC_EINHEIT_KBYTE 121
 #define IDC_EINHEIT_MBYTE 122
+
+// The program icon; the lowest icon id, so the Explorer shows it for the exe.
+#define IDI_PARCELLA 1
+
+// The button images, indexes 0 to 8 of the window's image list.
+#define IDI_IMAGE_TARGET 200   // 0 "Zielverzeichnis"
+#define IDI_IMAGE_MERGE 201    // 1 "Zusammenführen"
+#define IDI_IMAGE_SPLIT 202    // 2 "Splitten"
+#define IDI_IMAGE_HELP 203     // 3 "&Hilfe"
+#define IDI_IMAGE_INFO 204     // 4 "&Info"
+#define IDI_IMAGE_EXIT 205     // 5 "Beenden"
+#define IDI_IMAGE_BATCH 206    // 6 "Batch Datei"
+#define IDI_IMAGE_SPARE 207    // 7 no button yet
+#define IDI_IMAGE_INSTALL 208  // 8 "&Installieren"
