@@ -1,20 +1,13 @@
 #include "app/help_topics.h"
 
-#include <iterator>
-
 #include "app/main_commands.h"
 
 namespace parcella {
 namespace {
 
-struct HelpTopic {
-  int context;
-  const wchar_t* page;
-};
-
-// Keep in step with resources/help/parcella_help.h, which gives the help
-// compiler the same ids; the help test compares the compiled file with
-// this table.
+// Keep in step with resources/help/parcella.hhp and parcella_help.h, which
+// give the help compiler the same ids and pages; the help test holds the
+// compiled file against this table.
 constexpr HelpTopic kTopics[] = {
     {kHelpMain, L"start.html"},
     {kHelpSize, L"segmentgroesse.html"},
@@ -34,6 +27,8 @@ const wchar_t* HelpPageFor(int context) noexcept {
   }
   return nullptr;
 }
+
+std::span<const HelpTopic> HelpTopics() noexcept { return kTopics; }
 
 const wchar_t* HelpContentsPage() noexcept { return HelpPageFor(kHelpMain); }
 

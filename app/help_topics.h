@@ -4,7 +4,14 @@
 // stored beside them.
 #pragma once
 
+#include <span>
+
 namespace parcella {
+
+struct HelpTopic {
+  int context;
+  const wchar_t* page;
+};
 
 // The about dialog's help topic.
 inline constexpr int kHelpAbout = 32000;
@@ -12,6 +19,10 @@ inline constexpr int kHelpAbout = 32000;
 // The page (a name inside Parcella.chm, e.g. L"splitten.html") for a help
 // context, or nullptr when the program has no such topic.
 const wchar_t* HelpPageFor(int context) noexcept;
+
+// Every topic of the program, for the tests that hold the compiled help
+// file against this table.
+std::span<const HelpTopic> HelpTopics() noexcept;
 
 // The contents page, shown for a context without a page of its own.
 const wchar_t* HelpContentsPage() noexcept;
