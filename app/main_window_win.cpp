@@ -1,6 +1,7 @@
 #include "app/main_window_win.h"
 
 #include <mmsystem.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <cwctype>
@@ -271,8 +272,11 @@ void MainWindow::CreateChildren(HINSTANCE instance) {
 }
 
 // One balloon per control, so each keeps its own title. A control that is
-// disabled or lets the mouse through (the frames, the label) does not see
-// the pointer; a second tool on the window's area under it catches that.
+// disabled or lets the mouse through (a frame) does not see the pointer;
+// a second tool on the window's area under it catches that. The window
+// hands its mouse messages to the balloons itself (RelayToHints): the
+// tooltips' own subclassing of one window would leave all but the last
+// of them unaware of it.
 void MainWindow::CreateHints(HINSTANCE instance) {
   for (const ControlSpec& spec : kControls) {
     if (spec.hint == nullptr) continue;
@@ -299,7 +303,7 @@ void MainWindow::CreateHints(HINSTANCE instance) {
     tool.uId = reinterpret_cast<UINT_PTR>(Child(spec.id));
     tool.lpszText = text.data();
     ::SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    tool.uFlags = TTF_SUBCLASS;
+    tool.uFlags = 0;
     tool.uId = static_cast<UINT_PTR>(spec.id);
     ::SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     hints_.emplace_back(spec.id, tip);
@@ -391,6 +395,20 @@ void MainWindow::PlaceHints() {
     tool.uId = static_cast<UINT_PTR>(id);
     tool.rect = area;
     ::SendMessageW(tip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+}
+
+void MainWindow::RelayToHints(UINT message, WPARAM wparam, LPARAM lparam) noexcept {
+  MSG relayed{};
+  relayed.hwnd = hwnd();
+  relayed.message = message;
+  relayed.wParam = wparam;
+  relayed.lParam = lparam;
+  relayed.time = static_cast<DWORD>(::GetMessageTime());
+  const DWORD position = ::GetMessagePos();
+  relayed.pt = POINT{GET_X_LPARAM(position), GET_Y_LPARAM(position)};
+  for (const auto& hint : hints_) {
+    ::SendMessageW(hint.second, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
   }
 }
 
@@ -797,6 +815,15 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       if (info != nullptr && info->iContextType == HELPINFO_WINDOW) OnHelpKey(info->iCtrlId);
       return TRUE;
     }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+      RelayToHints(message, wparam, lparam);
+      return DefaultProc(message, wparam, lparam);
     case WM_CLOSE:
       OnClose();
       return 0;

@@ -101,6 +101,7 @@ class MainWindow final : public WindowBase<MainWindow>,
   void LoadImages(UINT dpi);
   void LoadIcons(UINT dpi);
   void PlaceHints();
+  void RelayToHints(UINT message, WPARAM wparam, LPARAM lparam) noexcept;
   void PlaceCentred();
   void ShowProgress();
   void UpdateListExtent();
