@@ -35,7 +35,7 @@ constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUS
 // One control of the window. The order of this table is the order of
 // creation, and so the z-order and the tab order: "Splitten" first, the
 // list last. The group boxes only frame; they take no focus.
-struct ControlSpec {
+struct ControlEntry {
   int id;
   const wchar_t* window_class;
   const wchar_t* caption;
@@ -46,7 +46,7 @@ struct ControlSpec {
   const wchar_t* hint;
 };
 
-const ControlSpec kControls[] = {
+const ControlEntry kControls[] = {
     {IDC_GROUPBOX1, WC_BUTTONW, L"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, -1, 0, nullptr},
     {IDC_SPLITBUT, WC_BUTTONW, L"Splitten", kButton, 0, 2, kHelpSplit,
      L"Splitten|Teilt eine Datei in mehrere Segmente auf"},
@@ -91,9 +91,9 @@ constexpr int kImageIcons[] = {IDI_IMAGE_TARGET,  IDI_IMAGE_MERGE, IDI_IMAGE_SPL
                                IDI_IMAGE_HELP,    IDI_IMAGE_INFO,  IDI_IMAGE_EXIT,
                                IDI_IMAGE_BATCH,   IDI_IMAGE_SPARE, IDI_IMAGE_INSTALL};
 
-const ControlSpec* SpecOf(int id) noexcept {
-  for (const ControlSpec& spec : kControls) {
-    if (spec.id == id) return &spec;
+const ControlEntry* EntryOf(int id) noexcept {
+  for (const ControlEntry& entry : kControls) {
+    if (entry.id == id) return &entry;
   }
   return nullptr;
 }
@@ -252,10 +252,10 @@ void MainWindow::Create(HINSTANCE instance) {
 }
 
 void MainWindow::CreateChildren(HINSTANCE instance) {
-  for (const ControlSpec& spec : kControls) {
+  for (const ControlEntry& entry : kControls) {
     const HWND created = ::CreateWindowExW(
-        spec.ex_style, spec.window_class, spec.caption, spec.style, 0, 0, 0, 0, hwnd(),
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
+        entry.ex_style, entry.window_class, entry.caption, entry.style, 0, 0, 0, 0, hwnd(),
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)), instance, nullptr);
     if (created == nullptr) ThrowLastError("CreateWindowExW");
   }
   // The frames go to the bottom and clip what lies above them, so they
@@ -278,9 +278,9 @@ void MainWindow::CreateChildren(HINSTANCE instance) {
 // tooltips' own subclassing of one window would leave all but the last
 // of them unaware of it.
 void MainWindow::CreateHints(HINSTANCE instance) {
-  for (const ControlSpec& spec : kControls) {
-    if (spec.hint == nullptr) continue;
-    const std::wstring_view hint(spec.hint);
+  for (const ControlEntry& entry : kControls) {
+    if (entry.hint == nullptr) continue;
+    const std::wstring_view hint(entry.hint);
     const std::size_t bar = hint.find(L'|');
     const std::wstring title(hint.substr(0, bar));
     // A balloon without text does not open; a hint that is all title gets
@@ -300,13 +300,13 @@ void MainWindow::CreateHints(HINSTANCE instance) {
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = hwnd();
-    tool.uId = reinterpret_cast<UINT_PTR>(Child(spec.id));
+    tool.uId = reinterpret_cast<UINT_PTR>(Child(entry.id));
     tool.lpszText = text.data();
     ::SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     tool.uFlags = 0;
-    tool.uId = static_cast<UINT_PTR>(spec.id);
+    tool.uId = static_cast<UINT_PTR>(entry.id);
     ::SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    hints_.emplace_back(spec.id, tip);
+    hints_.emplace_back(entry.id, tip);
   }
 }
 
@@ -315,12 +315,12 @@ void MainWindow::CreateHints(HINSTANCE instance) {
 void MainWindow::ApplyDpi(UINT dpi) {
   dpi_ = dpi;
   unique_hfont font = DialogFont(dpi);
-  for (const ControlSpec& spec : kControls) {
-    const HWND control = Child(spec.id);
+  for (const ControlEntry& entry : kControls) {
+    const HWND control = Child(entry.id);
     if (font) ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
-    std::optional<Box> box = MainClientBox(spec.id, static_cast<int>(dpi));
+    std::optional<Box> box = MainClientBox(entry.id, static_cast<int>(dpi));
     if (!box) continue;
-    if (spec.id == IDC_LABEL1) box = FitLabel(control, font.get(), *box, static_cast<int>(dpi));
+    if (entry.id == IDC_LABEL1) box = FitLabel(control, font.get(), *box, static_cast<int>(dpi));
     ::SetWindowPos(control, nullptr, box->x, box->y, box->width, box->height,
                    SWP_NOZORDER | SWP_NOACTIVATE);
   }
@@ -340,10 +340,10 @@ void MainWindow::LoadImages(UINT dpi) {
   const int margin = ScaleForDpi(kButtonImageMargin, static_cast<int>(dpi));
   const HINSTANCE instance = reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(hwnd(), GWLP_HINSTANCE));
   std::vector<unique_himagelist> lists;
-  for (const ControlSpec& spec : kControls) {
-    if (spec.image < 0) continue;
+  for (const ControlEntry& entry : kControls) {
+    if (entry.image < 0) continue;
     unique_hicon icon(static_cast<HICON>(::LoadImageW(
-        instance, MAKEINTRESOURCEW(kImageIcons[spec.image]), IMAGE_ICON, side, side, 0)));
+        instance, MAKEINTRESOURCEW(kImageIcons[entry.image]), IMAGE_ICON, side, side, 0)));
     if (!icon) continue;
     unique_himagelist list(::ImageList_Create(side, side, ILC_COLOR32, 6, 0));
     if (!list) continue;
@@ -360,7 +360,7 @@ void MainWindow::LoadImages(UINT dpi) {
     // A small gap on the right keeps a long caption off the picture.
     image.margin = RECT{margin, 0, ScaleForDpi(2, static_cast<int>(dpi)), 0};
     image.uAlign = BUTTON_IMAGELIST_ALIGN_LEFT;
-    ::SendMessageW(Child(spec.id), BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&image));
+    ::SendMessageW(Child(entry.id), BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&image));
     lists.push_back(std::move(list));
   }
   // The buttons hold the new lists now; the old ones can go.
@@ -764,11 +764,11 @@ void MainWindow::PressDefault(HWND focus) {
 bool MainWindow::PressMnemonic(wchar_t letter) {
   const wchar_t wanted = static_cast<wchar_t>(std::towupper(letter));
   if (wanted == 0) return false;
-  for (const ControlSpec& spec : kControls) {
-    if (Mnemonic(spec.caption) != wanted) continue;
-    const HWND button = Child(spec.id);
+  for (const ControlEntry& entry : kControls) {
+    if (Mnemonic(entry.caption) != wanted) continue;
+    const HWND button = Child(entry.id);
     if (!::IsWindowEnabled(button) || !::IsWindowVisible(button)) continue;
-    ::SendMessageW(hwnd(), WM_COMMAND, MAKEWPARAM(spec.id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    ::SendMessageW(hwnd(), WM_COMMAND, MAKEWPARAM(entry.id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
     return true;
   }
   return false;
@@ -778,8 +778,8 @@ bool MainWindow::PressMnemonic(wchar_t letter) {
 // it; elsewhere "Beenden" shows it.
 void MainWindow::ShowDefaultButton(HWND focus) {
   const HWND chosen = IsPushButton(focus) && ::IsChild(hwnd(), focus) ? focus : Child(IDC_BEENDENBUTTON);
-  for (const ControlSpec& spec : kControls) {
-    const HWND button = Child(spec.id);
+  for (const ControlEntry& entry : kControls) {
+    const HWND button = Child(entry.id);
     if (!IsPushButton(button)) continue;
     const LONG_PTR style = ::GetWindowLongPtrW(button, GWL_STYLE);
     const bool is_default = (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
@@ -790,9 +790,9 @@ void MainWindow::ShowDefaultButton(HWND focus) {
 }
 
 void MainWindow::OnHelpKey(int control_id) {
-  const ControlSpec* spec = SpecOf(control_id);
-  if (spec == nullptr || spec->help_context == 0) return;
-  commands_.HelpForContext(spec->help_context);
+  const ControlEntry* entry = EntryOf(control_id);
+  if (entry == nullptr || entry->help_context == 0) return;
+  commands_.HelpForContext(entry->help_context);
 }
 
 // ---- Messages ----
