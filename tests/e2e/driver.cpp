@@ -1,33 +1,98 @@
 // Drives a running Parcella.exe from outside, the way a user at the screen
-// would: finds its message box or main window, reads and presses, closes.
+// would: finds its main window, boxes and dialogs, reads them, types into
+// them and presses their buttons. Only what a user could reach counts: a
+// button is pressed only while it and its window are visible and enabled.
 //
-//   parcella_e2e_driver box [seconds]    waits for a message box titled
-//       "Parcella" and prints its text
-//   parcella_e2e_driver ok [seconds]     presses that box's OK button and
-//       waits until the box has gone
-//   parcella_e2e_driver main [seconds]   waits until the main window is
-//       shown and usable (not disabled behind a box)
-//   parcella_e2e_driver close [seconds]  asks the main window to close
+//   box [seconds]            waits for a box titled "Parcella" (the default
+//                            error report) and prints its text
+//   ok [seconds]             presses that box's OK button and waits until
+//                            the box has gone
+//   main [seconds]           waits until the main window is shown and
+//                            usable (not disabled behind a box)
+//   close [seconds]          asks the usable main window to close
 //
-// Only windows of a process running Parcella.exe count. Exit status 0 when
-// done, 1 when nothing suitable appeared in time, 2 on a usage error.
+//   message [TITLE] [seconds]
+//       waits for a message box titled TITLE (default: any of "Fehler",
+//       "Informationen", "Bestätigen", "Parcella"; "*": any dialog of the
+//       program at all) and prints "title|text"
+//   answer ok|yes|no [TITLE] [seconds]
+//       presses that button of such a box, waits until the box has gone
+//       and prints the box as "title|text"
+//   open PATH [seconds]      types PATH into the file name of the open
+//                            dialog, confirms, waits until it has gone and
+//                            prints the dialog's title
+//   folder PATH [seconds]    types PATH into the edit box of the folder
+//                            browser, confirms ("Übernehmen"), waits until
+//                            it has gone and prints the dialog's title
+//   tree PATH [seconds]      the same, with the folder clicked in the
+//                            browser's tree instead (under Wine the tree
+//                            does not reach into drive Z:)
+//   cancel TITLE [seconds]   cancels the dialog titled TITLE ("*": any) and
+//                            waits until it has gone
+//   quiet seconds            fails when any dialog of the program shows
+//                            within that time
+//   click CONTROL [seconds]  clicks a control of the main window once it
+//                            can be clicked, and waits until the window has
+//                            taken the click
+//   size TEXT [kbyte|mbyte]  puts TEXT into the size field and chooses a unit
+//   list                     prints the items of the segment list
+//   waitlist N [seconds]     waits until the list holds at least N items
+//   enabled CONTROL          prints 1 when the control is enabled, else 0
+//   caption                  prints the main window's caption
+//   client                   prints the size of its client area, "WxH"
+//
+// CONTROL is a control id or one of the names below. In printed texts a
+// line break reads "\r", as in the program's own texts. Only windows of a
+// process running Parcella.exe count. Exit status 0 when done, 1 when
+// nothing suitable appeared in time or the program did not react, 2 on a
+// usage error.
+#include <shlobj.h>
 #include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "resources/resource.h"
 
 namespace {
 
-constexpr std::wstring_view kTitle = L"Parcella";
 constexpr std::wstring_view kProgram = L"parcella.exe";
-constexpr wchar_t kDialogClass[] = L"#32770";
+constexpr std::wstring_view kDialogClass = L"#32770";
+constexpr std::wstring_view kErrorReportTitle = L"Parcella";
+constexpr std::wstring_view kFolderTitle = L"Zielverzeichnis wählen";
+// The titles of the boxes by kind, and the default error report's.
+constexpr std::wstring_view kBoxTitles[] = {L"Fehler", L"Informationen", L"Bestätigen",
+                                            kErrorReportTitle};
 constexpr int kStaticTextId = 0xFFFF;  // the text of a message box
+// The file name of the explorer-style open dialog: the combo box, and the
+// plain edit that older templates use.
+constexpr int kFileNameCombo = 0x47C;  // cmb13
+constexpr int kFileNameEdit = 0x480;   // edt1
+
+struct NamedControl {
+  std::wstring_view name;
+  int id;
+};
+constexpr NamedControl kControls[] = {
+    {L"target", IDC_BITBTN2},        {L"split", IDC_SPLITBUT},        {L"merge", IDC_MERGEBUT},
+    {L"batch", IDC_BATCHFILEBUTTON}, {L"install", IDC_INSTALLBUTTON}, {L"info", IDC_GELPBUT},
+    {L"help", IDC_BITBTN1},          {L"exit", IDC_BEENDENBUTTON},    {L"size", IDC_SEGMENTSIZE},
+    {L"kbyte", IDC_EINHEIT_KBYTE},   {L"mbyte", IDC_EINHEIT_MBYTE},   {L"list", IDC_LISTE},
+};
+
+// --- reading windows -----------------------------------------------------------
 
 std::wstring WindowText(HWND window) {
-  wchar_t text[512] = {};
-  GetWindowTextW(window, text, static_cast<int>(std::size(text)));
+  // WM_GETTEXT reaches across processes where GetWindowText would not read
+  // a control of another process.
+  wchar_t text[4096] = {};
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(window, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text),
+                      SMTO_ABORTIFHUNG, 5000, &ignored);
   return text;
 }
 
@@ -52,42 +117,121 @@ bool BelongsToProgram(HWND window) {
   DWORD length = MAX_PATH;
   const bool known = QueryFullProcessImageNameW(process, 0, image, &length) != 0;
   CloseHandle(process);
-  return known && EndsWithIgnoringCase(std::wstring_view(image, length), L"\\" + std::wstring(kProgram));
+  return known &&
+         EndsWithIgnoringCase(std::wstring_view(image, length), L"\\" + std::wstring(kProgram));
 }
 
-enum class Kind { Box, Main };
-
-struct Search {
-  Kind kind;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK Visit(HWND window, LPARAM context) {
-  auto& search = *reinterpret_cast<Search*>(context);
-  if (!IsWindowVisible(window) || WindowText(window) != kTitle) return TRUE;
-  const bool dialog = ClassName(window) == kDialogClass;
-  if (dialog != (search.kind == Kind::Box) || !BelongsToProgram(window)) return TRUE;
-  search.found = window;
-  return FALSE;
-}
-
-HWND Find(Kind kind) {
-  Search search{kind};
-  EnumWindows(Visit, reinterpret_cast<LPARAM>(&search));
+// A descendant by control id, wherever it sits (the buttons may be
+// children of the group box rather than of the window).
+HWND Descendant(HWND parent, int id) {
+  struct Search {
+    int id;
+    HWND found = nullptr;
+  } search{id};
+  EnumChildWindows(
+      parent,
+      [](HWND child, LPARAM context) -> BOOL {
+        auto& wanted = *reinterpret_cast<Search*>(context);
+        if (GetDlgCtrlID(child) != wanted.id) return TRUE;
+        wanted.found = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
-// Polls for `ready` until the deadline; returns what it found last.
-template <typename Ready>
-HWND WaitFor(Kind kind, double seconds, Ready ready) {
+HWND DescendantOfClass(HWND parent, std::wstring_view window_class) {
+  struct Search {
+    std::wstring_view window_class;
+    HWND found = nullptr;
+  } search{window_class};
+  EnumChildWindows(
+      parent,
+      [](HWND child, LPARAM context) -> BOOL {
+        auto& wanted = *reinterpret_cast<Search*>(context);
+        if (!IsWindowVisible(child) ||
+            _wcsicmp(ClassName(child).c_str(), std::wstring(wanted.window_class).c_str()) != 0) {
+          return TRUE;
+        }
+        wanted.found = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+bool IsDialog(HWND window) {
+  return ClassName(window) == kDialogClass;
+}
+
+// The visible top-level windows of the program, in z-order.
+std::vector<HWND> ProgramWindows() {
+  std::vector<HWND> windows;
+  EnumWindows(
+      [](HWND window, LPARAM context) -> BOOL {
+        if (IsWindowVisible(window) && BelongsToProgram(window)) {
+          reinterpret_cast<std::vector<HWND>*>(context)->push_back(window);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+std::vector<HWND> ProgramDialogs() {
+  std::vector<HWND> dialogs;
+  for (HWND window : ProgramWindows()) {
+    if (IsDialog(window)) dialogs.push_back(window);
+  }
+  return dialogs;
+}
+
+// The main window is the one that holds the segment list; its caption
+// changes while a merge runs, so the caption does not tell it.
+HWND FindMain() {
+  for (HWND window : ProgramWindows()) {
+    if (!IsDialog(window) && Descendant(window, IDC_LISTE) != nullptr) return window;
+  }
+  return nullptr;
+}
+
+// Polls until `find` gives a window, or until the time is up.
+template <typename Find>
+HWND WaitFor(double seconds, Find find) {
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
   for (;;) {
-    HWND window = Find(kind);
-    if (window != nullptr && ready(window)) return window;
+    if (HWND window = find(); window != nullptr) return window;
     if (GetTickCount64() >= deadline) return nullptr;
     Sleep(100);
   }
 }
+
+// Polls until `done` holds; false when the time ran out.
+template <typename Done>
+bool WaitUntil(double seconds, Done done) {
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+  for (;;) {
+    if (done()) return true;
+    if (GetTickCount64() >= deadline) return false;
+    Sleep(100);
+  }
+}
+
+bool Gone(HWND window) {
+  return !IsWindow(window) || !IsWindowVisible(window);
+}
+
+// Returns once the window's thread has handled what was posted to it
+// before: a sent message is handled at the thread's next look at its
+// queue, the second one after the posted messages ahead of it.
+void Settle(HWND window) {
+  DWORD_PTR ignored = 0;
+  for (int i = 0; i < 2; ++i) {
+    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &ignored);
+  }
+}
+
+// --- printing ---------------------------------------------------------------------
 
 void PrintLine(const std::wstring& text) {
   const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
@@ -100,18 +244,87 @@ void PrintLine(const std::wstring& text) {
   std::fflush(stdout);
 }
 
-HWND WaitForBox(double seconds) {
-  HWND box = WaitFor(Kind::Box, seconds, [](HWND window) {
-    HWND ok = GetDlgItem(window, IDOK);
-    return ok != nullptr && IsWindowEnabled(ok);
-  });
-  if (box == nullptr) std::fputs("no message box titled Parcella appeared\n", stderr);
-  return box;
+void Complain(const std::wstring& text) {
+  const std::wstring line = text + L"\n";
+  const int size = WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), bytes.data(), size,
+                      nullptr, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+}
+
+// One line, with each line break written as "\r", the way the program's
+// texts write it: the box shows a lone carriage return as CR LF.
+std::wstring Escaped(std::wstring_view text) {
+  std::wstring out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\r' || text[i] == L'\n') {
+      out += L"\\r";
+      if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// What the user sees of a dialog: "title|text".
+std::wstring Describe(HWND dialog) {
+  std::wstring text;
+  if (HWND label = GetDlgItem(dialog, kStaticTextId); label != nullptr) text = WindowText(label);
+  return WindowText(dialog) + L"|" + Escaped(text);
+}
+
+// Names the dialogs that are open, for a complaint.
+std::wstring OpenDialogs() {
+  std::wstring names;
+  for (HWND dialog : ProgramDialogs()) names += L" [" + Describe(dialog) + L"]";
+  return names.empty() ? L" none" : names;
+}
+
+// --- message boxes --------------------------------------------------------------------
+
+bool IsBoxTitle(std::wstring_view title) {
+  for (std::wstring_view known : kBoxTitles) {
+    if (title == known) return true;
+  }
+  return false;
+}
+
+// A message box that a user can answer: `wanted` is a title, empty for any
+// box title, "*" for any dialog at all.
+HWND FindBox(std::wstring_view wanted, int button) {
+  for (HWND dialog : ProgramDialogs()) {
+    const std::wstring title = WindowText(dialog);
+    const bool matches = wanted == L"*" || (wanted.empty() ? IsBoxTitle(title) : title == wanted);
+    if (!matches) continue;
+    if (button == 0) return dialog;
+    HWND control = GetDlgItem(dialog, button);
+    if (control != nullptr && IsWindowVisible(control) && IsWindowEnabled(control)) return dialog;
+  }
+  return nullptr;
+}
+
+std::wstring WantedTitle(const std::vector<std::wstring>& args, std::size_t index) {
+  if (args.size() <= index || args[index] == L"any") return L"";
+  return args[index];
+}
+
+// Presses a button of a dialog and waits until the dialog has gone.
+bool Press(HWND dialog, int button) {
+  PostMessageW(GetDlgItem(dialog, button), BM_CLICK, 0, 0);
+  if (WaitUntil(15, [&] { return Gone(dialog); })) return true;
+  Complain(L"the dialog did not close; open:" + OpenDialogs());
+  return false;
 }
 
 int ShowBoxText(double seconds) {
-  HWND box = WaitForBox(seconds);
-  if (box == nullptr) return 1;
+  HWND box = WaitFor(seconds, [] { return FindBox(kErrorReportTitle, IDOK); });
+  if (box == nullptr) {
+    Complain(L"no message box titled Parcella appeared; open:" + OpenDialogs());
+    return 1;
+  }
   wchar_t text[2048] = {};
   GetDlgItemTextW(box, kStaticTextId, text, static_cast<int>(std::size(text)));
   PrintLine(text);
@@ -119,26 +332,230 @@ int ShowBoxText(double seconds) {
 }
 
 int PressBoxOk(double seconds) {
-  HWND box = WaitForBox(seconds);
-  if (box == nullptr) return 1;
-  PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
-  const ULONGLONG deadline = GetTickCount64() + 10000;
-  while (IsWindow(box) && IsWindowVisible(box)) {
-    if (GetTickCount64() >= deadline) {
-      std::fputs("the message box did not close\n", stderr);
-      return 1;
-    }
-    Sleep(100);
+  HWND box = WaitFor(seconds, [] { return FindBox(kErrorReportTitle, IDOK); });
+  if (box == nullptr) {
+    Complain(L"no message box titled Parcella appeared; open:" + OpenDialogs());
+    return 1;
   }
+  return Press(box, IDOK) ? 0 : 1;
+}
+
+int ShowMessage(const std::wstring& wanted, double seconds) {
+  HWND box = WaitFor(seconds, [&] { return FindBox(wanted, 0); });
+  if (box == nullptr) {
+    Complain(L"no message box " + (wanted.empty() ? L"" : L"titled " + wanted + L" ") +
+             L"appeared; open:" + OpenDialogs());
+    return 1;
+  }
+  PrintLine(Describe(box));
   return 0;
 }
 
-int WaitForMain(double seconds) {
-  HWND main = WaitFor(Kind::Main, seconds, [](HWND window) {
-    return IsWindowEnabled(window) && Find(Kind::Box) == nullptr;
+int Answer(const std::wstring& answer, const std::wstring& wanted, double seconds) {
+  int button = 0;
+  if (answer == L"ok") button = IDOK;
+  if (answer == L"yes") button = IDYES;
+  if (answer == L"no") button = IDNO;
+  if (button == 0) return 2;
+  HWND box = WaitFor(seconds, [&] { return FindBox(wanted, button); });
+  if (box == nullptr) {
+    Complain(L"no message box with the button " + answer +
+             (wanted.empty() ? L"" : L" titled " + wanted) + L" appeared; open:" + OpenDialogs());
+    return 1;
+  }
+  const std::wstring description = Describe(box);
+  if (!Press(box, button)) return 1;
+  PrintLine(description);
+  return 0;
+}
+
+int Quiet(double seconds) {
+  HWND dialog = WaitFor(seconds, [] {
+    const std::vector<HWND> dialogs = ProgramDialogs();
+    return dialogs.empty() ? nullptr : dialogs.front();
+  });
+  if (dialog == nullptr) return 0;
+  Complain(L"a dialog appeared: " + Describe(dialog));
+  return 1;
+}
+
+int Cancel(const std::wstring& wanted, double seconds) {
+  HWND dialog = WaitFor(seconds, [&] {
+    for (HWND candidate : ProgramDialogs()) {
+      HWND cancel = GetDlgItem(candidate, IDCANCEL);
+      if ((wanted == L"*" || WindowText(candidate) == wanted) && cancel != nullptr &&
+          IsWindowVisible(cancel) && IsWindowEnabled(cancel)) {
+        return candidate;
+      }
+    }
+    return HWND{};
+  });
+  if (dialog == nullptr) {
+    Complain(L"no dialog titled " + wanted + L" to cancel; open:" + OpenDialogs());
+    return 1;
+  }
+  const std::wstring title = WindowText(dialog);
+  if (!Press(dialog, IDCANCEL)) return 1;
+  PrintLine(title);
+  return 0;
+}
+
+// --- open dialog and folder browser -----------------------------------------------------
+
+HWND FileNameControl(HWND dialog) {
+  for (int id : {kFileNameCombo, kFileNameEdit}) {
+    HWND control = Descendant(dialog, id);
+    if (control != nullptr && IsWindowVisible(control) && IsWindowEnabled(control)) return control;
+  }
+  return nullptr;
+}
+
+bool Confirmable(HWND dialog) {
+  HWND ok = GetDlgItem(dialog, IDOK);
+  return ok != nullptr && IsWindowVisible(ok) && IsWindowEnabled(ok);
+}
+
+void SetText(HWND control, const std::wstring& text) {
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                      SMTO_ABORTIFHUNG, 10000, &ignored);
+}
+
+int FillOpenDialog(const std::wstring& path, double seconds) {
+  HWND dialog = WaitFor(seconds, [] {
+    for (HWND candidate : ProgramDialogs()) {
+      if (FileNameControl(candidate) != nullptr && Confirmable(candidate)) return candidate;
+    }
+    return HWND{};
+  });
+  if (dialog == nullptr) {
+    Complain(L"no open dialog appeared; open:" + OpenDialogs());
+    return 1;
+  }
+  const std::wstring title = WindowText(dialog);
+  SetText(FileNameControl(dialog), path);
+  if (!Press(dialog, IDOK)) return 1;
+  PrintLine(title);
+  return 0;
+}
+
+// A copy of `text` in the memory of the process that owns `window`, for a
+// message whose pointer the system does not carry across processes.
+class RemoteText {
+ public:
+  RemoteText(HWND window, const std::wstring& text) {
+    DWORD process_id = 0;
+    GetWindowThreadProcessId(window, &process_id);
+    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, process_id);
+    if (process_ == nullptr) return;
+    const SIZE_T bytes = (text.size() + 1) * sizeof(wchar_t);
+    address_ = VirtualAllocEx(process_, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (address_ != nullptr &&
+        !WriteProcessMemory(process_, address_, text.c_str(), bytes, nullptr)) {
+      VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+      address_ = nullptr;
+    }
+  }
+  ~RemoteText() {
+    if (address_ != nullptr) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+    if (process_ != nullptr) CloseHandle(process_);
+  }
+  RemoteText(const RemoteText&) = delete;
+  RemoteText& operator=(const RemoteText&) = delete;
+
+  LPARAM address() const { return reinterpret_cast<LPARAM>(address_); }
+
+ private:
+  HANDLE process_ = nullptr;
+  void* address_ = nullptr;
+};
+
+// The last name of a path: what the folder browser's edit box shows for
+// the folder selected in its tree.
+std::wstring LastName(std::wstring path) {
+  while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+  const std::size_t separator = path.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? path : path.substr(separator + 1);
+}
+
+// How a folder is chosen in the folder browser: typed into its edit box,
+// or clicked in its tree.
+enum class FolderChoice { Typed, Tree };
+
+// Selects the folder in the browser's tree as a click there would. The
+// tree fills its branches as they open, so a deep folder may take more
+// than one attempt; the edit box then shows the folder's name.
+bool SelectInTree(HWND dialog, HWND edit, const std::wstring& path, double seconds) {
+  RemoteText remote(dialog, path);
+  if (remote.address() == 0) {
+    Complain(L"cannot hand the path to the folder browser");
+    return false;
+  }
+  const std::wstring shown = LastName(path);
+  const bool selected = WaitUntil(seconds, [&] {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(dialog, BFFM_SETSELECTIONW, TRUE, remote.address(), SMTO_ABORTIFHUNG, 15000,
+                        &ignored);
+    return _wcsicmp(WindowText(edit).c_str(), shown.c_str()) == 0;
+  });
+  if (!selected) {
+    Complain(L"the folder browser's tree does not select " + path + L"; its edit box shows " +
+             WindowText(edit));
+  }
+  return selected;
+}
+
+int FillFolderBrowser(const std::wstring& path, FolderChoice choice, double seconds) {
+  HWND dialog = WaitFor(seconds, [] {
+    for (HWND candidate : ProgramDialogs()) {
+      if (WindowText(candidate) == kFolderTitle && DescendantOfClass(candidate, L"Edit") &&
+          Confirmable(candidate)) {
+        return candidate;
+      }
+    }
+    return HWND{};
+  });
+  if (dialog == nullptr) {
+    Complain(L"no folder browser with an edit box appeared; open:" + OpenDialogs());
+    return 1;
+  }
+  const std::wstring title = WindowText(dialog);
+  HWND edit = DescendantOfClass(dialog, L"Edit");
+  if (choice == FolderChoice::Tree) {
+    if (!SelectInTree(dialog, edit, path, seconds)) return 1;
+  } else {
+    SetText(edit, path);
+  }
+  if (!Press(dialog, IDOK)) return 1;
+  PrintLine(title);
+  return 0;
+}
+
+// --- the main window ---------------------------------------------------------------------
+
+int ControlId(const std::wstring& name) {
+  for (const NamedControl& control : kControls) {
+    if (name == control.name) return control.id;
+  }
+  wchar_t* end = nullptr;
+  const long id = std::wcstol(name.c_str(), &end, 0);
+  return end != name.c_str() && *end == L'\0' && id > 0 ? static_cast<int>(id) : 0;
+}
+
+HWND WaitForMain(double seconds) {
+  HWND main = WaitFor(seconds, FindMain);
+  if (main == nullptr) Complain(L"no main window appeared; open:" + OpenDialogs());
+  return main;
+}
+
+int WaitForUsableMain(double seconds) {
+  HWND main = WaitFor(seconds, [] {
+    HWND window = FindMain();
+    return window != nullptr && IsWindowEnabled(window) && ProgramDialogs().empty() ? window
+                                                                                    : nullptr;
   });
   if (main == nullptr) {
-    std::fputs("the main window did not become usable\n", stderr);
+    Complain(L"the main window did not become usable; open:" + OpenDialogs());
     return 1;
   }
   PrintLine(L"main window: " + ClassName(main));
@@ -146,28 +563,192 @@ int WaitForMain(double seconds) {
 }
 
 int CloseMain(double seconds) {
-  HWND main = WaitFor(Kind::Main, seconds, [](HWND window) { return IsWindowEnabled(window) != 0; });
+  HWND main = WaitFor(seconds, [] {
+    HWND window = FindMain();
+    return window != nullptr && IsWindowEnabled(window) ? window : nullptr;
+  });
   if (main == nullptr) {
-    std::fputs("no usable main window to close\n", stderr);
+    Complain(L"no usable main window to close; open:" + OpenDialogs());
     return 1;
   }
   PostMessageW(main, WM_CLOSE, 0, 0);
   return 0;
 }
 
+// A control of the main window that a user could click now.
+HWND Clickable(int id) {
+  HWND main = FindMain();
+  if (main == nullptr || !IsWindowEnabled(main)) return nullptr;
+  HWND control = Descendant(main, id);
+  if (control == nullptr || !IsWindowVisible(control) || !IsWindowEnabled(control)) return nullptr;
+  return control;
+}
+
+int Click(int id, double seconds) {
+  HWND control = WaitFor(seconds, [&] { return Clickable(id); });
+  if (control == nullptr) {
+    HWND main = FindMain();
+    HWND present = main != nullptr ? Descendant(main, id) : nullptr;
+    Complain(L"control " + std::to_wstring(id) +
+             (main == nullptr             ? L": no main window"
+              : present == nullptr        ? L" does not exist"
+              : !IsWindowEnabled(main)    ? L": the main window is disabled"
+              : !IsWindowVisible(present) ? L" is hidden"
+                                          : L" is disabled") +
+             L"; open:" + OpenDialogs());
+    return 1;
+  }
+  PostMessageW(control, BM_CLICK, 0, 0);
+  Settle(GetAncestor(control, GA_ROOT));
+  return 0;
+}
+
+int SetSize(const std::wstring& text, const std::wstring& unit, double seconds) {
+  HWND main = WaitForMain(seconds);
+  if (main == nullptr) return 1;
+  HWND field = Descendant(main, IDC_SEGMENTSIZE);
+  if (field == nullptr || !IsWindowEnabled(field)) {
+    Complain(L"no usable size field");
+    return 1;
+  }
+  SetText(field, text);
+  if (unit.empty()) return 0;
+  const int radio = unit == L"kbyte" ? IDC_EINHEIT_KBYTE : unit == L"mbyte" ? IDC_EINHEIT_MBYTE : 0;
+  if (radio == 0) return 2;
+  return Click(radio, seconds);
+}
+
+LRESULT Ask(HWND window, UINT message, WPARAM wparam = 0, LPARAM lparam = 0) {
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(window, message, wparam, lparam, SMTO_ABORTIFHUNG, 10000, &result)) {
+    return -1;
+  }
+  return static_cast<LRESULT>(result);
+}
+
+HWND ListBox(double seconds) {
+  HWND main = WaitForMain(seconds);
+  HWND list = main != nullptr ? Descendant(main, IDC_LISTE) : nullptr;
+  if (main != nullptr && list == nullptr) Complain(L"the main window has no segment list");
+  return list;
+}
+
+int PrintList(double seconds) {
+  HWND list = ListBox(seconds);
+  if (list == nullptr) return 1;
+  const LRESULT count = Ask(list, LB_GETCOUNT);
+  for (LRESULT i = 0; i < count; ++i) {
+    const LRESULT length = Ask(list, LB_GETTEXTLEN, static_cast<WPARAM>(i));
+    if (length < 0) return 1;
+    std::wstring item(static_cast<std::size_t>(length) + 1, L'\0');
+    Ask(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item.data()));
+    item.resize(static_cast<std::size_t>(length));
+    PrintLine(Escaped(item));
+  }
+  return 0;
+}
+
+int WaitForList(long wanted, double seconds) {
+  HWND list = ListBox(seconds);
+  if (list == nullptr) return 1;
+  LRESULT count = 0;
+  if (WaitUntil(seconds, [&] { return (count = Ask(list, LB_GETCOUNT)) >= wanted; })) {
+    PrintLine(std::to_wstring(count));
+    return 0;
+  }
+  Complain(L"the list holds " + std::to_wstring(count) + L" items; open:" + OpenDialogs());
+  return 1;
+}
+
+int PrintEnabled(int id, double seconds) {
+  HWND main = WaitForMain(seconds);
+  if (main == nullptr) return 1;
+  HWND control = Descendant(main, id);
+  if (control == nullptr) {
+    Complain(L"no control " + std::to_wstring(id));
+    return 1;
+  }
+  PrintLine(IsWindowEnabled(control) ? L"1" : L"0");
+  return 0;
+}
+
+int PrintCaption(double seconds) {
+  HWND main = WaitForMain(seconds);
+  if (main == nullptr) return 1;
+  PrintLine(WindowText(main));
+  return 0;
+}
+
+int PrintClientSize(double seconds) {
+  HWND main = WaitForMain(seconds);
+  if (main == nullptr) return 1;
+  RECT client{};
+  GetClientRect(main, &client);
+  PrintLine(std::to_wstring(client.right - client.left) + L"x" +
+            std::to_wstring(client.bottom - client.top));
+  return 0;
+}
+
+// --- command line ---------------------------------------------------------------------------
+
+int Usage() {
+  std::fputs(
+      "usage: parcella_e2e_driver box|ok|main|close [seconds]\n"
+      "       parcella_e2e_driver message [TITLE|any|*] [seconds]\n"
+      "       parcella_e2e_driver answer ok|yes|no [TITLE|any] [seconds]\n"
+      "       parcella_e2e_driver open|folder|tree PATH [seconds]\n"
+      "       parcella_e2e_driver cancel TITLE|* [seconds]\n"
+      "       parcella_e2e_driver quiet seconds\n"
+      "       parcella_e2e_driver click|enabled CONTROL [seconds]\n"
+      "       parcella_e2e_driver size TEXT [kbyte|mbyte]\n"
+      "       parcella_e2e_driver list|caption|client [seconds]\n"
+      "       parcella_e2e_driver waitlist N [seconds]\n",
+      stderr);
+  return 2;
+}
+
+// The number of seconds in args[index], or `fallback` when there is none.
+double Seconds(const std::vector<std::wstring>& args, std::size_t index, double fallback = 30) {
+  return args.size() > index ? std::wcstod(args[index].c_str(), nullptr) : fallback;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fputs("usage: parcella_e2e_driver box|ok|main|close [seconds]\n", stderr);
-    return 2;
+  const std::vector<std::wstring> args(argv + 1, argv + argc);
+  if (args.empty()) return Usage();
+  const std::wstring& command = args[0];
+  const std::size_t count = args.size();
+
+  if (count <= 2) {
+    if (command == L"box") return ShowBoxText(Seconds(args, 1));
+    if (command == L"ok") return PressBoxOk(Seconds(args, 1));
+    if (command == L"main") return WaitForUsableMain(Seconds(args, 1));
+    if (command == L"close") return CloseMain(Seconds(args, 1));
+    if (command == L"list") return PrintList(Seconds(args, 1));
+    if (command == L"caption") return PrintCaption(Seconds(args, 1));
+    if (command == L"client") return PrintClientSize(Seconds(args, 1));
   }
-  const std::wstring_view command = argv[1];
-  const double seconds = argc == 3 ? std::wcstod(argv[2], nullptr) : 30.0;
-  if (command == L"box") return ShowBoxText(seconds);
-  if (command == L"ok") return PressBoxOk(seconds);
-  if (command == L"main") return WaitForMain(seconds);
-  if (command == L"close") return CloseMain(seconds);
-  std::fputs("usage: parcella_e2e_driver box|ok|main|close [seconds]\n", stderr);
-  return 2;
+  if (command == L"message" && count <= 3)
+    return ShowMessage(WantedTitle(args, 1), Seconds(args, 2));
+  if (command == L"answer" && count >= 2 && count <= 4) {
+    return Answer(args[1], WantedTitle(args, 2), Seconds(args, 3));
+  }
+  if (command == L"quiet" && count == 2) return Quiet(Seconds(args, 1));
+  if (count >= 2 && count <= 3) {
+    if (command == L"open") return FillOpenDialog(args[1], Seconds(args, 2));
+    if (command == L"folder")
+      return FillFolderBrowser(args[1], FolderChoice::Typed, Seconds(args, 2));
+    if (command == L"tree") return FillFolderBrowser(args[1], FolderChoice::Tree, Seconds(args, 2));
+    if (command == L"cancel") return Cancel(args[1], Seconds(args, 2));
+    if (command == L"waitlist")
+      return WaitForList(std::wcstol(args[1].c_str(), nullptr, 10), Seconds(args, 2));
+    if (command == L"size") return SetSize(args[1], count == 3 ? args[2] : L"", 30);
+    if (command == L"click" || command == L"enabled") {
+      const int id = ControlId(args[1]);
+      if (id == 0) return Usage();
+      return command == L"click" ? Click(id, Seconds(args, 2)) : PrintEnabled(id, Seconds(args, 2));
+    }
+  }
+  return Usage();
 }

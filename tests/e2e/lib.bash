@@ -68,17 +68,21 @@ win_path() {
   timeout 60 winepath -w "$1" | tr -d '\r'
 }
 
+# How long a run of Parcella.exe may take, in seconds; a case with a big
+# copy sets more.
+parcella_limit=120
+
 # parcella ARGS...: runs Parcella.exe to its end; its exit status in $status.
 parcella() {
   status=0
-  timeout 120 wine "$exe" "$@" >>"$work/logs/$case_name.out" 2>&1 || status=$?
-  ((status != 124)) || fail "Parcella.exe did not end within two minutes"
+  timeout "$parcella_limit" wine "$exe" "$@" >>"$work/logs/$case_name.out" 2>&1 || status=$?
+  ((status != 124)) || fail "Parcella.exe did not end within $parcella_limit seconds"
 }
 
 # parcella_start ARGS...: starts it in the background; parcella_wait
 # collects its exit status into $status.
 parcella_start() {
-  timeout 120 wine "$exe" "$@" >>"$work/logs/$case_name.out" 2>&1 &
+  timeout "$parcella_limit" wine "$exe" "$@" >>"$work/logs/$case_name.out" 2>&1 &
   parcella_pid=$!
 }
 # Ends a program that the case could not drive to its end.
@@ -88,14 +92,15 @@ parcella_stop() {
 parcella_wait() {
   status=0
   wait "$parcella_pid" || status=$?
-  ((status != 124)) || fail "Parcella.exe did not end within two minutes"
+  ((status != 124)) || fail "Parcella.exe did not end within $parcella_limit seconds"
 }
 
 # drive COMMAND [SECONDS]: runs the driver; what it printed in $driven.
+# The driver's own waits stay below $drive_limit seconds (90 unless set).
 drive() {
   local out=$work/logs/$case_name.driver
   driven=""
-  if timeout 90 wine "$driver" "$@" >"$out" 2>&1; then
+  if timeout "${drive_limit:-90}" wine "$driver" "$@" >"$out" 2>&1; then
     driven=$(tr -d '\r' <"$out")
     return 0
   fi
@@ -103,9 +108,58 @@ drive() {
   return 1
 }
 
+# drive_long COMMAND [ARGS...]: drive for waits of up to five minutes, such
+# as the end of a big copy.
+drive_long() {
+  drive_limit=330 drive "$@"
+}
+
+# expect_driven WHAT EXPECTED: what the last driver command printed.
+expect_driven() {
+  [[ $driven == "$2" ]] || fail "$1: '$driven', expected '$2'"
+}
+
+# expect_box ANSWER TITLE TEXT [SECONDS]: the next message box is this one
+# (a line break in TEXT written "\r"); it is answered with ANSWER (ok, yes,
+# no). A different box is left open and fails the case.
+expect_box() {
+  local answer=$1 title=$2 text=$3 seconds=${4:-30}
+  drive message any "$seconds" || return 1
+  if [[ $driven != "$title|$text" ]]; then
+    fail "box '$driven', expected '$title|$text'"
+    return 1
+  fi
+  drive answer "$answer" "$title"
+}
+
+# Moves the mouse pointer into the screen's corner, away from any window.
+pointer_away() {
+  xdotool mousemove 0 0 >/dev/null 2>&1 || true
+}
+
 screenshot() {
   import -display "$DISPLAY" -window root "$artefacts/$1.png" 2>/dev/null ||
     fail "no screenshot $1"
+}
+
+# with_dpi DPI COMMAND [ARGS...]: runs COMMAND while programs that start
+# see a screen of DPI dots per inch; the former setting comes back after it,
+# whatever COMMAND did.
+with_dpi() {
+  local dpi=$1 key='HKCU\Control Panel\Desktop' before
+  shift
+  before=$(timeout 60 wine reg query "$key" /v LogPixels 2>/dev/null | tr -d '\r' |
+    sed -n 's/.*REG_DWORD[[:space:]]*//p')
+  if ! timeout 60 wine reg add "$key" /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1; then
+    fail "cannot set the screen resolution to $dpi"
+    return
+  fi
+  "$@"
+  if [[ -n $before ]]; then
+    timeout 60 wine reg add "$key" /v LogPixels /t REG_DWORD /d "$((before))" /f >/dev/null 2>&1
+  else
+    timeout 60 wine reg delete "$key" /v LogPixels /f >/dev/null 2>&1
+  fi || fail "cannot put the screen resolution back"
 }
 
 # --- settings -------------------------------------------------------------------
@@ -176,6 +230,14 @@ snapshot() {
 expect_unchanged() { # expect_unchanged FOLDER SNAPSHOT
   [[ $(snapshot "$1") == "$2" ]] || fail "folder $(basename "$1") changed:
 $(listing "$1" | sed 's/^/       /')"
+}
+
+# The verification run's temporary file is not left in the Windows user's
+# folders.
+expect_no_temp_file() {
+  local left
+  left=$(find "$user_folder" -name Tempdatei.xyz 2>/dev/null)
+  [[ -z $left ]] || fail "temporary file left behind: ${left#"$user_folder"/}"
 }
 
 expect_status() {
