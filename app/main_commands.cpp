@@ -165,6 +165,27 @@ void MainCommands::HelpForContext(int context) {
   if (context != 0) dialogs_.ShowHelp(help_file_, context);
 }
 
+TaskDialogRequest InstallRequest() {
+  return {L"Verknüpfungen bvestätigen",
+          L"Dateiendungen verknüpfen",
+          L"Wollen sie nur ie Erweiterung .000 oder alle 100 (.000 bis .099) verknüpfen?",
+          {{L"Abbrechen", mrCancel}, {L"Nur .000", mrYes}, {L"Alle", mrNo}}};
+}
+
+void MainCommands::InstallbuttonClick(Installer& installer) {
+  Exclusive([&] {
+    const std::optional<int> answer = dialogs_.ExecuteTaskDialog(InstallRequest());
+    // A dialog that could not be shown registers nothing but still makes
+    // the shortcut; anything but the two choices is a cancel.
+    if (answer) {
+      if (*answer != mrYes && *answer != mrNo) return;
+      const ExtensionChoice choice = *answer == mrYes ? ExtensionChoice::ZeroOnly : ExtensionChoice::All;
+      for (const std::wstring& extension : ChosenExtensions(choice)) installer.RegisterExtension(extension, kProgId);
+    }
+    installer.CreateSendToShortcut(kMainCaption, exe_path_);
+  });
+}
+
 void MainCommands::BeendenButtonClick() { view_.CloseWindow(); }
 
 }  // namespace parcella

@@ -10,6 +10,7 @@
 #include "app/dialog_service.h"
 #include "app/main_form.h"
 #include "engine/progress_view.h"
+#include "shell/installer.h"
 
 namespace parcella {
 
@@ -40,6 +41,9 @@ inline constexpr int kHelpBatch = 800;
 inline constexpr int kHelpTarget = 900;
 inline constexpr int kHelpInstall = 1000;
 
+// The install command's question: which extensions to associate.
+TaskDialogRequest InstallRequest();
+
 class MainCommands {
  public:
   MainCommands(ParcellaMainForm& form, SettingsHolders& holders, MainView& view,
@@ -51,6 +55,9 @@ class MainCommands {
   void BitBtn2Click();   // target folder
   void Gelpbutclick();   // help, topic 100
   void BeendenButtonClick();
+  // Asks which segment extensions to associate, associates them through
+  // `installer` and writes the SendTo shortcut; "Abbrechen" does nothing.
+  void InstallbuttonClick(Installer& installer);
   // F1 on a control: its topic, or nothing for context 0.
   void HelpForContext(int context);
 

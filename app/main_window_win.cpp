@@ -11,6 +11,7 @@
 
 #include "app/layout.h"
 #include "resources/resource.h"
+#include "shell/installer_win.h"
 
 namespace parcella {
 namespace {
@@ -879,9 +880,14 @@ void MainWindow::OnClick(int id) {
       commands_.BeendenButtonClick();
       break;
     case IDC_GELPBUT:
-    case IDC_INSTALLBUTTON:
-      // Their dialogs come later; while a copy runs they refuse like the others.
+      // Its dialog comes later; while a copy runs it refuses like the others.
       if (Running()) Beep();
+      break;
+    case IDC_INSTALLBUTTON:
+      RunCommand([this] {
+        Win32Installer installer(ModulePath());
+        commands_.InstallbuttonClick(installer);
+      });
       break;
     case IDC_EINHEIT_KBYTE:
     case IDC_EINHEIT_MBYTE:
