@@ -192,7 +192,10 @@ elif [[ -n $wine_ready ]]; then
   fi
   log=$scratch/logs/windows-unit.log
   status=0
-  as_user env ${full_disk_win:+"PARCELLA_FULL_DISK=$full_disk_win"} \
+  # The version tests read the real exe's version resource.
+  exe_win=""
+  [[ -f $scratch/bin/Parcella.exe ]] && exe_win=$(as_user timeout 60 winepath -w "$scratch/bin/Parcella.exe" | tr -d '\r')
+  as_user env ${full_disk_win:+"PARCELLA_FULL_DISK=$full_disk_win"} ${exe_win:+"PARCELLA_EXE=$exe_win"} \
     timeout 1800 wine "$scratch/bin/parcella_tests.exe" >"$log" 2>&1 || status=$?
   tr -d '\r' <"$log"
   line=$(tr -d '\r' <"$log" | grep -oE '^\[  (PASSED|FAILED|SKIPPED) *\] [0-9]+ tests?' | tr -s ' ' | paste -sd';')
