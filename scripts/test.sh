@@ -139,6 +139,14 @@ if [[ -n ${built[windows]:-} && -f $windows_exe ]]; then
 fi
 cp tests/e2e/*.sh tests/e2e/*.bash "$scratch/e2e/" 2>/dev/null
 ((EUID == 0)) && chown -R "$run_user:" "$scratch"/{home,tmp,stage,bin,e2e,work,artefacts,logs}
+# The archive and version file the update check downloads.
+if [[ -z ${built[windows]:-} ]]; then
+  report "release archive" skipped "(windows not built)"
+elif "$repo/tests/release/check_release.sh" "$repo/build/windows"; then
+  report "release archive" ok
+else
+  report "release archive" FAILED
+fi
 cd "$scratch"
 
 # --- a. native unit tests ---------------------------------------------------
