@@ -31,8 +31,8 @@ struct Shown {
 // Answers every dialog from a script and records what was shown.
 class ScriptedDialogs final : public DialogService {
  public:
-  int MessageDlg(const std::wstring& text, MsgKind kind, MsgButtons buttons, int help) override {
-    shown.push_back({text, kind, buttons, help});
+  int MessageDlg(const std::wstring& text, MsgKind kind, MsgButtons buttons, int context) override {
+    shown.push_back({text, kind, buttons, context});
     if (on_message) on_message(text);
     if (buttons == MsgButtons::Ok) return mrOk;
     if (answers.empty()) {

@@ -1,0 +1,41 @@
+// The update check's portable half: reading the server's version file and
+// the texts it shows, in German or English. Numbers are formatted with the
+// separator the caller passes (the user's own).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace parcella {
+
+// The leading run of "," and "0"-"9" of a version file; everything after
+// the first other character is ignored, so "1.2" gives "1".
+std::string LeadingVersionRun(std::string_view file);
+
+// The server's version from its version file: the leading run read as a
+// decimal number with "," as its separator, whatever the user's settings.
+// When the run is no number (empty, or more than one ","), the error text
+// "'<run>' ist kein gültiger Gleitkommawert".
+std::variant<double, std::wstring> ParseServerVersion(std::string_view file);
+
+// A fixed-point number with exactly two decimals and the given decimal
+// separator, no grouping: 1.1 -> "1,10" under ",".
+std::wstring FormatVersion(double value, std::wstring_view separator);
+
+// 0 German, 1 English; any other language reads the English texts.
+enum class TextLanguage { German, English };
+TextLanguage TextLanguageFor(unsigned language_class);
+
+std::wstring UpdateQuestion(TextLanguage language, double installed, double server,
+                            std::wstring_view separator);
+std::wstring UpdateInstructions(TextLanguage language, double installed, double server,
+                                std::wstring_view separator);
+std::wstring DownloadProgress(TextLanguage language, std::int64_t done, std::int64_t total);
+std::wstring ArchiveCannotBeOpened(TextLanguage language);
+std::wstring ConnectionProblem(TextLanguage language);
+std::wstring SaveDialogFilter(TextLanguage language);
+
+}  // namespace parcella
