@@ -390,6 +390,16 @@ expect_still_copying() {
   }
 }
 
+# After a big split that ran to its end: exit status 0 and every segment
+# complete, joining to the source.
+expect_big_split_complete() {
+  expect_status 0
+  local -a want
+  mapfile -t want < <(big_segments)
+  expect_listing "$case_dir" "big.bin $big_size" "${want[@]}"
+  expect_joined "$case_dir" big.bin "$case_dir/big.bin"
+}
+
 # "Splitten" pressed again while the copy runs starts nothing: the next
 # dialog is the end of the first split, and none follows it.
 click_during_copy() {
@@ -406,11 +416,7 @@ click_during_copy() {
   fi
   finish_run
 
-  expect_status 0
-  local -a want
-  mapfile -t want < <(big_segments)
-  expect_listing "$case_dir" "big.bin $big_size" "${want[@]}"
-  expect_joined "$case_dir" big.bin "$case_dir/big.bin"
+  expect_big_split_complete
   rm -f "$case_dir"/big.bin*
 }
 run_case click-during-copy click_during_copy
@@ -429,11 +435,7 @@ close_during_copy() {
   fi
   finish_run
 
-  expect_status 0
-  local -a want
-  mapfile -t want < <(big_segments)
-  expect_listing "$case_dir" "big.bin $big_size" "${want[@]}"
-  expect_joined "$case_dir" big.bin "$case_dir/big.bin"
+  expect_big_split_complete
   expect_settings 20 1 ""
   rm -f "$case_dir"/big.bin*
 }
