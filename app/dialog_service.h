@@ -29,6 +29,16 @@ struct OpenDialogState {
   std::wstring file_name;    // the chosen file's full path after Execute
 };
 
+// A save dialog, made for one use. The filter is "name|pattern" pairs
+// joined by "|"; the default extension is added to a name typed without
+// one. An existing file is chosen without a question.
+struct SaveDialogRequest {
+  std::wstring filter;
+  std::wstring default_extension;  // without the dot
+  std::wstring initial_dir;
+  std::wstring file_name;  // proposed; the chosen file's full path after Execute
+};
+
 struct TaskButton {
   std::wstring caption;
   int modal_result = mrNone;
@@ -55,6 +65,10 @@ class DialogService {
   // folder; true and state.file_name set when a file was chosen. The
   // dialog keeps the folder it was left in for the next showing.
   virtual bool ExecuteOpenDialog(OpenDialogState& state) = 0;
+
+  // Shows the save dialog; true and request.file_name set when the user
+  // chose a file, false when cancelled.
+  virtual bool ExecuteSaveDialog(SaveDialogRequest& request) = 0;
 
   // The folder browser titled "Zielverzeichnis wählen" with the confirm
   // button "Übernehmen", starting at `start` (may be empty). True and

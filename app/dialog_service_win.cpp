@@ -272,6 +272,37 @@ bool Win32DialogService::ExecuteOpenDialog(OpenDialogState& state) {
   return true;
 }
 
+bool Win32DialogService::ExecuteSaveDialog(SaveDialogRequest& request) {
+  std::vector<wchar_t> file(kPathBufferLength, L'\0');
+  std::copy_n(request.file_name.begin(),
+              std::min<std::size_t>(request.file_name.size(), file.size() - 1), file.begin());
+  // "name|pattern|name|pattern" becomes the double-zero-terminated list.
+  std::wstring filter = request.filter;
+  std::replace(filter.begin(), filter.end(), L'|', L'\0');
+  filter.append(2, L'\0');
+
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = DialogOwner();
+  dialog.lpstrFilter = filter.c_str();
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = file.data();
+  dialog.nMaxFile = static_cast<DWORD>(file.size());
+  dialog.lpstrInitialDir = NullWhenEmpty(request.initial_dir);
+  dialog.lpstrDefExt = NullWhenEmpty(request.default_extension);
+  // No overwrite prompt: an existing file is replaced, as asked. The
+  // chosen folder must not stay the process's current folder.
+  dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
+
+  if (!::GetSaveFileNameW(&dialog)) {
+    if (::CommDlgExtendedError() != FNERR_INVALIDFILENAME || file[0] == L'\0') return false;
+    file[0] = L'\0';
+    if (!::GetSaveFileNameW(&dialog)) return false;
+  }
+  request.file_name = file.data();
+  return true;
+}
+
 bool Win32DialogService::BrowseForFolder(const std::wstring& start, std::wstring& chosen) {
   const OleApartment apartment;
   BrowseContext context;

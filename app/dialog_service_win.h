@@ -24,6 +24,7 @@ class Win32DialogService final : public DialogService {
 
   int MessageDlg(const std::wstring& text, MsgKind kind, MsgButtons buttons, int help_context) override;
   bool ExecuteOpenDialog(OpenDialogState& state) override;
+  bool ExecuteSaveDialog(SaveDialogRequest& request) override;
   bool BrowseForFolder(const std::wstring& start, std::wstring& chosen) override;
   std::optional<int> ExecuteTaskDialog(const TaskDialogRequest& request) override;
   void ShowErrorReport(const std::exception& error) override;

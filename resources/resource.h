@@ -36,3 +36,22 @@
 #define IDI_IMAGE_BATCH 206    // 6 "Batch Datei"
 #define IDI_IMAGE_SPARE 207    // 7 no button yet
 #define IDI_IMAGE_INSTALL 208  // 8 "&Installieren"
+
+// The about dialog "Info über Parcella" (window class TInfoDialog).
+#define IDC_INFO_VERSIONLABEL 300    // "Version : …"
+#define IDC_INFO_DATUMLABEL 301      // "vom …"
+#define IDC_INFO_COPYRIGHTLABEL 302  // the author line
+#define IDC_INFO_HOMEPAGELABEL 303   // "Homepage: …"
+#define IDC_INFO_OKBUT 304           // "&OK"
+#define IDC_INFO_GETNEWVERSION 305   // "&Neue Version"
+#define IDC_INFO_HOMEPAGEBUT 306     // "&Homepage"
+#define IDC_INFO_EMAILBUT 307        // "&Mail"
+#define IDC_INFO_SPENDENBUTTON 308   // "Spenden"
+#define IDC_INFO_STATUSBAR 309       // the transfer's progress
+
+// The about dialog's button images, indexes 0 to 4 of its image list.
+#define IDI_INFO_MAIL 210      // 0 "&Mail"
+#define IDI_INFO_HOMEPAGE 211  // 1 "&Homepage"
+#define IDI_INFO_OK 212        // 2 "&OK"
+#define IDI_INFO_NEWVERSION 213  // 3 "&Neue Version"
+#define IDI_INFO_DONATE 214    // 4 "Spenden"

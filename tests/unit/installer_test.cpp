@@ -128,6 +128,10 @@ class TaskDialogs final : public DialogService {
     ADD_FAILURE() << "unexpected open dialog";
     return false;
   }
+  bool ExecuteSaveDialog(SaveDialogRequest&) override {
+    ADD_FAILURE() << "unexpected save dialog";
+    return false;
+  }
   bool BrowseForFolder(const std::wstring&, std::wstring&) override {
     ADD_FAILURE() << "unexpected folder browser";
     return false;

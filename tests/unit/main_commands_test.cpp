@@ -53,6 +53,10 @@ class ScriptedDialogs final : public DialogService {
     files.pop_front();
     return true;
   }
+  bool ExecuteSaveDialog(SaveDialogRequest&) override {
+    ADD_FAILURE() << "unexpected save dialog";
+    return false;
+  }
   bool BrowseForFolder(const std::wstring& start, std::wstring& chosen) override {
     browse_starts.push_back(start);
     if (!folder) return false;
