@@ -11,6 +11,7 @@ packages=(
   wine wine64                             # running the Windows build
   xvfb xdotool imagemagick                # a display for it, screenshots
   locales                                 # de_DE.UTF-8: code page 850 under Wine
+  python3 openssl ca-certificates         # the update check's local https server and its test CA
   fp-utils                                # chmcmd, compiles the help file
   util-linux mount passwd coreutils diffutils   # runuser, mount, useradd, timeout, cmp
 )
@@ -25,7 +26,17 @@ for package in "${packages[@]}"; do
   [[ -n ${installed[$package]:-} ]] || missing+=("$package")
 done
 
-have_locale() { locale -a 2>/dev/null | grep -qiE '^de_DE\.utf-?8$'; }
+# German for the program's own texts and code page 850; English for the
+# about dialog's English texts and "." as the decimal separator.
+locales=(de_DE en_US)
+missing_locales() {
+  local have name
+  have=$(locale -a 2>/dev/null)
+  for name in "${locales[@]}"; do
+    grep -qiE "^$name\.utf-?8\$" <<<"$have" || echo "$name"
+  done
+}
+have_locale() { [[ -z $(missing_locales) ]]; }
 
 if ((${#missing[@]} == 0)) && have_locale; then
   exit 0
@@ -36,9 +47,9 @@ if ((EUID != 0)); then
     echo "setup: missing packages: ${missing[*]}" >&2
     echo "setup: install them as root: apt-get install ${missing[*]}" >&2
   fi
-  if ! have_locale; then
-    echo "setup: the locale de_DE.UTF-8 is missing; as root: localedef -i de_DE -f UTF-8 de_DE.UTF-8" >&2
-  fi
+  for name in $(missing_locales); do
+    echo "setup: the locale $name.UTF-8 is missing; as root: localedef -i $name -f UTF-8 $name.UTF-8" >&2
+  done
   exit 1
 fi
 
@@ -49,7 +60,7 @@ if ((${#missing[@]})); then
   apt-get install -y -q "${missing[@]}"
 fi
 
-if ! have_locale; then
-  echo "setup: generating the locale de_DE.UTF-8"
-  localedef -i de_DE -f UTF-8 de_DE.UTF-8
-fi
+for name in $(missing_locales); do
+  echo "setup: generating the locale $name.UTF-8"
+  localedef -i "$name" -f UTF-8 "$name.UTF-8"
+done
