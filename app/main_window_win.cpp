@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "about/info_dialog_win.h"
 #include "app/layout.h"
 #include "resources/resource.h"
 #include "shell/installer_win.h"
@@ -21,15 +22,8 @@ constexpr const wchar_t* kClassName = L"TParcellaMainForm";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 
-// The layout was drawn for an 8-point Tahoma: a 13-pixel line at 96 DPI,
-// which the label's and the list's line height are made for.
-constexpr int kFontPoints = 8;
-constexpr const wchar_t* kFontFace = L"Tahoma";
-
-// Balloons open after the usual half second and go after two.
-constexpr int kHintDelay = 500;
+// Balloons go after two seconds.
 constexpr int kHintShown = 2000;
-constexpr int kHintWidth = 260;  // wrap width of a balloon's text, 96-DPI units
 
 constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_NOTIFY;
 
@@ -103,16 +97,6 @@ const ControlEntry* EntryOf(int id) noexcept {
   throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), what);
 }
 
-unique_hfont DialogFont(UINT dpi) {
-  LOGFONTW font{};
-  font.lfHeight = -::MulDiv(kFontPoints, static_cast<int>(dpi), 72);
-  font.lfWeight = FW_NORMAL;
-  font.lfCharSet = DEFAULT_CHARSET;
-  font.lfQuality = CLEARTYPE_QUALITY;
-  ::wcscpy_s(font.lfFaceName, kFontFace);
-  return unique_hfont(::CreateFontIndirectW(&font));
-}
-
 // The standard error handle, when the program has one (started from a
 // console or with redirected output).
 void WriteToStandardError(std::string_view line) noexcept {
@@ -120,70 +104,6 @@ void WriteToStandardError(std::string_view line) noexcept {
   if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
   ::WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-}
-
-std::wstring WindowText(HWND window) {
-  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
-bool IsPushButton(HWND window) noexcept {
-  if (window == nullptr) return false;
-  wchar_t name[16]{};
-  if (::GetClassNameW(window, name, 16) == 0 || ::lstrcmpiW(name, WC_BUTTONW) != 0) return false;
-  const LONG_PTR type = ::GetWindowLongPtrW(window, GWL_STYLE) & BS_TYPEMASK;
-  return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
-}
-
-// The letter after the "&" of a caption, 0 when it has none.
-wchar_t Mnemonic(const wchar_t* caption) noexcept {
-  for (const wchar_t* c = caption; *c != L'\0'; ++c) {
-    if (*c != L'&') continue;
-    if (c[1] == L'&') {
-      ++c;
-      continue;
-    }
-    return static_cast<wchar_t>(std::towupper(c[1]));
-  }
-  return 0;
-}
-
-// A disabled button's picture: the image in grey, half transparent.
-// Works on the icon's own 32-bit pixels, so the soft edges stay soft.
-void AddGreyed(HIMAGELIST list, HICON icon, int side) {
-  ICONINFO info{};
-  if (!::GetIconInfo(icon, &info)) return;
-  unique_handle<HBITMAP, GdiObjectCloser> color(info.hbmColor);
-  unique_handle<HBITMAP, GdiObjectCloser> mask(info.hbmMask);
-  if (!color) return;
-
-  BITMAPINFO format{};
-  format.bmiHeader.biSize = sizeof format.bmiHeader;
-  format.bmiHeader.biWidth = side;
-  format.bmiHeader.biHeight = -side;
-  format.bmiHeader.biPlanes = 1;
-  format.bmiHeader.biBitCount = 32;
-  format.bmiHeader.biCompression = BI_RGB;
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(side) * side);
-  const HDC screen = ::GetDC(nullptr);
-  const int lines = ::GetDIBits(screen, color.get(), 0, side, pixels.data(), &format, DIB_RGB_COLORS);
-  ::ReleaseDC(nullptr, screen);
-  if (lines != side) return;
-
-  for (std::uint32_t& pixel : pixels) {
-    const std::uint32_t alpha = pixel >> 24;
-    const std::uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-    // Lighter grey from the brightness, on the button face's side.
-    const std::uint32_t grey = 96 + ((r * 299 + g * 587 + b * 114) / 1000) * 5 / 8;
-    pixel = ((alpha / 2) << 24) | (grey << 16) | (grey << 8) | grey;
-  }
-  void* bits = nullptr;
-  unique_handle<HBITMAP, GdiObjectCloser> greyed(
-      ::CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!greyed || bits == nullptr) return;
-  std::copy(pixels.begin(), pixels.end(), static_cast<std::uint32_t*>(bits));
-  ::ImageList_Add(list, greyed.get(), nullptr);
 }
 
 // The label sizes itself to its text in the font at hand, as far as the
@@ -226,7 +146,8 @@ std::wstring ModulePath() {
 MainWindow::MainWindow(std::wstring ini_file_name, std::wstring temp_dir)
     : form_(std::move(ini_file_name), std::move(temp_dir), *this, *this, *this),
       dialogs_(nullptr),
-      commands_(form_, *this, *this, dialogs_, ModulePath()) {}
+      commands_(form_, *this, *this, dialogs_, ModulePath()),
+      hints_(kHintShown) {}
 
 void MainWindow::Create(HINSTANCE instance) {
   WNDCLASSEXW window_class{};
@@ -244,7 +165,7 @@ void MainWindow::Create(HINSTANCE instance) {
   CreateHwnd(kExStyle, kClassName, kMainCaption, kStyle, nullptr, instance);
   dialogs_.SetOwner(hwnd());
   CreateChildren(instance);
-  CreateHints(instance);
+  CreateHints();
   SetUnitIndex(1);
   ApplyDpi(::GetDpiForWindow(hwnd()));
   PlaceCentred();
@@ -272,42 +193,10 @@ void MainWindow::CreateChildren(HINSTANCE instance) {
   ::SetWindowSubclass(size, &MainWindow::SizeFieldProc, 1, reinterpret_cast<DWORD_PTR>(this));
 }
 
-// One balloon per control, so each keeps its own title. A control that is
-// disabled or lets the mouse through (a frame) does not see the pointer;
-// a second tool on the window's area under it catches that. The window
-// hands its mouse messages to the balloons itself (RelayToHints): the
-// tooltips' own subclassing of one window would leave all but the last
-// of them unaware of it.
-void MainWindow::CreateHints(HINSTANCE instance) {
+// One balloon per control with a hint (see BalloonHints).
+void MainWindow::CreateHints() {
   for (const ControlEntry& entry : kControls) {
-    if (entry.hint == nullptr) continue;
-    const std::wstring_view hint(entry.hint);
-    const std::size_t bar = hint.find(L'|');
-    const std::wstring title(hint.substr(0, bar));
-    // A balloon without text does not open; a hint that is all title gets
-    // a blank line under it.
-    std::wstring text = bar == std::wstring_view::npos ? L" " : std::wstring(hint.substr(bar + 1));
-
-    const HWND tip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                                       WS_POPUP | TTS_BALLOON | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                       hwnd(), nullptr, instance, nullptr);
-    if (tip == nullptr) continue;  // a window without hints is still usable
-    ::SendMessageW(tip, TTM_SETDELAYTIME, TTDT_INITIAL, MAKELPARAM(kHintDelay, 0));
-    ::SendMessageW(tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, MAKELPARAM(kHintShown, 0));
-    ::SendMessageW(tip, TTM_SETTITLEW, TTI_NONE, reinterpret_cast<LPARAM>(title.c_str()));
-
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = hwnd();
-    tool.uId = reinterpret_cast<UINT_PTR>(Child(entry.id));
-    tool.lpszText = text.data();
-    ::SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    tool.uFlags = 0;
-    tool.uId = static_cast<UINT_PTR>(entry.id);
-    ::SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    hints_.emplace_back(entry.id, tip);
+    if (entry.hint != nullptr) hints_.Add(hwnd(), entry.id, entry.hint);
   }
 }
 
@@ -328,41 +217,18 @@ void MainWindow::ApplyDpi(UINT dpi) {
   if (font) font_ = std::move(font);
   LoadImages(dpi);
   LoadIcons(dpi);
-  PlaceHints();
+  hints_.Place(hwnd(), dpi);
   UpdateListExtent();
 }
 
-// Each button gets a list of its own, one picture per state of the
-// button: normal, hot, pressed, disabled, default, stylus hot.
-constexpr int kDisabledImage = 3;
-
+// Each button gets a list of its own.
 void MainWindow::LoadImages(UINT dpi) {
-  const int side = ScaleForDpi(kButtonImageSize, static_cast<int>(dpi));
-  const int margin = ScaleForDpi(kButtonImageMargin, static_cast<int>(dpi));
   const HINSTANCE instance = reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(hwnd(), GWLP_HINSTANCE));
   std::vector<unique_himagelist> lists;
   for (const ControlEntry& entry : kControls) {
     if (entry.image < 0) continue;
-    unique_hicon icon(static_cast<HICON>(::LoadImageW(
-        instance, MAKEINTRESOURCEW(kImageIcons[entry.image]), IMAGE_ICON, side, side, 0)));
-    if (!icon) continue;
-    unique_himagelist list(::ImageList_Create(side, side, ILC_COLOR32, 6, 0));
-    if (!list) continue;
-    for (int state = 0; state < 6; ++state) {
-      if (state == kDisabledImage) {
-        AddGreyed(list.get(), icon.get(), side);
-        if (::ImageList_GetImageCount(list.get()) == state) ::ImageList_AddIcon(list.get(), icon.get());
-      } else {
-        ::ImageList_AddIcon(list.get(), icon.get());
-      }
-    }
-    BUTTON_IMAGELIST image{};
-    image.himl = list.get();
-    // A small gap on the right keeps a long caption off the picture.
-    image.margin = RECT{margin, 0, ScaleForDpi(2, static_cast<int>(dpi)), 0};
-    image.uAlign = BUTTON_IMAGELIST_ALIGN_LEFT;
-    ::SendMessageW(Child(entry.id), BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&image));
-    lists.push_back(std::move(list));
+    unique_himagelist list = AttachButtonImage(Child(entry.id), instance, kImageIcons[entry.image], dpi);
+    if (list) lists.push_back(std::move(list));
   }
   // The buttons hold the new lists now; the old ones can go.
   image_lists_ = std::move(lists);
@@ -381,36 +247,6 @@ void MainWindow::LoadIcons(UINT dpi) {
   if (small) ::SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
   if (big) icon_big_ = std::move(big);
   if (small) icon_small_ = std::move(small);
-}
-
-void MainWindow::PlaceHints() {
-  const int width = ScaleForDpi(kHintWidth, static_cast<int>(dpi_));
-  for (const auto& [id, tip] : hints_) {
-    ::SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, width);
-    RECT area{};
-    ::GetWindowRect(Child(id), &area);
-    ::MapWindowPoints(nullptr, hwnd(), reinterpret_cast<POINT*>(&area), 2);
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.hwnd = hwnd();
-    tool.uId = static_cast<UINT_PTR>(id);
-    tool.rect = area;
-    ::SendMessageW(tip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
-  }
-}
-
-void MainWindow::RelayToHints(UINT message, WPARAM wparam, LPARAM lparam) noexcept {
-  MSG relayed{};
-  relayed.hwnd = hwnd();
-  relayed.message = message;
-  relayed.wParam = wparam;
-  relayed.lParam = lparam;
-  relayed.time = static_cast<DWORD>(::GetMessageTime());
-  const DWORD position = ::GetMessagePos();
-  relayed.pt = POINT{GET_X_LPARAM(position), GET_Y_LPARAM(position)};
-  for (const auto& hint : hints_) {
-    ::SendMessageW(hint.second, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
-  }
 }
 
 // The frame around the scaled client area, centred on the screen that
@@ -823,7 +659,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_RBUTTONUP:
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
-      RelayToHints(message, wparam, lparam);
+      hints_.Relay(hwnd(), message, wparam, lparam);
       return DefaultProc(message, wparam, lparam);
     case WM_CLOSE:
       OnClose();
@@ -880,8 +716,12 @@ void MainWindow::OnClick(int id) {
       commands_.BeendenButtonClick();
       break;
     case IDC_GELPBUT:
-      // Its dialog comes later; while a copy runs it refuses like the others.
-      if (Running()) Beep();
+      // While a copy runs it refuses like the others.
+      if (Running()) {
+        Beep();
+        break;
+      }
+      RunCommand([this] { ShowInfoDialog(); });
       break;
     case IDC_INSTALLBUTTON:
       RunCommand([this] {
@@ -896,6 +736,18 @@ void MainWindow::OnClick(int id) {
     default:
       break;
   }
+}
+
+// A fresh dialog, and so a fresh HTTP session, for every showing; it is
+// destroyed as soon as it has been closed.
+void MainWindow::ShowInfoDialog() {
+  const HINSTANCE instance = reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(hwnd(), GWLP_HINSTANCE));
+  InfoDialogWindow dialog(hwnd(), commands_.help_file());
+  dialog.Create(instance);
+  dialog.logic().Homepage = kProductPageUrl;
+  dialog.logic().Mailadresse = kMailPlain;
+  dialog.logic().Zipname = kArchiveName;
+  dialog.ShowModal(L"Parcella");
 }
 
 // The focus leaves with the window and comes back to the same control.
@@ -935,7 +787,7 @@ void MainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
   ApplyDpi(dpi);
   ::SetWindowPos(hwnd(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-  PlaceHints();
+  hints_.Place(hwnd(), dpi);
 }
 
 }  // namespace parcella

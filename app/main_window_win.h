@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/controls_win.h"
 #include "app/dialog_service_win.h"
 #include "app/main_commands.h"
 #include "app/main_form.h"
@@ -19,15 +20,6 @@
 #include "app/window_base_win.h"
 
 namespace parcella {
-
-struct ImageListCloser {
-  static void Close(HIMAGELIST list) noexcept { ::ImageList_Destroy(list); }
-};
-struct IconCloser {
-  static void Close(HICON icon) noexcept { ::DestroyIcon(icon); }
-};
-using unique_himagelist = unique_handle<HIMAGELIST, ImageListCloser>;
-using unique_hicon = unique_handle<HICON, IconCloser>;
 
 class MainWindow final : public WindowBase<MainWindow>,
                          public MainView,
@@ -96,12 +88,10 @@ class MainWindow final : public WindowBase<MainWindow>,
   bool Running() const noexcept { return running_ > 0; }
 
   void CreateChildren(HINSTANCE instance);
-  void CreateHints(HINSTANCE instance);
+  void CreateHints();
   void ApplyDpi(UINT dpi);
   void LoadImages(UINT dpi);
   void LoadIcons(UINT dpi);
-  void PlaceHints();
-  void RelayToHints(UINT message, WPARAM wparam, LPARAM lparam) noexcept;
   void PlaceCentred();
   void ShowProgress();
   void UpdateListExtent();
@@ -109,6 +99,7 @@ class MainWindow final : public WindowBase<MainWindow>,
 
   void OnCommand(int id, int code, HWND control);
   void OnClick(int id);
+  void ShowInfoDialog();
   void OnActivate(bool active);
   void OnHelpKey(int control_id);
   void OnClose();
@@ -136,7 +127,7 @@ class MainWindow final : public WindowBase<MainWindow>,
   unique_hicon icon_big_;
   unique_hicon icon_small_;
   std::vector<unique_himagelist> image_lists_;
-  std::vector<std::pair<int, HWND>> hints_;  // control id, its tooltip
+  BalloonHints hints_;
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   HWND last_focus_ = nullptr;
   std::wstring size_taken_;

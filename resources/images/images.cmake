@@ -36,6 +36,11 @@ function(parcella_images target)
     parcella_svg_to_ico(${PARCELLA_IMAGES_DIR}/${name}.svg ${out}/${name}.ico 16 16 20 24 32)
     list(APPEND icons ${out}/${name}.ico)
   endforeach()
+  # The about dialog's button images, its indexes 0 to 4.
+  foreach(name mail homepage ok new_version donate)
+    parcella_svg_to_ico(${PARCELLA_IMAGES_DIR}/${name}.svg ${out}/${name}.ico 16 16 20 24 32)
+    list(APPEND icons ${out}/${name}.ico)
+  endforeach()
   parcella_svg_to_ico(${PARCELLA_IMAGES_DIR}/parcella.svg ${out}/parcella.ico 48 16 20 24 32 40 48 64)
   list(APPEND icons ${out}/parcella.ico)
 
