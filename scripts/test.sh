@@ -12,6 +12,18 @@
 # user may not. The build stays root's. Everything a run needs goes into
 # one scratch folder of that user, which is removed however the run ends,
 # together with the X server, the wineserver and a small full file system.
+#
+# Run as root, it also makes a certificate authority for this run alone and
+# adds it to the system's trust store, so that the program's update check
+# reaches a local https server under a name Wine accepts (localhost). The
+# authority's key is thrown away once the server's certificate is signed;
+# the authority leaves the trust store again however the run ends.
+#
+# Options, from the environment:
+#   E2E_ONLY="about install"   only the Windows build and these end-to-end
+#                              suites (tests/e2e/NAME.sh); no unit tiers
+#   PARCELLA_WINDOWS_BUILD=DIR the Windows build in DIR (configured from the
+#                              windows preset) instead of build/windows
 set -uo pipefail
 unset WINEPREFIX MAKEFLAGS MAKELEVEL MFLAGS
 cd "$(dirname "$0")/.."
@@ -33,10 +45,38 @@ print_summary() {
 
 # --- builds -----------------------------------------------------------------
 
-windows_exe=$repo/build/windows/Parcella.exe
+e2e_only=${E2E_ONLY:-}
+windows_build=${PARCELLA_WINDOWS_BUILD:-$repo/build/windows}
+[[ $windows_build == /* ]] || windows_build=$repo/$windows_build
+windows_exe=$windows_build/Parcella.exe
+# What the end-to-end tests need of the Windows build: the program, the
+# driver and the release files.
+e2e_targets=(Parcella parcella_e2e_driver parcella_release)
+build_windows() { # build_windows [TARGET...]
+  if [[ -z ${PARCELLA_WINDOWS_BUILD:-} ]] && (($# == 0)); then
+    scripts/build.sh windows
+    return
+  fi
+  local targets=()
+  (($#)) && targets=(--target "$@")
+  echo "== build windows in $windows_build"
+  cmake --preset windows -B "$windows_build" >/dev/null &&
+    cmake --build "$windows_build" -j2 "${targets[@]}"
+}
+build_preset() {
+  if [[ $1 != windows ]]; then
+    scripts/build.sh "$1"
+  elif [[ -n $e2e_only ]]; then
+    build_windows "${e2e_targets[@]}"
+  else
+    build_windows
+  fi
+}
 declare -A built=()
-for preset in native native-asan windows; do
-  if scripts/build.sh "$preset"; then
+presets=(native native-asan windows)
+[[ -n $e2e_only ]] && presets=(windows)
+for preset in "${presets[@]}"; do
+  if build_preset "$preset"; then
     built[$preset]=1
     report "build $preset" ok
   else
@@ -45,12 +85,17 @@ for preset in native native-asan windows; do
 done
 # When the program itself does not build, the Windows unit tests and the
 # driver of the end-to-end tests may still.
-windows_tests_built=${built[windows]:-}
-if [[ -z $windows_tests_built ]] && cmake --build --preset windows -j2 --target parcella_tests; then
-  windows_tests_built=1
+windows_tests_built=""
+if [[ -z $e2e_only ]]; then
+  windows_tests_built=${built[windows]:-}
+  if [[ -z $windows_tests_built ]] && build_windows parcella_tests; then
+    windows_tests_built=1
+  fi
 fi
 find_output() { # the first file of that name in the build folder
-  find "$repo/build/$1" -name "$2" -type f -print -quit 2>/dev/null
+  local folder=$repo/build/$1
+  [[ $1 == windows ]] && folder=$windows_build
+  find "$folder" -name "$2" -type f -print -quit 2>/dev/null
 }
 
 # --- user, scratch folder, display, Wine prefix --------------------------------
@@ -65,11 +110,47 @@ else
   run_user=$(id -un)
 fi
 
+# make_test_ca FOLDER: a certificate authority made for this run, added to
+# the system's trust store (its file name in $test_ca_anchor, for the
+# cleanup), and a certificate it signed for the host name localhost:
+# FOLDER/server.crt and FOLDER/server.key, which the test user can read.
+# The authority's own key is gone when this returns.
+make_test_ca() {
+  local folder=$1 tag
+  tag=$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')
+  mkdir -p "$folder" && chmod 700 "$folder" || return 1
+  (
+    set -e
+    cd "$folder"
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -keyout ca.key -out ca.crt \
+      -subj "/CN=Parcella test CA $tag" \
+      -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign"
+    openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj "/CN=localhost"
+    printf '%s\n' "subjectAltName=DNS:localhost" "basicConstraints=CA:FALSE" \
+      "keyUsage=critical,digitalSignature,keyEncipherment" "extendedKeyUsage=serverAuth" >server.ext
+    openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 \
+      -extfile server.ext -out server.crt
+  ) >"$folder/openssl.log" 2>&1
+  local made=$?
+  rm -f -- "$folder/ca.key"
+  ((made == 0)) || { cat "$folder/openssl.log" >&2; return 1; }
+  test_ca_anchor=/usr/local/share/ca-certificates/parcella-test-$tag.crt
+  mkdir -p /usr/local/share/ca-certificates &&
+    cp "$folder/ca.crt" "$test_ca_anchor" &&
+    update-ca-certificates >/dev/null || return 1
+  chown -R "$run_user:" "$folder"
+}
+
 scratch=$(mktemp -d -t parcella-test.XXXXXXXX)
+test_ca_anchor=""
 cleanup() {
   trap - EXIT INT TERM HUP
   wine_prefix_stop
   stop_xvfb
+  if [[ -n $test_ca_anchor ]]; then
+    rm -f -- "$test_ca_anchor"
+    update-ca-certificates >/dev/null 2>&1 || echo "test: update-ca-certificates failed; check the trust store" >&2
+  fi
   if ((EUID == 0)) && mountpoint -q "$scratch/full"; then
     umount "$scratch/full" || umount -l "$scratch/full"
   fi
@@ -84,6 +165,18 @@ mkdir -p "$scratch"/{home,tmp,full,stage,bin,e2e,work,artefacts,logs,x}
 if ((EUID == 0)); then
   chown "$run_user:" "$scratch"
   chmod 700 "$scratch"
+fi
+
+# The test authority, in the trust store before Wine first looks there.
+tls_cert="" tls_key=""
+if ((EUID == 0)); then
+  if make_test_ca "$scratch/tls"; then
+    tls_cert=$scratch/tls/server.crt
+    tls_key=$scratch/tls/server.key
+    report "test CA" ok "(in the trust store for this run)"
+  else
+    report "test CA" FAILED "(the update check's https cases skip)"
+  fi
 fi
 
 start_xvfb "$scratch/x" || exit 1
@@ -138,11 +231,16 @@ if [[ -n ${built[windows]:-} && -f $windows_exe ]]; then
   [[ -n $driver ]] && cp "$driver" "$scratch/bin/"
 fi
 cp tests/e2e/*.sh tests/e2e/*.bash "$scratch/e2e/" 2>/dev/null
+cp tests/e2e/*.py "$scratch/e2e/" 2>/dev/null
+# The archive and version file the update check downloads, served to the
+# program by the end-to-end tests.
+for release_file in parcella.zip parcella.ver; do
+  [[ -f $windows_build/$release_file ]] && cp "$windows_build/$release_file" "$scratch/bin/"
+done
 ((EUID == 0)) && chown -R "$run_user:" "$scratch"/{home,tmp,stage,bin,e2e,work,artefacts,logs}
-# The archive and version file the update check downloads.
 if [[ -z ${built[windows]:-} ]]; then
   report "release archive" skipped "(windows not built)"
-elif "$repo/tests/release/check_release.sh" "$repo/build/windows"; then
+elif "$repo/tests/release/check_release.sh" "$windows_build"; then
   report "release archive" ok
 else
   report "release archive" FAILED
@@ -173,8 +271,12 @@ run_ctest() { # run_ctest PRESET [VAR=value...]
   if ((status == 0)); then report "a $preset" ok "$line"; else report "a $preset" FAILED "$line"; fi
   [[ -n $full_disk ]] && find "$full_disk" -mindepth 1 -delete
 }
-run_ctest native
-run_ctest native-asan PARCELLA_SKIP_BIG=1
+if [[ -n $e2e_only ]]; then
+  report "a native" skipped "(E2E_ONLY)"
+else
+  run_ctest native
+  run_ctest native-asan PARCELLA_SKIP_BIG=1
+fi
 
 # --- Wine ---------------------------------------------------------------------
 
@@ -190,7 +292,9 @@ fi
 
 # --- b. Windows unit tests ------------------------------------------------------
 
-if [[ -z $tests_exe ]]; then
+if [[ -n $e2e_only ]]; then
+  report "b windows unit" skipped "(E2E_ONLY)"
+elif [[ -z $tests_exe ]]; then
   report "b windows unit" skipped "(parcella_tests.exe not built)"
 elif [[ -n $wine_ready ]]; then
   echo "== b. Windows unit tests under Wine"
@@ -219,12 +323,14 @@ elif [[ -n $wine_ready ]]; then
   shopt -s nullglob
   for script in "$scratch"/e2e/*.sh; do
     name=$(basename "$script" .sh)
+    [[ -z $e2e_only || " $e2e_only " == *" $name "* ]] || continue
     log=$scratch/logs/e2e-$name.log
     echo "== c. end-to-end: $name"
     as_user mkdir -p "$scratch/work/$name"
     as_user env PARCELLA_EXE="$scratch/bin/Parcella.exe" \
       PARCELLA_DRIVER="$scratch/bin/parcella_e2e_driver.exe" \
       E2E_WORK="$scratch/work/$name" E2E_ARTEFACTS="$scratch/artefacts" \
+      E2E_RELEASE="$scratch/bin" ${tls_cert:+E2E_TLS_CERT="$tls_cert" E2E_TLS_KEY="$tls_key"} \
       timeout 1800 bash "$script" 2>&1 | tee "$log"
     status=${PIPESTATUS[0]}
     line=$(grep -E '^[0-9]+ passed' "$log" | tail -n1)
