@@ -21,6 +21,7 @@
 //   open PATH [seconds]      types PATH into the file name of the open
 //                            dialog, confirms, waits until it has gone and
 //                            prints the dialog's title
+//   save PATH [seconds]      the same in the save dialog
 //   folder PATH [seconds]    types PATH into the edit box of the folder
 //                            browser, confirms ("Übernehmen"), waits until
 //                            it has gone and prints the dialog's title
@@ -41,7 +42,19 @@
 //   caption                  prints the main window's caption
 //   client                   prints the size of its client area, "WxH"
 //
-// CONTROL is a control id or one of the names below. In printed texts a
+//   infowait [seconds]       waits until the about dialog is shown and
+//                            usable (not disabled behind a box)
+//   infogone [seconds]       waits until no about dialog is shown
+//   infocaption [seconds]    prints the about dialog's caption
+//   infoclick CONTROL [seconds]
+//       clicks a control of the about dialog once it can be clicked, and
+//       waits until the dialog has taken the click
+//   infotext CONTROL [seconds]
+//       prints the text of a control of the about dialog: a label's, a
+//       button's caption, or the status bar's one text
+//
+// CONTROL is a control id or one of the names below (those of the about
+// dialog for the info commands). In printed texts a
 // line break reads "\r", as in the program's own texts. Only windows of a
 // process running Parcella.exe count. Exit status 0 when done, 1 when
 // nothing suitable appeared in time or the program did not react, 2 on a
@@ -49,9 +62,12 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <cstdio>
 #include <cwchar>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +78,7 @@ namespace {
 
 constexpr std::wstring_view kProgram = L"parcella.exe";
 constexpr std::wstring_view kDialogClass = L"#32770";
+constexpr std::wstring_view kInfoClass = L"TInfoDialog";
 constexpr std::wstring_view kErrorReportTitle = L"Parcella";
 constexpr std::wstring_view kFolderTitle = L"Zielverzeichnis wählen";
 // The titles of the boxes by kind, and the default error report's.
@@ -82,6 +99,18 @@ constexpr NamedControl kControls[] = {
     {L"batch", IDC_BATCHFILEBUTTON}, {L"install", IDC_INSTALLBUTTON}, {L"info", IDC_GELPBUT},
     {L"help", IDC_BITBTN1},          {L"exit", IDC_BEENDENBUTTON},    {L"size", IDC_SEGMENTSIZE},
     {L"kbyte", IDC_EINHEIT_KBYTE},   {L"mbyte", IDC_EINHEIT_MBYTE},   {L"list", IDC_LISTE},
+};
+constexpr NamedControl kInfoControls[] = {
+    {L"ok", IDC_INFO_OKBUT},
+    {L"newversion", IDC_INFO_GETNEWVERSION},
+    {L"homepage", IDC_INFO_HOMEPAGEBUT},
+    {L"email", IDC_INFO_EMAILBUT},
+    {L"donate", IDC_INFO_SPENDENBUTTON},
+    {L"status", IDC_INFO_STATUSBAR},
+    {L"version", IDC_INFO_VERSIONLABEL},
+    {L"date", IDC_INFO_DATUMLABEL},
+    {L"copyright", IDC_INFO_COPYRIGHTLABEL},
+    {L"homepagelabel", IDC_INFO_HOMEPAGELABEL},
 };
 
 // --- reading windows -----------------------------------------------------------
@@ -191,6 +220,14 @@ std::vector<HWND> ProgramDialogs() {
 HWND FindMain() {
   for (HWND window : ProgramWindows()) {
     if (!IsDialog(window) && Descendant(window, IDC_LISTE) != nullptr) return window;
+  }
+  return nullptr;
+}
+
+// The about dialog, while it is shown.
+HWND FindInfo() {
+  for (HWND window : ProgramWindows()) {
+    if (ClassName(window) == kInfoClass) return window;
   }
   return nullptr;
 }
@@ -421,7 +458,9 @@ void SetText(HWND control, const std::wstring& text) {
                       SMTO_ABORTIFHUNG, 10000, &ignored);
 }
 
-int FillOpenDialog(const std::wstring& path, double seconds) {
+// The open and the save dialog look alike to a user: a file name and a
+// button to confirm it.
+int FillFileDialog(const std::wstring& path, double seconds) {
   HWND dialog = WaitFor(seconds, [] {
     for (HWND candidate : ProgramDialogs()) {
       if (FileNameControl(candidate) != nullptr && Confirmable(candidate)) return candidate;
@@ -429,7 +468,7 @@ int FillOpenDialog(const std::wstring& path, double seconds) {
     return HWND{};
   });
   if (dialog == nullptr) {
-    Complain(L"no open dialog appeared; open:" + OpenDialogs());
+    Complain(L"no file dialog appeared; open:" + OpenDialogs());
     return 1;
   }
   const std::wstring title = WindowText(dialog);
@@ -439,16 +478,19 @@ int FillOpenDialog(const std::wstring& path, double seconds) {
   return 0;
 }
 
-// A copy of `text` in the memory of the process that owns `window`, for a
-// message whose pointer the system does not carry across processes.
+// A text buffer in the memory of the process that owns `window`, for a
+// message whose pointer the system does not carry across processes: it
+// holds a copy of `text` going there, or what the message wrote coming
+// back.
 class RemoteText {
  public:
-  RemoteText(HWND window, const std::wstring& text) {
+  RemoteText(HWND window, const std::wstring& text) : characters_(text.size() + 1) {
     DWORD process_id = 0;
     GetWindowThreadProcessId(window, &process_id);
-    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, process_id);
+    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE,
+                           process_id);
     if (process_ == nullptr) return;
-    const SIZE_T bytes = (text.size() + 1) * sizeof(wchar_t);
+    const SIZE_T bytes = characters_ * sizeof(wchar_t);
     address_ = VirtualAllocEx(process_, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     if (address_ != nullptr &&
         !WriteProcessMemory(process_, address_, text.c_str(), bytes, nullptr)) {
@@ -456,6 +498,9 @@ class RemoteText {
       address_ = nullptr;
     }
   }
+  // An empty buffer of `characters` characters, terminator included.
+  RemoteText(HWND window, std::size_t characters)
+      : RemoteText(window, std::wstring(characters - 1, L'\0')) {}
   ~RemoteText() {
     if (address_ != nullptr) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
     if (process_ != nullptr) CloseHandle(process_);
@@ -465,7 +510,19 @@ class RemoteText {
 
   LPARAM address() const { return reinterpret_cast<LPARAM>(address_); }
 
+  // The text in the buffer now, up to its first null.
+  std::wstring Read() const {
+    std::wstring text(characters_, L'\0');
+    if (address_ == nullptr ||
+        !ReadProcessMemory(process_, address_, text.data(), characters_ * sizeof(wchar_t), nullptr)) {
+      return {};
+    }
+    text.resize(std::wcslen(text.c_str()));
+    return text;
+  }
+
  private:
+  std::size_t characters_;
   HANDLE process_ = nullptr;
   void* address_ = nullptr;
 };
@@ -533,8 +590,8 @@ int FillFolderBrowser(const std::wstring& path, FolderChoice choice, double seco
 
 // --- the main window ---------------------------------------------------------------------
 
-int ControlId(const std::wstring& name) {
-  for (const NamedControl& control : kControls) {
+int ControlId(const std::wstring& name, std::span<const NamedControl> names = kControls) {
+  for (const NamedControl& control : names) {
     if (name == control.name) return control.id;
   }
   wchar_t* end = nullptr;
@@ -575,24 +632,27 @@ int CloseMain(double seconds) {
   return 0;
 }
 
-// A control of the main window that a user could click now.
-HWND Clickable(int id) {
-  HWND main = FindMain();
-  if (main == nullptr || !IsWindowEnabled(main)) return nullptr;
-  HWND control = Descendant(main, id);
+// A control of `window` that a user could click now.
+HWND Clickable(HWND window, int id) {
+  if (window == nullptr || !IsWindowEnabled(window)) return nullptr;
+  HWND control = Descendant(window, id);
   if (control == nullptr || !IsWindowVisible(control) || !IsWindowEnabled(control)) return nullptr;
   return control;
 }
 
-int Click(int id, double seconds) {
-  HWND control = WaitFor(seconds, [&] { return Clickable(id); });
+// Clicks a control of the window that `find` gives (the main window, the
+// about dialog) once a user could, and waits until the window has taken
+// the click. `what` names the window in a complaint.
+template <typename Find>
+int ClickIn(Find find, std::wstring_view what, int id, double seconds) {
+  HWND control = WaitFor(seconds, [&] { return Clickable(find(), id); });
   if (control == nullptr) {
-    HWND main = FindMain();
-    HWND present = main != nullptr ? Descendant(main, id) : nullptr;
+    HWND window = find();
+    HWND present = window != nullptr ? Descendant(window, id) : nullptr;
     Complain(L"control " + std::to_wstring(id) +
-             (main == nullptr             ? L": no main window"
+             (window == nullptr           ? L": no " + std::wstring(what)
               : present == nullptr        ? L" does not exist"
-              : !IsWindowEnabled(main)    ? L": the main window is disabled"
+              : !IsWindowEnabled(window)  ? L": the " + std::wstring(what) + L" is disabled"
               : !IsWindowVisible(present) ? L" is hidden"
                                           : L" is disabled") +
              L"; open:" + OpenDialogs());
@@ -602,6 +662,8 @@ int Click(int id, double seconds) {
   Settle(GetAncestor(control, GA_ROOT));
   return 0;
 }
+
+int Click(int id, double seconds) { return ClickIn(FindMain, L"main window", id, seconds); }
 
 int SetSize(const std::wstring& text, const std::wstring& unit, double seconds) {
   HWND main = WaitForMain(seconds);
@@ -689,6 +751,65 @@ int PrintClientSize(double seconds) {
   return 0;
 }
 
+// --- the about dialog ---------------------------------------------------------------------
+
+HWND WaitForInfo(double seconds) {
+  HWND info = WaitFor(seconds, FindInfo);
+  if (info == nullptr) Complain(L"no about dialog appeared; open:" + OpenDialogs());
+  return info;
+}
+
+// Usable: enabled, and no box or file dialog of the program in front of it.
+int WaitForUsableInfo(double seconds) {
+  HWND info = WaitFor(seconds, [] {
+    HWND window = FindInfo();
+    return window != nullptr && IsWindowEnabled(window) && ProgramDialogs().empty() ? window
+                                                                                    : nullptr;
+  });
+  if (info == nullptr) {
+    Complain(L"the about dialog did not become usable; open:" + OpenDialogs());
+    return 1;
+  }
+  PrintLine(WindowText(info));
+  return 0;
+}
+
+int WaitForInfoGone(double seconds) {
+  if (WaitUntil(seconds, [] { return FindInfo() == nullptr; })) return 0;
+  Complain(L"the about dialog is still shown; open:" + OpenDialogs());
+  return 1;
+}
+
+int PrintInfoCaption(double seconds) {
+  HWND info = WaitForInfo(seconds);
+  if (info == nullptr) return 1;
+  PrintLine(WindowText(info));
+  return 0;
+}
+
+// The one text of a status bar in simple mode, which WM_GETTEXT does not
+// give: SB_GETTEXTW into a buffer in the program's memory.
+std::wstring StatusText(HWND status) {
+  const LRESULT length = Ask(status, SB_GETTEXTLENGTHW, 0);
+  if (length < 0) return {};
+  RemoteText buffer(status, static_cast<std::size_t>(LOWORD(length)) + 1);
+  if (buffer.address() == 0 || Ask(status, SB_GETTEXTW, 0, buffer.address()) < 0) return {};
+  return buffer.Read();
+}
+
+int PrintInfoText(int id, double seconds) {
+  HWND info = WaitForInfo(seconds);
+  if (info == nullptr) return 1;
+  HWND control = Descendant(info, id);
+  if (control == nullptr) {
+    Complain(L"the about dialog has no control " + std::to_wstring(id));
+    return 1;
+  }
+  const bool status = _wcsicmp(ClassName(control).c_str(), STATUSCLASSNAMEW) == 0;
+  PrintLine(Escaped(status ? StatusText(control) : WindowText(control)));
+  return 0;
+}
+
 // --- command line ---------------------------------------------------------------------------
 
 int Usage() {
@@ -696,13 +817,15 @@ int Usage() {
       "usage: parcella_e2e_driver box|ok|main|close [seconds]\n"
       "       parcella_e2e_driver message [TITLE|any|*] [seconds]\n"
       "       parcella_e2e_driver answer ok|yes|no [TITLE|any] [seconds]\n"
-      "       parcella_e2e_driver open|folder|tree PATH [seconds]\n"
+      "       parcella_e2e_driver open|save|folder|tree PATH [seconds]\n"
       "       parcella_e2e_driver cancel TITLE|* [seconds]\n"
       "       parcella_e2e_driver quiet seconds\n"
       "       parcella_e2e_driver click|enabled CONTROL [seconds]\n"
       "       parcella_e2e_driver size TEXT [kbyte|mbyte]\n"
       "       parcella_e2e_driver list|caption|client [seconds]\n"
-      "       parcella_e2e_driver waitlist N [seconds]\n",
+      "       parcella_e2e_driver waitlist N [seconds]\n"
+      "       parcella_e2e_driver infowait|infogone|infocaption [seconds]\n"
+      "       parcella_e2e_driver infoclick|infotext CONTROL [seconds]\n",
       stderr);
   return 2;
 }
@@ -728,6 +851,9 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"list") return PrintList(Seconds(args, 1));
     if (command == L"caption") return PrintCaption(Seconds(args, 1));
     if (command == L"client") return PrintClientSize(Seconds(args, 1));
+    if (command == L"infowait") return WaitForUsableInfo(Seconds(args, 1));
+    if (command == L"infogone") return WaitForInfoGone(Seconds(args, 1));
+    if (command == L"infocaption") return PrintInfoCaption(Seconds(args, 1));
   }
   if (command == L"message" && count <= 3)
     return ShowMessage(WantedTitle(args, 1), Seconds(args, 2));
@@ -736,7 +862,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (command == L"quiet" && count == 2) return Quiet(Seconds(args, 1));
   if (count >= 2 && count <= 3) {
-    if (command == L"open") return FillOpenDialog(args[1], Seconds(args, 2));
+    if (command == L"open" || command == L"save") return FillFileDialog(args[1], Seconds(args, 2));
     if (command == L"folder")
       return FillFolderBrowser(args[1], FolderChoice::Typed, Seconds(args, 2));
     if (command == L"tree") return FillFolderBrowser(args[1], FolderChoice::Tree, Seconds(args, 2));
@@ -748,6 +874,12 @@ int wmain(int argc, wchar_t** argv) {
       const int id = ControlId(args[1]);
       if (id == 0) return Usage();
       return command == L"click" ? Click(id, Seconds(args, 2)) : PrintEnabled(id, Seconds(args, 2));
+    }
+    if (command == L"infoclick" || command == L"infotext") {
+      const int id = ControlId(args[1], kInfoControls);
+      if (id == 0) return Usage();
+      return command == L"infoclick" ? ClickIn(FindInfo, L"about dialog", id, Seconds(args, 2))
+                                     : PrintInfoText(id, Seconds(args, 2));
     }
   }
   return Usage();
