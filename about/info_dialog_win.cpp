@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cwctype>
 #include <limits>
 #include <string_view>
 #include <system_error>
@@ -101,22 +100,10 @@ const std::wstring* CaptionOf(const InfoButtonCaptions& captions, int id) noexce
 // A label's box: its corner from the layout, its size that of its text in
 // the font at hand, held inside the client area.
 Box FitLabel(HWND label, HFONT font, Box box, int dpi) {
-  const int right = ScaleForDpi(kClientWidth, dpi);
-  box.width = std::max(0, right - box.x);
-  box.height = ScaleForDpi(13, dpi);
-  const HDC dc = ::GetDC(label);
-  if (dc == nullptr) return box;
-  const HGDIOBJ old = font != nullptr ? ::SelectObject(dc, font) : nullptr;
-  const std::wstring text = WindowText(label);
-  SIZE extent{};
-  TEXTMETRICW metrics{};
-  const bool measured = ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent) &&
-                        ::GetTextMetricsW(dc, &metrics);
-  if (old != nullptr) ::SelectObject(dc, old);
-  ::ReleaseDC(label, dc);
-  if (!measured) return box;
-  box.width = std::min(static_cast<int>(extent.cx) + 1, box.width);
-  box.height = static_cast<int>(metrics.tmHeight);
+  const int room = std::max(0, ScaleForDpi(kClientWidth, dpi) - box.x);
+  const std::optional<SIZE> text = TextSize(label, font);
+  box.width = text ? std::min(static_cast<int>(text->cx), room) : room;
+  box.height = text ? static_cast<int>(text->cy) : ScaleForDpi(13, dpi);
   return box;
 }
 
@@ -287,7 +274,7 @@ void InfoDialogWindow::ShowModal(const std::wstring& application_title) {
     ::ShowWindow(hwnd(), SW_SHOW);
     last_focus_ = Child(IDC_INFO_OKBUT);
     ::SetFocus(last_focus_);
-    ShowDefaultButton(last_focus_);
+    ShowDefaultButton(hwnd(), last_focus_, IDC_INFO_OKBUT);
 
     MSG message;
     while (!close_requested_) {
@@ -322,16 +309,7 @@ void InfoDialogWindow::SetStatusText(const std::wstring& text) {
 
 // Runs while a transfer waits for data: clicks, keys and painting go on.
 void InfoDialogWindow::ProcessMessages() {
-  MSG message;
-  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      ::PostQuitMessage(static_cast<int>(message.wParam));
-      return;
-    }
-    if (PreTranslate(message)) continue;
-    ::TranslateMessage(&message);
-    ::DispatchMessageW(&message);
-  }
+  PumpPendingMessages([this](MSG& message) { return PreTranslate(message); });
 }
 
 void InfoDialogWindow::Beep() { ::MessageBeep(MB_OK); }
@@ -396,78 +374,17 @@ void InfoDialogWindow::WriteWholeFile(const std::wstring& path, const std::strin
 
 // ---- Keys ----
 
+// Escape closes like OK; F1 shows the dialog's help topic.
 bool InfoDialogWindow::PreTranslate(MSG& message) noexcept {
-  const HWND window = hwnd();
-  if (window == nullptr || (message.hwnd != window && !::IsChild(window, message.hwnd))) return false;
   try {
-    const HWND focus = ::GetFocus();
-    switch (message.message) {
-      case WM_KEYDOWN:
-        switch (message.wParam) {
-          case VK_RETURN:
-            PressDefault(focus);
-            return true;
-          case VK_ESCAPE:
-            RequestClose();
-            return true;
-          case VK_F1:
-            dialogs_.ShowHelp(dialogs_.help_file(), kHelpAbout);
-            return true;
-          default:
-            break;
-        }
-        break;
-      case WM_SYSCHAR:
-        if (PressMnemonic(static_cast<wchar_t>(message.wParam))) return true;
-        break;
-      case WM_CHAR:
-        // Every control that takes the focus is a button: a letter works
-        // as with Alt.
-        if (PressMnemonic(static_cast<wchar_t>(message.wParam))) return true;
-        break;
-      default:
-        break;
-    }
-    return ::IsDialogMessageW(window, &message) != FALSE;
+    const DialogKeys keys{
+        IDC_INFO_OKBUT,
+        [this](HWND) { RequestClose(); },
+        [this](HWND) { dialogs_.ShowHelp(dialogs_.help_file(), kHelpAbout); },
+    };
+    return TranslateDialogKeys(hwnd(), message, keys);
   } catch (...) {
     return false;
-  }
-}
-
-// Enter on a button presses it; anywhere else it presses OK.
-void InfoDialogWindow::PressDefault(HWND focus) {
-  const HWND button = IsPushButton(focus) && ::IsChild(hwnd(), focus) ? focus : Child(IDC_INFO_OKBUT);
-  if (!::IsWindowEnabled(button)) return;
-  ::SendMessageW(hwnd(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
-                 reinterpret_cast<LPARAM>(button));
-}
-
-bool InfoDialogWindow::PressMnemonic(wchar_t letter) {
-  const wchar_t wanted = static_cast<wchar_t>(std::towupper(letter));
-  if (wanted == 0) return false;
-  for (const DialogControl& control : kControls) {
-    const std::wstring* caption = CaptionOf(logic_.button_captions(), control.id);
-    if (caption == nullptr || Mnemonic(*caption) != wanted) continue;
-    const HWND button = Child(control.id);
-    if (!::IsWindowEnabled(button) || !::IsWindowVisible(button)) continue;
-    ::SetFocus(button);
-    ::SendMessageW(hwnd(), WM_COMMAND, MAKEWPARAM(control.id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
-    return true;
-  }
-  return false;
-}
-
-// A focused push button shows the default frame, as Enter would press it;
-// elsewhere OK shows it.
-void InfoDialogWindow::ShowDefaultButton(HWND focus) {
-  const HWND chosen = IsPushButton(focus) && ::IsChild(hwnd(), focus) ? focus : Child(IDC_INFO_OKBUT);
-  for (const DialogControl& control : kControls) {
-    const HWND button = Child(control.id);
-    if (!IsPushButton(button)) continue;
-    const bool is_default = (::GetWindowLongPtrW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
-    if (is_default != (button == chosen)) {
-      ::SendMessageW(button, BM_SETSTYLE, button == chosen ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
-    }
   }
 }
 
@@ -521,7 +438,7 @@ void InfoDialogWindow::OnCommand(int id, int code, HWND control) {
       break;
     case BN_SETFOCUS:
       last_focus_ = control;
-      ShowDefaultButton(control);
+      ShowDefaultButton(hwnd(), control, IDC_INFO_OKBUT);
       return;
     default:
       return;

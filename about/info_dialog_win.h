@@ -67,9 +67,6 @@ class InfoDialogWindow final : public WindowBase<InfoDialogWindow>, public InfoV
   // The keyboard of the dialog for a message taken from the queue; true
   // when it has been handled and must not be dispatched.
   bool PreTranslate(MSG& message) noexcept;
-  void PressDefault(HWND focus);
-  bool PressMnemonic(wchar_t letter);
-  void ShowDefaultButton(HWND focus);
 
   void OnCommand(int id, int code, HWND control);
   // Runs a click's handler; what escapes it gets the default error report.

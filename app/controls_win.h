@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,10 +33,48 @@ unique_hfont DialogFont(UINT dpi);
 
 std::wstring WindowText(HWND window);
 
+// The size of a static text's caption in `font` (null: the control's
+// own): its width plus one pixel and the font's line height. Nothing when
+// it cannot be measured.
+std::optional<SIZE> TextSize(HWND label, HFONT font);
+
 bool IsPushButton(HWND window) noexcept;
 
 // The letter after the "&" of a caption, upper-cased; 0 when it has none.
 wchar_t Mnemonic(std::wstring_view caption) noexcept;
+
+// ---- The keyboard of a window that works as a dialog ----
+// Its children count in the order of their creation, which is the tab
+// order.
+
+// The button Enter presses: the focused push button, else the window's
+// default button `default_id`.
+HWND EnterButton(HWND window, HWND focus, int default_id) noexcept;
+// A click of `button` sent to `window`, unless the button is disabled.
+void PressButton(HWND window, HWND button) noexcept;
+// Clicks the first enabled, visible push button whose caption underlines
+// `letter`; false when there is none.
+bool PressMnemonic(HWND window, wchar_t letter);
+// The default frame goes to the button Enter would press.
+void ShowDefaultButton(HWND window, HWND focus, int default_id) noexcept;
+
+// What a window does on the keys that are its own.
+struct DialogKeys {
+  int default_id;                          // the button Enter presses off a button
+  std::function<void(HWND focus)> escape;  // may be empty
+  std::function<void(HWND focus)> help;    // F1
+};
+
+// The keyboard of `window` for a message taken from the queue: Enter,
+// Escape, F1, Alt with a letter (a letter alone on a control that takes
+// no text), then Tab and the arrows of the dialog manager. True when the
+// message has been handled and must not be dispatched.
+bool TranslateDialogKeys(HWND window, MSG& message, const DialogKeys& keys);
+
+// Dispatches the messages waiting in the thread's queue, each first offered
+// to `pre_translate`. A WM_QUIT ends it and is posted again, so that the
+// program's own loop still sees it.
+void PumpPendingMessages(const std::function<bool(MSG&)>& pre_translate);
 
 // Gives `button` the icon resource `icon_id` at the button image size for
 // `dpi`, one picture per button state, the disabled one greyed. The button

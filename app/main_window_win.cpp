@@ -109,22 +109,13 @@ void WriteToStandardError(std::string_view line) noexcept {
 // The label sizes itself to its text in the font at hand, as far as the
 // group box leaves room to its right and the size field below it.
 Box FitLabel(HWND label, HFONT font, Box box, int dpi) {
-  const HDC dc = ::GetDC(label);
-  if (dc == nullptr) return box;
-  const HGDIOBJ old = font != nullptr ? ::SelectObject(dc, font) : nullptr;
-  const std::wstring text = WindowText(label);
-  SIZE extent{};
-  TEXTMETRICW metrics{};
-  const bool measured = ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent) &&
-                        ::GetTextMetricsW(dc, &metrics);
-  if (old != nullptr) ::SelectObject(dc, old);
-  ::ReleaseDC(label, dc);
-  if (!measured) return box;
+  const std::optional<SIZE> text = TextSize(label, font);
+  if (!text) return box;
   const Box group = *MainClientBox(IDC_GROUPBOX1, dpi);
   const Box field = *MainClientBox(IDC_SEGMENTSIZE, dpi);
   const int right = group.x + group.width - ScaleForDpi(3, dpi);
-  box.width = std::clamp(static_cast<int>(extent.cx) + 1, box.width, std::max(box.width, right - box.x));
-  box.height = std::clamp(static_cast<int>(metrics.tmHeight), box.height, std::max(box.height, field.y - box.y));
+  box.width = std::clamp(static_cast<int>(text->cx), box.width, std::max(box.width, right - box.x));
+  box.height = std::clamp(static_cast<int>(text->cy), box.height, std::max(box.height, field.y - box.y));
   return box;
 }
 
@@ -368,17 +359,7 @@ void MainWindow::Update() {
 // Runs while a command copies: clicks, keys and painting go on, and the
 // commands turn away a second copy themselves.
 void MainWindow::ProcessMessages() {
-  MSG message;
-  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      // The main loop must still see it.
-      ::PostQuitMessage(static_cast<int>(message.wParam));
-      return;
-    }
-    if (PreTranslate(message)) continue;
-    ::TranslateMessage(&message);
-    ::DispatchMessageW(&message);
-  }
+  PumpPendingMessages([this](MSG& message) { return PreTranslate(message); });
 }
 
 // ---- MainView ----
@@ -547,82 +528,21 @@ void MainWindow::RestoreSizeField() {
 
 // ---- Keys ----
 
+// Enter off a button presses "Beenden"; Alt with a letter presses the first
+// button in the tab order that underlines it: "&Info" before
+// "&Installieren".
 bool MainWindow::PreTranslate(MSG& message) noexcept {
-  const HWND window = hwnd();
-  if (window == nullptr || (message.hwnd != window && !::IsChild(window, message.hwnd))) return false;
   try {
-    const HWND focus = ::GetFocus();
-    switch (message.message) {
-      case WM_KEYDOWN:
-        switch (message.wParam) {
-          case VK_RETURN:
-            PressDefault(focus);
-            return true;
-          case VK_ESCAPE:
-            if (focus == Child(IDC_SEGMENTSIZE)) RestoreSizeField();
-            return true;
-          case VK_F1:
-            OnHelpKey(focus != nullptr && ::IsChild(window, focus) ? ::GetDlgCtrlID(focus) : 0);
-            return true;
-          default:
-            break;
-        }
-        break;
-      case WM_SYSCHAR:
-        if (PressMnemonic(static_cast<wchar_t>(message.wParam))) return true;
-        break;
-      case WM_CHAR:
-        // A letter on a control that takes no text works as with Alt.
-        if (focus != nullptr && !(::SendMessageW(focus, WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) &&
-            PressMnemonic(static_cast<wchar_t>(message.wParam))) {
-          return true;
-        }
-        break;
-      default:
-        break;
-    }
-    return ::IsDialogMessageW(window, &message) != FALSE;
+    const DialogKeys keys{
+        IDC_BEENDENBUTTON,
+        [this](HWND focus) {
+          if (focus == Child(IDC_SEGMENTSIZE)) RestoreSizeField();
+        },
+        [this](HWND focus) { OnHelpKey(focus != nullptr && ::IsChild(hwnd(), focus) ? ::GetDlgCtrlID(focus) : 0); },
+    };
+    return TranslateDialogKeys(hwnd(), message, keys);
   } catch (...) {
     return false;
-  }
-}
-
-// Enter on a button presses it; anywhere else it presses "Beenden".
-void MainWindow::PressDefault(HWND focus) {
-  const HWND button =
-      IsPushButton(focus) && ::IsChild(hwnd(), focus) ? focus : Child(IDC_BEENDENBUTTON);
-  if (!::IsWindowEnabled(button)) return;
-  ::SendMessageW(hwnd(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
-                 reinterpret_cast<LPARAM>(button));
-}
-
-// The first button in the tab order whose caption underlines the letter:
-// "&Info" before "&Installieren".
-bool MainWindow::PressMnemonic(wchar_t letter) {
-  const wchar_t wanted = static_cast<wchar_t>(std::towupper(letter));
-  if (wanted == 0) return false;
-  for (const ControlEntry& entry : kControls) {
-    if (Mnemonic(entry.caption) != wanted) continue;
-    const HWND button = Child(entry.id);
-    if (!::IsWindowEnabled(button) || !::IsWindowVisible(button)) continue;
-    ::SendMessageW(hwnd(), WM_COMMAND, MAKEWPARAM(entry.id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
-    return true;
-  }
-  return false;
-}
-
-// A focused push button shows the default frame, as Enter would press
-// it; elsewhere "Beenden" shows it.
-void MainWindow::ShowDefaultButton(HWND focus) {
-  const HWND chosen = IsPushButton(focus) && ::IsChild(hwnd(), focus) ? focus : Child(IDC_BEENDENBUTTON);
-  for (const ControlEntry& entry : kControls) {
-    const HWND button = Child(entry.id);
-    if (!IsPushButton(button)) continue;
-    const LONG_PTR style = ::GetWindowLongPtrW(button, GWL_STYLE);
-    const bool is_default = (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
-    if (is_default != (button == chosen)) {
-      ::SendMessageW(button, BM_SETSTYLE, button == chosen ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
-    }
   }
 }
 
@@ -635,6 +555,7 @@ void MainWindow::OnHelpKey(int control_id) {
 // ---- Messages ----
 
 LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (BalloonHints::IsMouseMessage(message)) hints_.Relay(hwnd(), message, wparam, lparam);
   switch (message) {
     case WM_COMMAND:
       OnCommand(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam));
@@ -652,15 +573,6 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       if (info != nullptr && info->iContextType == HELPINFO_WINDOW) OnHelpKey(info->iCtrlId);
       return TRUE;
     }
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-      hints_.Relay(hwnd(), message, wparam, lparam);
-      return DefaultProc(message, wparam, lparam);
     case WM_CLOSE:
       OnClose();
       return 0;
@@ -685,7 +597,9 @@ void MainWindow::OnCommand(int id, int code, HWND control) {
     case EN_SETFOCUS:
     case LBN_SETFOCUS:
       last_focus_ = control;
-      ShowDefaultButton(control);
+      // A focused push button shows the default frame, as Enter would
+      // press it; elsewhere "Beenden" shows it.
+      ShowDefaultButton(hwnd(), control, IDC_BEENDENBUTTON);
       break;
     default:
       break;

@@ -106,9 +106,6 @@ class MainWindow final : public WindowBase<MainWindow>,
   void OnDestroy() noexcept;
   void OnDpiChanged(UINT dpi, const RECT& suggested);
 
-  bool PressMnemonic(wchar_t letter);
-  void PressDefault(HWND focus);
-  void ShowDefaultButton(HWND focus);
   void UpdateUnitTabStop();
 
   // The size field: what it holds when it last took its value, and the
