@@ -21,6 +21,8 @@ constexpr int kHintWidth = 260;  // wrap width of a balloon's text, 96-DPI units
 // pressed, disabled, default, stylus hot.
 constexpr int kButtonStates = 6;
 constexpr int kDisabledImage = 3;
+// What a push button's frame and focus rectangle take on each side, 96-DPI units.
+constexpr int kButtonEdge = 3;
 
 // A disabled button's picture: the image in grey, half transparent.
 // Works on the icon's own 32-bit pixels, so the soft edges stay soft.
@@ -59,6 +61,49 @@ void AddGreyed(HIMAGELIST list, HICON icon, int side) {
   ::ImageList_Add(list, greyed.get(), nullptr);
 }
 
+// `text` in `font` on `control`: its width plus one pixel and the font's
+// line height.
+std::optional<SIZE> MeasureText(HWND control, HFONT font, const std::wstring& text) {
+  const HDC dc = ::GetDC(control);
+  if (dc == nullptr) return std::nullopt;
+  const HGDIOBJ old = font != nullptr ? ::SelectObject(dc, font) : nullptr;
+  SIZE extent{};
+  TEXTMETRICW metrics{};
+  const bool measured = ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent) &&
+                        ::GetTextMetricsW(dc, &metrics);
+  if (old != nullptr) ::SelectObject(dc, old);
+  ::ReleaseDC(control, dc);
+  if (!measured) return std::nullopt;
+  return SIZE{extent.cx + 1, metrics.tmHeight};
+}
+
+// A caption as it is drawn: "&" marks the next letter, "&&" is one "&".
+std::wstring ShownCaption(std::wstring_view caption) {
+  std::wstring shown;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == L'&' && i + 1 < caption.size()) ++i;
+    shown.push_back(caption[i]);
+  }
+  return shown;
+}
+
+// The picture's gaps to the button's edge and to the caption, in pixels.
+// A caption too wide for the room beside the picture takes them first, so
+// that it is not cut off.
+RECT ImageMargins(HWND button, int side, int dpi) {
+  RECT margin{ScaleForDpi(kButtonImageMargin, dpi), 0, ScaleForDpi(2, dpi), 0};
+  const auto font = reinterpret_cast<HFONT>(::SendMessageW(button, WM_GETFONT, 0, 0));
+  const std::optional<SIZE> text = MeasureText(button, font, ShownCaption(WindowText(button)));
+  RECT client{};
+  if (!text || !::GetClientRect(button, &client)) return margin;
+  // The frame and the focus rectangle take a few pixels on either side.
+  const int room = client.right - 2 * ScaleForDpi(kButtonEdge, dpi) - side - static_cast<int>(text->cx);
+  if (room >= margin.left + margin.right) return margin;
+  margin.right = std::clamp(room / 3, 0, static_cast<int>(margin.right));
+  margin.left = std::clamp(room - static_cast<int>(margin.right), 0, static_cast<int>(margin.left));
+  return margin;
+}
+
 }  // namespace
 
 unique_hfont DialogFont(UINT dpi) {
@@ -77,20 +122,7 @@ std::wstring WindowText(HWND window) {
   return text;
 }
 
-std::optional<SIZE> TextSize(HWND label, HFONT font) {
-  const HDC dc = ::GetDC(label);
-  if (dc == nullptr) return std::nullopt;
-  const HGDIOBJ old = font != nullptr ? ::SelectObject(dc, font) : nullptr;
-  const std::wstring text = WindowText(label);
-  SIZE extent{};
-  TEXTMETRICW metrics{};
-  const bool measured = ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent) &&
-                        ::GetTextMetricsW(dc, &metrics);
-  if (old != nullptr) ::SelectObject(dc, old);
-  ::ReleaseDC(label, dc);
-  if (!measured) return std::nullopt;
-  return SIZE{extent.cx + 1, metrics.tmHeight};
-}
+std::optional<SIZE> TextSize(HWND label, HFONT font) { return MeasureText(label, font, WindowText(label)); }
 
 bool IsPushButton(HWND window) noexcept {
   if (window == nullptr) return false;
@@ -194,7 +226,6 @@ void PumpPendingMessages(const std::function<bool(MSG&)>& pre_translate) {
 
 unique_himagelist AttachButtonImage(HWND button, HINSTANCE instance, int icon_id, UINT dpi) {
   const int side = ScaleForDpi(kButtonImageSize, static_cast<int>(dpi));
-  const int margin = ScaleForDpi(kButtonImageMargin, static_cast<int>(dpi));
   unique_hicon icon(static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(icon_id), IMAGE_ICON, side, side, 0)));
   if (!icon) return {};
   unique_himagelist list(::ImageList_Create(side, side, ILC_COLOR32, kButtonStates, 0));
@@ -209,8 +240,7 @@ unique_himagelist AttachButtonImage(HWND button, HINSTANCE instance, int icon_id
   }
   BUTTON_IMAGELIST image{};
   image.himl = list.get();
-  // A small gap on the right keeps a long caption off the picture.
-  image.margin = RECT{margin, 0, ScaleForDpi(2, static_cast<int>(dpi)), 0};
+  image.margin = ImageMargins(button, side, static_cast<int>(dpi));
   image.uAlign = BUTTON_IMAGELIST_ALIGN_LEFT;
   ::SendMessageW(button, BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&image));
   return list;

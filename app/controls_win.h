@@ -80,6 +80,8 @@ void PumpPendingMessages(const std::function<bool(MSG&)>& pre_translate);
 // `dpi`, one picture per button state, the disabled one greyed. The button
 // only borrows the list: keep the result as long as the button shows it.
 // Null (and the button without a picture) when the icon cannot be loaded.
+// The button's font, size and caption must be set first: a caption that
+// is tight beside the picture narrows the picture's margins.
 unique_himagelist AttachButtonImage(HWND button, HINSTANCE instance, int icon_id, UINT dpi);
 
 // One balloon per control, so each keeps its own title. A hint is
