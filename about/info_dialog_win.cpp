@@ -290,11 +290,12 @@ void InfoDialogWindow::ShowModal(const std::wstring& application_title) {
       ::DispatchMessageW(&message);
     }
   }
-  // The owner is enabled again: hiding the dialog hands it the activation.
+  // The owner is enabled again: hiding the dialog hands it the activation,
+  // unless the user has gone to another program meanwhile.
+  const bool active = ::GetActiveWindow() == hwnd();
   ::SetWindowPos(hwnd(), nullptr, 0, 0, 0, 0,
                  SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  if (owner_ != nullptr && ::GetForegroundWindow() == hwnd()) ::SetForegroundWindow(owner_);
-  if (owner_ != nullptr) ::SetActiveWindow(owner_);
+  if (owner_ != nullptr && active) ::SetActiveWindow(owner_);
 }
 
 HWND InfoDialogWindow::Child(int id) const noexcept { return ::GetDlgItem(hwnd(), id); }
@@ -360,16 +361,24 @@ std::intptr_t InfoDialogWindow::ShellOpen(const std::wstring& file, bool main_wi
   return reinterpret_cast<std::intptr_t>(result);
 }
 
+// A write that fails leaves no partial archive behind: a cut-off zip
+// would look like a download that worked.
 void InfoDialogWindow::WriteWholeFile(const std::wstring& path, const std::string& data) {
   if (data.size() > std::numeric_limits<DWORD>::max()) throw IoError(ERROR_FILE_TOO_LARGE, path);
-  const unique_file_handle file(
+  unique_file_handle file(
       ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) throw IoError(static_cast<int>(::GetLastError()), path);
   DWORD written = 0;
+  DWORD error = ERROR_SUCCESS;
   if (!::WriteFile(file.get(), data.data(), static_cast<DWORD>(data.size()), &written, nullptr)) {
-    throw IoError(static_cast<int>(::GetLastError()), path);
+    error = ::GetLastError();
+  } else if (written != data.size()) {
+    error = ERROR_DISK_FULL;
   }
-  if (written != data.size()) throw IoError(ERROR_DISK_FULL, path);
+  if (error == ERROR_SUCCESS) return;
+  file.reset();
+  ::DeleteFileW(path.c_str());
+  throw IoError(static_cast<int>(error), path);
 }
 
 // ---- Keys ----
