@@ -137,8 +137,15 @@ pointer_away() {
   xdotool mousemove 0 0 >/dev/null 2>&1 || true
 }
 
+# screenshot NAME [TITLE]: the screen, or only the window titled TITLE
+# when the X server knows one by that name.
 screenshot() {
-  import -display "$DISPLAY" -window root "$artefacts/$1.png" 2>/dev/null ||
+  local window=root
+  if (($# > 1)); then
+    window=$(xdotool search --name "^$2\$" 2>/dev/null | head -n1)
+    [[ -n $window ]] || window=root
+  fi
+  import -display "$DISPLAY" -window "$window" "$artefacts/$1.png" 2>/dev/null ||
     fail "no screenshot $1"
 }
 
