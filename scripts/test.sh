@@ -321,6 +321,9 @@ if [[ ! -f $scratch/bin/Parcella.exe ]]; then
   report "c end-to-end" skipped "(Parcella.exe not built)"
 elif [[ -n $wine_ready ]]; then
   shopt -s nullglob
+  # The update check's server certificate, when there is a test authority.
+  e2e_tls=()
+  [[ -n $tls_cert ]] && e2e_tls=("E2E_TLS_CERT=$tls_cert" "E2E_TLS_KEY=$tls_key")
   for script in "$scratch"/e2e/*.sh; do
     name=$(basename "$script" .sh)
     [[ -z $e2e_only || " $e2e_only " == *" $name "* ]] || continue
@@ -330,7 +333,7 @@ elif [[ -n $wine_ready ]]; then
     as_user env PARCELLA_EXE="$scratch/bin/Parcella.exe" \
       PARCELLA_DRIVER="$scratch/bin/parcella_e2e_driver.exe" \
       E2E_WORK="$scratch/work/$name" E2E_ARTEFACTS="$scratch/artefacts" \
-      E2E_RELEASE="$scratch/bin" ${tls_cert:+E2E_TLS_CERT="$tls_cert" E2E_TLS_KEY="$tls_key"} \
+      E2E_RELEASE="$scratch/bin" "${e2e_tls[@]}" \
       timeout 1800 bash "$script" 2>&1 | tee "$log"
     status=${PIPESTATUS[0]}
     line=$(grep -E '^[0-9]+ passed' "$log" | tail -n1)
