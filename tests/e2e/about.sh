@@ -314,6 +314,23 @@ version_head_fails() {
   expect_requests "$ver_head"
 }
 
+# HEAD of the archive fails: the connection box at once, no save dialog,
+# and the archive is not fetched after all.
+archive_head_fails() {
+  serve '2,15\r\n' "head-status parcella.zip 404"
+  if open_info; then
+    {
+      drive infoclick newversion &&
+        expect_box yes Bestätigen "Version 1,10, auf dem Server ist 2,15.\rAktualisieren?" &&
+        expect_box ok Informationen "$connection_problem" &&
+        drive infowait
+    } && close_program
+  fi
+  finish_run
+  expect_status 0
+  expect_requests "$ver_head" "$ver_get" "$zip_head"
+}
+
 # The archive cannot be written into the chosen folder: the connection
 # box, and nothing left in the folder.
 unwritable_folder() {
@@ -341,6 +358,7 @@ if [[ -n $network ]]; then
     run_case "declined-${row%%|*}" update_declined "$row"
   done
   run_case version-head-404 version_head_fails
+  run_case archive-head-404 archive_head_fails
   if ((EUID == 0)); then
     echo "skipping unwritable-folder: root may write into any folder"
   else
