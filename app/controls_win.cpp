@@ -88,9 +88,10 @@ std::wstring ShownCaption(std::wstring_view caption) {
 }
 
 // The picture's gaps to the button's edge and to the caption, in pixels.
-// A caption too wide for the room beside the picture takes them first, so
-// that it is not cut off.
-RECT ImageMargins(HWND button, int side, int dpi) {
+// A caption too wide for the room beside the picture takes them first;
+// one that does not fit beside the picture at all gets the whole button
+// (nothing), as a cut-off caption would leave the button unreadable.
+std::optional<RECT> ImageMargins(HWND button, int side, int dpi) {
   RECT margin{ScaleForDpi(kButtonImageMargin, dpi), 0, ScaleForDpi(2, dpi), 0};
   const auto font = reinterpret_cast<HFONT>(::SendMessageW(button, WM_GETFONT, 0, 0));
   const std::optional<SIZE> text = MeasureText(button, font, ShownCaption(WindowText(button)));
@@ -98,6 +99,7 @@ RECT ImageMargins(HWND button, int side, int dpi) {
   if (!text || !::GetClientRect(button, &client)) return margin;
   // The frame and the focus rectangle take a few pixels on either side.
   const int room = client.right - 2 * ScaleForDpi(kButtonEdge, dpi) - side - static_cast<int>(text->cx);
+  if (room < 0) return std::nullopt;
   if (room >= margin.left + margin.right) return margin;
   margin.right = std::clamp(room / 3, 0, static_cast<int>(margin.right));
   margin.left = std::clamp(room - static_cast<int>(margin.right), 0, static_cast<int>(margin.left));
@@ -226,6 +228,14 @@ void PumpPendingMessages(const std::function<bool(MSG&)>& pre_translate) {
 
 unique_himagelist AttachButtonImage(HWND button, HINSTANCE instance, int icon_id, UINT dpi) {
   const int side = ScaleForDpi(kButtonImageSize, static_cast<int>(dpi));
+  BUTTON_IMAGELIST image{};
+  image.uAlign = BUTTON_IMAGELIST_ALIGN_LEFT;
+  const std::optional<RECT> margin = ImageMargins(button, side, static_cast<int>(dpi));
+  if (!margin) {
+    ::SendMessageW(button, BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&image));  // none, or no more
+    return {};
+  }
+  image.margin = *margin;
   unique_hicon icon(static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(icon_id), IMAGE_ICON, side, side, 0)));
   if (!icon) return {};
   unique_himagelist list(::ImageList_Create(side, side, ILC_COLOR32, kButtonStates, 0));
@@ -238,10 +248,7 @@ unique_himagelist AttachButtonImage(HWND button, HINSTANCE instance, int icon_id
       ::ImageList_AddIcon(list.get(), icon.get());
     }
   }
-  BUTTON_IMAGELIST image{};
   image.himl = list.get();
-  image.margin = ImageMargins(button, side, static_cast<int>(dpi));
-  image.uAlign = BUTTON_IMAGELIST_ALIGN_LEFT;
   ::SendMessageW(button, BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&image));
   return list;
 }

@@ -81,7 +81,8 @@ void PumpPendingMessages(const std::function<bool(MSG&)>& pre_translate);
 // only borrows the list: keep the result as long as the button shows it.
 // Null (and the button without a picture) when the icon cannot be loaded.
 // The button's font, size and caption must be set first: a caption that
-// is tight beside the picture narrows the picture's margins.
+// is tight beside the picture narrows the picture's margins, and one that
+// cannot fit beside it at all leaves the button without a picture (null).
 unique_himagelist AttachButtonImage(HWND button, HINSTANCE instance, int icon_id, UINT dpi);
 
 // One balloon per control, so each keeps its own title. A hint is
