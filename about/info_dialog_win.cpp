@@ -1,12 +1,9 @@
 #include "about/info_dialog_win.h"
 
 #include <commctrl.h>
-#include <objbase.h>
-#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -14,9 +11,7 @@
 #include "app/error_report_win.h"
 #include "app/help_topics.h"
 #include "app/layout.h"
-#include "engine/file_system.h"
 #include "resources/resource.h"
-#include "shell/dirscan.h"
 #include "shell/version.h"
 
 namespace parcella {
@@ -107,32 +102,6 @@ Box FitLabel(HWND label, HFONT font, Box box, int dpi) {
   return box;
 }
 
-// A date or time in the user's format; empty when it cannot be made.
-template <typename Format>
-std::wstring LocaleText(Format format) {
-  const int length = format(nullptr, 0);
-  if (length <= 0) return {};
-  std::wstring text(static_cast<std::size_t>(length), L'\0');
-  const int written = format(text.data(), length);
-  if (written <= 0) return {};
-  text.resize(static_cast<std::size_t>(written - 1));  // without the terminating null
-  return text;
-}
-
-// The shell's verbs may be carried out by COM objects.
-class ComScope {
- public:
-  ComScope() noexcept : result_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-  ~ComScope() {
-    if (SUCCEEDED(result_)) ::CoUninitialize();
-  }
-  ComScope(const ComScope&) = delete;
-  ComScope& operator=(const ComScope&) = delete;
-
- private:
-  HRESULT result_;
-};
-
 // The owner is disabled while the dialog shows and enabled again before
 // the dialog goes, so that Windows gives the activation back to it.
 class OwnerDisabled {
@@ -166,8 +135,9 @@ std::optional<std::wstring> EnvironmentValue(std::wstring_view name) {
 
 InfoDialogWindow::InfoDialogWindow(HWND owner, std::wstring help_file)
     : owner_(owner),
+      platform_(owner),
       dialogs_(nullptr),
-      logic_(*this, *this, http_, dialogs_, UiLanguage(), DownloadBase(EnvironmentValue(kDownloadBaseVariable))),
+      logic_(*this, platform_, http_, dialogs_, UiLanguage(), DownloadBase(EnvironmentValue(kDownloadBaseVariable))),
       hints_(kHintShown) {
   dialogs_.SetHelpFile(std::move(help_file));
 }
@@ -314,72 +284,6 @@ void InfoDialogWindow::ProcessMessages() {
 }
 
 void InfoDialogWindow::Beep() { ::MessageBeep(MB_OK); }
-
-// ---- InfoPlatform ----
-
-std::wstring InfoDialogWindow::ExePath() { return ExecutablePath(); }
-
-std::optional<LocalStamp> InfoDialogWindow::ExeStamp() {
-  const std::wstring path = ExePath();
-  // Opened rather than looked up, so a link leads to the program itself.
-  const unique_file_handle file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return std::nullopt;
-  FILETIME written{};
-  SYSTEMTIME utc{}, local{};
-  if (!::GetFileTime(file.get(), nullptr, nullptr, &written) || !::FileTimeToSystemTime(&written, &utc) ||
-      !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
-    return std::nullopt;
-  }
-  LocalStamp stamp;
-  stamp.date = LocaleText([&](wchar_t* buffer, int size) {
-    return ::GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &local, nullptr, buffer, size, nullptr);
-  });
-  stamp.time = LocaleText([&](wchar_t* buffer, int size) {
-    return ::GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &local, nullptr, buffer, size);
-  });
-  if (stamp.date.empty() || stamp.time.empty()) return std::nullopt;
-  stamp.midnight = local.wHour == 0 && local.wMinute == 0 && local.wSecond == 0;
-  return stamp;
-}
-
-bool InfoDialogWindow::GetVersionString(std::wstring& text) { return parcella::GetVersionString(text); }
-
-bool InfoDialogWindow::GetVersionNumber(double& number) { return parcella::GetVersionNumber(number); }
-
-std::wstring InfoDialogWindow::DecimalSeparator() {
-  wchar_t separator[8]{};
-  if (::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) <= 1) return L".";
-  return separator;
-}
-
-std::intptr_t InfoDialogWindow::ShellOpen(const std::wstring& file, bool main_window_parent, Show show) {
-  const ComScope com;
-  const HINSTANCE result = ::ShellExecuteW(main_window_parent ? owner_ : nullptr, L"open", file.c_str(), nullptr,
-                                           nullptr, show == Show::Show ? SW_SHOW : SW_SHOWNORMAL);
-  return reinterpret_cast<std::intptr_t>(result);
-}
-
-// A write that fails leaves no partial archive behind: a cut-off zip
-// would look like a download that worked.
-void InfoDialogWindow::WriteWholeFile(const std::wstring& path, const std::string& data) {
-  if (data.size() > std::numeric_limits<DWORD>::max()) throw IoError(ERROR_FILE_TOO_LARGE, path);
-  unique_file_handle file(
-      ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) throw IoError(static_cast<int>(::GetLastError()), path);
-  DWORD written = 0;
-  DWORD error = ERROR_SUCCESS;
-  if (!::WriteFile(file.get(), data.data(), static_cast<DWORD>(data.size()), &written, nullptr)) {
-    error = ::GetLastError();
-  } else if (written != data.size()) {
-    error = ERROR_DISK_FULL;
-  }
-  if (error == ERROR_SUCCESS) return;
-  file.reset();
-  ::DeleteFileW(path.c_str());
-  throw IoError(static_cast<int>(error), path);
-}
 
 // ---- Keys ----
 

@@ -1,7 +1,6 @@
 // The about dialog's window "Info über Parcella": the Win32 face of
 // InfoDialog. It shows what the logic computes, hands it the clicks and
-// serves as its view and its way to the system. Modal to its owner, made
-// for one showing:
+// serves as its view. Modal to its owner, made for one showing:
 //
 //   InfoDialogWindow dialog(owner, help_file);
 //   dialog.Create(instance);            // runs FormCreate
@@ -19,13 +18,14 @@
 
 #include "about/http_client_win.h"
 #include "about/info_dialog.h"
+#include "about/info_platform_win.h"
 #include "app/controls_win.h"
 #include "app/dialog_service_win.h"
 #include "app/window_base_win.h"
 
 namespace parcella {
 
-class InfoDialogWindow final : public WindowBase<InfoDialogWindow>, public InfoView, public InfoPlatform {
+class InfoDialogWindow final : public WindowBase<InfoDialogWindow>, public InfoView {
  public:
   // `owner` (the main window) is disabled while the dialog shows; F1 opens
   // the about topic of `help_file`.
@@ -43,15 +43,6 @@ class InfoDialogWindow final : public WindowBase<InfoDialogWindow>, public InfoV
   void SetStatusText(const std::wstring& text) override;
   void ProcessMessages() override;
   void Beep() override;
-
-  // InfoPlatform
-  std::wstring ExePath() override;
-  std::optional<LocalStamp> ExeStamp() override;
-  bool GetVersionString(std::wstring& text) override;
-  bool GetVersionNumber(double& number) override;
-  std::wstring DecimalSeparator() override;
-  std::intptr_t ShellOpen(const std::wstring& file, bool main_window_parent, Show show) override;
-  void WriteWholeFile(const std::wstring& path, const std::string& data) override;
 
  private:
   friend class WindowBase<InfoDialogWindow>;
@@ -77,6 +68,7 @@ class InfoDialogWindow final : public WindowBase<InfoDialogWindow>, public InfoV
   void RequestClose() noexcept;
 
   HWND owner_;
+  Win32InfoPlatform platform_;
   Win32HttpClient http_;
   Win32DialogService dialogs_;
   InfoDialog logic_;
