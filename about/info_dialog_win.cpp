@@ -208,11 +208,9 @@ void InfoDialogWindow::ApplyDpi(UINT dpi) {
 // The frame around the scaled client area, centred on the owner and kept
 // on the owner's screen.
 void InfoDialogWindow::PlaceCentred() {
-  const int dpi = static_cast<int>(dpi_);
-  RECT frame{0, 0, ScaleForDpi(kClientWidth, dpi), ScaleForDpi(kClientHeight, dpi)};
-  ::AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, dpi_);
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
+  const SIZE frame = FrameSize(kClientWidth, kClientHeight, kStyle, kExStyle, dpi_);
+  const int width = frame.cx;
+  const int height = frame.cy;
 
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;

@@ -118,6 +118,13 @@ unique_hfont DialogFont(UINT dpi) {
   return unique_hfont(::CreateFontIndirectW(&font));
 }
 
+SIZE FrameSize(int client_width, int client_height, DWORD style, DWORD ex_style, UINT dpi) {
+  const int scale = static_cast<int>(dpi);
+  RECT frame{0, 0, ScaleForDpi(client_width, scale), ScaleForDpi(client_height, scale)};
+  ::AdjustWindowRectExForDpi(&frame, style, FALSE, ex_style, dpi);
+  return SIZE{frame.right - frame.left, frame.bottom - frame.top};
+}
+
 std::wstring WindowText(HWND window) {
   std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
   text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));

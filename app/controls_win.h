@@ -31,6 +31,10 @@ using unique_hicon = unique_handle<HICON, IconCloser>;
 // the system font.
 unique_hfont DialogFont(UINT dpi);
 
+// The outer size of a window with `style` and `ex_style` whose client
+// area is `client_width` by `client_height` 96-DPI units, at `dpi`.
+SIZE FrameSize(int client_width, int client_height, DWORD style, DWORD ex_style, UINT dpi);
+
 std::wstring WindowText(HWND window);
 
 // The size of a static text's caption in `font` (null: the control's

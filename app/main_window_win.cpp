@@ -244,11 +244,9 @@ void MainWindow::LoadIcons(UINT dpi) {
 // holds the window; the caption stays on the screen when the window is
 // taller than it.
 void MainWindow::PlaceCentred() {
-  const int dpi = static_cast<int>(dpi_);
-  RECT frame{0, 0, ScaleForDpi(kMainClientWidth, dpi), ScaleForDpi(kMainClientHeight, dpi)};
-  ::AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, dpi_);
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
+  const SIZE frame = FrameSize(kMainClientWidth, kMainClientHeight, kStyle, kExStyle, dpi_);
+  const int width = frame.cx;
+  const int height = frame.cy;
 
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
