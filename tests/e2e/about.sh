@@ -226,20 +226,23 @@ start_server
 # instructions, and the progress of the last transfer in the status bar.
 #
 # Each row: LANG|caption|button caption|date label's start|question|
-# archive cannot be opened|instructions|progress of N bytes of N (N
-# written "%n"). Message box
+# the save dialog's title (the system's own, as Wine words it)|archive
+# cannot be opened|instructions|progress of N bytes of N (N written "%n").
+# The save dialog proposes the program's name with ".zip" in its folder. Message box
 # titles are the program's German ones in every language. Every program
 # of the case runs in that locale: a Wine program started in another one
 # would write that one's formats into the user's regional settings.
 update_rows=(
-  "de_DE.UTF-8|$info_title|&Neue Version|vom |Version 1,10, auf dem Server ist 2,15.\rAktualisieren?|ZIP Entpacker kann nicht geöffnet werden!|Installierte Version 1,10\rVersion auf dem Server 2,15\rBitte beenden Sie nun zuerst dieses Programm.\rDanach entpacken Sie nun die Dateien im Zip Archiv in ihr Programmverzeichnis|Heruntergeladen %n von %n Bytes"
-  "en_US.UTF-8|Info about Parcella|&Get new Version|from : |Version 1.10, on the Server you find 2.15.\rdo you want to upgrade?|ZIP Decompressor can not be started!|Installed version 1.10\rVersion on the Server 2.15\rPlease close now this program.\rafter that pleas unzip the files of the zip archive in the installation folder|%n of %n Bytes downloaded"
+  "de_DE.UTF-8|$info_title|&Neue Version|vom |Version 1,10, auf dem Server ist 2,15.\rAktualisieren?|Speichern als|ZIP Entpacker kann nicht geöffnet werden!|Installierte Version 1,10\rVersion auf dem Server 2,15\rBitte beenden Sie nun zuerst dieses Programm.\rDanach entpacken Sie nun die Dateien im Zip Archiv in ihr Programmverzeichnis|Heruntergeladen %n von %n Bytes"
+  "en_US.UTF-8|Info about Parcella|&Get new Version|from : |Version 1.10, on the Server you find 2.15.\rdo you want to upgrade?|Save As|ZIP Decompressor can not be started!|Installed version 1.10\rVersion on the Server 2.15\rPlease close now this program.\rafter that pleas unzip the files of the zip archive in the installation folder|%n of %n Bytes downloaded"
 )
 
 update_in_language() {
-  local lang caption button date question not_opened instructions progress
-  IFS='|' read -r lang caption button date question not_opened instructions progress <<<"$1"
+  local lang caption button date question save_title not_opened instructions progress
+  IFS='|' read -r lang caption button date question save_title not_opened instructions progress <<<"$1"
   local -x LANG=$lang
+  local proposed
+  proposed="Parcella.zip|$(win_path "$(dirname "$exe")")"
   serve '2,15\r\n'
   local size
   size=$(stat -c %s "$served/parcella.zip")
@@ -251,6 +254,7 @@ update_in_language() {
       [[ $lang == de_* ]] || screenshot about-dialog-en "$caption"
       drive infoclick newversion &&
         expect_box yes Bestätigen "$question" &&
+        drive filedialog && expect_driven "save dialog" "$save_title|$proposed" &&
         drive save "$(win_path "$case_dir")\\update.tar" &&
         drive message any &&
         { [[ $driven != "Informationen|$not_opened" ]] || drive answer ok Informationen; } &&

@@ -22,6 +22,8 @@
 //                            dialog, confirms, waits until it has gone and
 //                            prints the dialog's title
 //   save PATH [seconds]      the same in the save dialog
+//   filedialog [seconds]     waits for an open or save dialog and prints
+//                            "title|file name|folder" as it proposes them
 //   folder PATH [seconds]    types PATH into the edit box of the folder
 //                            browser, confirms ("Übernehmen"), waits until
 //                            it has gone and prints the dialog's title
@@ -63,6 +65,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <commdlg.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -460,13 +463,15 @@ void SetText(HWND control, const std::wstring& text) {
 
 // The open and the save dialog look alike to a user: a file name and a
 // button to confirm it.
+HWND FindFileDialog() {
+  for (HWND candidate : ProgramDialogs()) {
+    if (FileNameControl(candidate) != nullptr && Confirmable(candidate)) return candidate;
+  }
+  return nullptr;
+}
+
 int FillFileDialog(const std::wstring& path, double seconds) {
-  HWND dialog = WaitFor(seconds, [] {
-    for (HWND candidate : ProgramDialogs()) {
-      if (FileNameControl(candidate) != nullptr && Confirmable(candidate)) return candidate;
-    }
-    return HWND{};
-  });
+  HWND dialog = WaitFor(seconds, FindFileDialog);
   if (dialog == nullptr) {
     Complain(L"no file dialog appeared; open:" + OpenDialogs());
     return 1;
@@ -810,6 +815,26 @@ int PrintInfoText(int id, double seconds) {
   return 0;
 }
 
+// --- file dialogs, read ----------------------------------------------------------------------
+
+// What an open or save dialog proposes: "title|file name|folder", the
+// folder as the dialog reports it (CDM_GETFOLDERPATH).
+int ShowFileDialog(double seconds) {
+  HWND dialog = WaitFor(seconds, FindFileDialog);
+  if (dialog == nullptr) {
+    Complain(L"no file dialog appeared; open:" + OpenDialogs());
+    return 1;
+  }
+  RemoteText folder(dialog, static_cast<std::size_t>(MAX_PATH) * 4);
+  if (folder.address() == 0 ||
+      Ask(dialog, CDM_GETFOLDERPATH, static_cast<WPARAM>(MAX_PATH) * 4, folder.address()) < 0) {
+    Complain(L"the file dialog does not tell its folder");
+    return 1;
+  }
+  PrintLine(WindowText(dialog) + L"|" + WindowText(FileNameControl(dialog)) + L"|" + folder.Read());
+  return 0;
+}
+
 // --- command line ---------------------------------------------------------------------------
 
 int Usage() {
@@ -822,7 +847,7 @@ int Usage() {
       "       parcella_e2e_driver quiet seconds\n"
       "       parcella_e2e_driver click|enabled CONTROL [seconds]\n"
       "       parcella_e2e_driver size TEXT [kbyte|mbyte]\n"
-      "       parcella_e2e_driver list|caption|client [seconds]\n"
+      "       parcella_e2e_driver list|caption|client|filedialog [seconds]\n"
       "       parcella_e2e_driver waitlist N [seconds]\n"
       "       parcella_e2e_driver infowait|infogone|infocaption [seconds]\n"
       "       parcella_e2e_driver infoclick|infotext CONTROL [seconds]\n",
@@ -851,6 +876,7 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"list") return PrintList(Seconds(args, 1));
     if (command == L"caption") return PrintCaption(Seconds(args, 1));
     if (command == L"client") return PrintClientSize(Seconds(args, 1));
+    if (command == L"filedialog") return ShowFileDialog(Seconds(args, 1));
     if (command == L"infowait") return WaitForUsableInfo(Seconds(args, 1));
     if (command == L"infogone") return WaitForInfoGone(Seconds(args, 1));
     if (command == L"infocaption") return PrintInfoCaption(Seconds(args, 1));
