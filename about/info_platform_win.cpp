@@ -8,6 +8,7 @@
 #include "app/unique_handle_win.h"
 #include "engine/file_system.h"
 #include "shell/dirscan.h"
+#include "shell/com_scope_win.h"
 #include "shell/version.h"
 
 namespace parcella {
@@ -24,20 +25,6 @@ std::wstring LocaleText(Format format) {
   text.resize(static_cast<std::size_t>(written - 1));  // without the terminating null
   return text;
 }
-
-// The shell's verbs may be carried out by COM objects.
-class ComScope {
- public:
-  ComScope() noexcept : result_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-  ~ComScope() {
-    if (SUCCEEDED(result_)) ::CoUninitialize();
-  }
-  ComScope(const ComScope&) = delete;
-  ComScope& operator=(const ComScope&) = delete;
-
- private:
-  HRESULT result_;
-};
 
 }  // namespace
 
@@ -80,7 +67,7 @@ std::wstring Win32InfoPlatform::DecimalSeparator() {
 }
 
 std::intptr_t Win32InfoPlatform::ShellOpen(const std::wstring& file, bool main_window_parent, Show show) {
-  const ComScope com;
+  const ComScope com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);  // shell verbs may run as COM objects
   const HINSTANCE result = ::ShellExecuteW(main_window_parent ? main_window_ : nullptr, L"open", file.c_str(),
                                            nullptr, nullptr, show == Show::Show ? SW_SHOW : SW_SHOWNORMAL);
   return reinterpret_cast<std::intptr_t>(result);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/text.h"
+#include "shell/com_scope_win.h"
 
 namespace parcella {
 namespace {
@@ -46,21 +47,6 @@ class ComPtr {
 
  private:
   T* pointer_ = nullptr;
-};
-
-// COM for this thread while a link is made. A thread that already lives in
-// another apartment keeps it; COM works there as well.
-class ComScope {
- public:
-  ComScope() noexcept : result_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~ComScope() {
-    if (SUCCEEDED(result_)) ::CoUninitialize();
-  }
-  ComScope(const ComScope&) = delete;
-  ComScope& operator=(const ComScope&) = delete;
-
- private:
-  HRESULT result_;
 };
 
 // The system's own description of an error code, in the user's language.
