@@ -150,6 +150,8 @@ cleanup() {
   if [[ -n $test_ca_anchor ]]; then
     rm -f -- "$test_ca_anchor"
     update-ca-certificates >/dev/null 2>&1 || echo "test: update-ca-certificates failed; check the trust store" >&2
+    # It leaves the links to the certificate it no longer has behind.
+    find /etc/ssl/certs -maxdepth 1 -type l -lname "*$(basename "$test_ca_anchor" .crt)*" -delete 2>/dev/null
   fi
   if ((EUID == 0)) && mountpoint -q "$scratch/full"; then
     umount "$scratch/full" || umount -l "$scratch/full"
