@@ -132,7 +132,9 @@ Win32HttpClient::Exchange Win32HttpClient::Send(const std::wstring& url, const w
     ThrowLastHttpError();
   }
   // Redirects have been followed by now: this is the last answer's status.
-  if (status >= 400) {
+  // Anything but success counts as a failure, a redirect that was not
+  // followed (https to http) too: its body is no archive.
+  if (status < 200 || status > 299) {
     std::wstring line = QueryText(request.get(), WINHTTP_QUERY_VERSION);
     if (line.empty()) line = L"HTTP";
     line += L" " + std::to_wstring(status);
@@ -162,6 +164,12 @@ std::string Win32HttpClient::Get(const std::wstring& url) {
     body.resize(start + read);
     if (read == 0) break;
     Work(static_cast<std::int64_t>(body.size()));
+  }
+  // A connection that ends early must not pass for the whole file.
+  const std::int64_t announced = ParseLength(QueryText(exchange.request(), WINHTTP_QUERY_CONTENT_LENGTH));
+  if (announced >= 0 && announced != static_cast<std::int64_t>(body.size())) {
+    throw HttpError(L"Die Verbindung wurde nach " + std::to_wstring(body.size()) + L" von " +
+                    std::to_wstring(announced) + L" Bytes unterbrochen");
   }
   return body;
 }

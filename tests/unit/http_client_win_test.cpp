@@ -259,6 +259,16 @@ TEST_F(HttpClientWin, GetReturnsTheBodyByteForByte) {
   }
 }
 
+TEST_F(HttpClientWin, BodyCutShortIsAnError) {
+  TestServer server([](const SeenRequest&) {
+    return std::string("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n") +
+           std::string(100, 'x');
+  });
+  ASSERT_TRUE(server.running());
+  Win32HttpClient client;
+  EXPECT_THROW(client.Get(server.Url("/parcella.zip")), HttpError);
+}
+
 TEST_F(HttpClientWin, HeadReportsWorkFromZero) {
   TestServer server([](const SeenRequest&) { return Response("200 OK", "abc"); });
   ASSERT_TRUE(server.running());
@@ -278,6 +288,8 @@ TEST_F(HttpClientWin, ErrorStatusesThrowWithTheStatusLine) {
       {"404 Not Found", L"HTTP/1.1 404 Not Found"},
       {"500 Internal Server Error", L"HTTP/1.1 500 Internal Server Error"},
       {"403 Forbidden", L"HTTP/1.1 403 Forbidden"},
+      // A redirect that cannot be followed is no success either.
+      {"300 Multiple Choices", L"HTTP/1.1 300 Multiple Choices"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
