@@ -206,7 +206,6 @@ german_texts() {
         text=${row#*|}
         expect_info "$control" "$text"
       done
-      screenshot about-dialog-de "$info_title"
     } && close_program
   fi
   finish_run
@@ -228,10 +227,11 @@ start_server
 # Each row: LANG|caption|button caption|date label's start|question|
 # the save dialog's title (the system's own, as Wine words it)|archive
 # cannot be opened|instructions|progress of N bytes of N (N written "%n").
-# The save dialog proposes the program's name with ".zip" in its folder. Message box
-# titles are the program's German ones in every language. Every program
-# of the case runs in that locale: a Wine program started in another one
-# would write that one's formats into the user's regional settings.
+# The save dialog proposes the program's name with ".zip" in its folder.
+# Message box titles are the program's German ones in every language.
+# Every program of the case runs in that locale: a Wine program started in
+# another one would write that one's formats into the user's regional
+# settings. A screenshot of the dialog in each language is kept.
 update_rows=(
   "de_DE.UTF-8|$info_title|&Neue Version|vom |Version 1,10, auf dem Server ist 2,15.\rAktualisieren?|Speichern als|ZIP Entpacker kann nicht geöffnet werden!|Installierte Version 1,10\rVersion auf dem Server 2,15\rBitte beenden Sie nun zuerst dieses Programm.\rDanach entpacken Sie nun die Dateien im Zip Archiv in ihr Programmverzeichnis|Heruntergeladen %n von %n Bytes"
   "en_US.UTF-8|Info about Parcella|&Get new Version|from : |Version 1.10, on the Server you find 2.15.\rdo you want to upgrade?|Save As|ZIP Decompressor can not be started!|Installed version 1.10\rVersion on the Server 2.15\rPlease close now this program.\rafter that pleas unzip the files of the zip archive in the installation folder|%n of %n Bytes downloaded"
@@ -251,7 +251,7 @@ update_in_language() {
       drive infocaption && expect_driven caption "$caption"
       expect_info newversion "$button"
       expect_info date "$(date_label "$date")"
-      [[ $lang == de_* ]] || screenshot about-dialog-en "$caption"
+      screenshot "about-dialog-${lang%%_*}" "$caption"
       drive infoclick newversion &&
         expect_box yes Bestätigen "$question" &&
         drive filedialog && expect_driven "save dialog" "$save_title|$proposed" &&
