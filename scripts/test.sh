@@ -137,7 +137,8 @@ make_test_ca() {
   test_ca_anchor=/usr/local/share/ca-certificates/parcella-test-$tag.crt
   mkdir -p /usr/local/share/ca-certificates &&
     cp "$folder/ca.crt" "$test_ca_anchor" &&
-    update-ca-certificates >/dev/null || return 1
+    update-ca-certificates >"$folder/update-ca-certificates.log" 2>&1 ||
+    { cat "$folder/update-ca-certificates.log" >&2; return 1; }
   chown -R "$run_user:" "$folder"
 }
 
