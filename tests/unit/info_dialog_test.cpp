@@ -7,6 +7,8 @@
 #include <map>
 #include <vector>
 
+#include "support/scripted_dialogs.h"
+
 namespace parcella {
 namespace {
 
@@ -64,50 +66,18 @@ class ScriptedHttp final : public HttpClient {
   }
 };
 
-struct Shown {
-  std::wstring text;
-  MsgKind kind;
-  MsgButtons buttons;
-  int help_context;
-};
-
-class ScriptedDialogs final : public DialogService {
+// Records the boxes and answers questions from the script; the save
+// dialog chooses `chosen`, or is cancelled without it.
+class ScriptedDialogs final : public testing::RecordingDialogs {
  public:
-  int MessageDlg(const std::wstring& text, MsgKind kind, MsgButtons buttons, int context) override {
-    shown.push_back({text, kind, buttons, context});
-    if (buttons == MsgButtons::Ok) return mrOk;
-    return answer;
-  }
   bool ExecuteSaveDialog(SaveDialogRequest& request) override {
     saves.push_back(request);
     if (!chosen) return false;
     request.file_name = *chosen;
     return true;
   }
-  bool ExecuteOpenDialog(OpenDialogState&) override {
-    ADD_FAILURE() << "unexpected open dialog";
-    return false;
-  }
-  bool BrowseForFolder(const std::wstring&, std::wstring&) override {
-    ADD_FAILURE() << "unexpected folder browser";
-    return false;
-  }
-  std::optional<int> ExecuteTaskDialog(const TaskDialogRequest&) override {
-    ADD_FAILURE() << "unexpected task dialog";
-    return std::nullopt;
-  }
-  void ShowErrorReport(const std::exception&) override { ADD_FAILURE() << "unexpected error report"; }
-  void ShowHelp(const std::wstring&, int) override { ADD_FAILURE() << "unexpected help"; }
 
-  std::vector<std::wstring> Texts() const {
-    std::vector<std::wstring> texts;
-    for (const Shown& box : shown) texts.push_back(box.text);
-    return texts;
-  }
-
-  int answer = mrYes;
   std::optional<std::wstring> chosen;
-  std::vector<Shown> shown;
   std::vector<SaveDialogRequest> saves;
 };
 
@@ -290,7 +260,7 @@ TEST_F(InfoDialogTest, CreationDerivesTheDefaultsTheInfoButtonThenReplaces) {
 
   // The Info button's archive name wins: the check asks for parcella.ver.
   ServeVersion("2,15\r\n");
-  dialogs.answer = mrNo;
+  dialogs.answers = {mrNo};
   Open().Getnewversionclick();
   EXPECT_EQ(http.requests, std::vector<std::wstring>({std::wstring(L"HEAD ") + kVersionUrl,
                                                       std::wstring(L"GET ") + kVersionUrl}));
@@ -330,7 +300,7 @@ TEST_F(InfoDialogTest, QuestionShowsBothVersionsWhateverTheirOrder) {
     ServeVersion(c.file);
     platform.separator = c.separator;
     dialogs = ScriptedDialogs{};
-    dialogs.answer = mrNo;
+    dialogs.answers = {mrNo};
     http.requests.clear();
     Open().Getnewversionclick();
     ASSERT_EQ(dialogs.shown.size(), 1u) << c.file;
@@ -384,6 +354,7 @@ TEST_F(InfoDialogTest, DownloadSavesTheExactBytesUnderZipAndOpensThem) {
   ServeVersion("2,15\r\n");
   ServeArchive(archive);
   dialogs.chosen = LR"(D:\Ablage\update.tar)";
+  dialogs.answers = {mrYes};
   Open().Getnewversionclick();
 
   EXPECT_EQ(http.requests, std::vector<std::wstring>({std::wstring(L"HEAD ") + kVersionUrl,
@@ -415,6 +386,7 @@ TEST_F(InfoDialogTest, ShellThatCannotOpenIsReportedAndInstructionsStillFollow) 
   ServeArchive("");  // an empty archive is written and opened all the same
   dialogs.chosen = LR"(D:\update)";
   platform.shell_answer = 2;
+  dialogs.answers = {mrYes};
   Open().Getnewversionclick();
   EXPECT_EQ(platform.files.at(LR"(D:\update.zip)"), "");
   EXPECT_EQ(platform.opened.size(), 1u);
@@ -438,6 +410,7 @@ TEST_F(InfoDialogTest, FailedDownloadShowsOnlyTheConnectionProblem) {
     http.requests.clear();
     dialogs = ScriptedDialogs{};
     dialogs.chosen = LR"(C:\Programme\Parcella\Parcella.zip)";
+    dialogs.answers = {mrYes};
     Open().Getnewversionclick();
     ASSERT_EQ(dialogs.shown.size(), 2u);
     EXPECT_EQ(dialogs.shown[1].text, L"Problem beim Verbinden mit dem Server");
@@ -454,6 +427,7 @@ TEST_F(InfoDialogTest, CancelledSaveDropsTheDataSilently) {
   ServeVersion("2,15\r\n");
   ServeArchive("PK");
   dialogs.chosen.reset();
+  dialogs.answers = {mrYes};
   Open().Getnewversionclick();
   EXPECT_EQ(dialogs.saves.size(), 1u);
   EXPECT_EQ(dialogs.shown.size(), 1u);  // the question only
@@ -475,7 +449,7 @@ TEST_F(InfoDialogTest, ProgressShowsBytesOfTheLastHeadsLength) {
   for (const auto& c : cases) {
     ServeVersion("2,15\r\n", c.content_length);
     dialogs = ScriptedDialogs{};
-    dialogs.answer = mrNo;
+    dialogs.answers = {mrNo};
     view = RecordingView{};
     Open().Getnewversionclick();
     EXPECT_EQ(dialog->Filelen(), c.filelen);
@@ -491,6 +465,7 @@ TEST_F(InfoDialogTest, EnglishUsersGetEnglishTextsAndTheirSeparator) {
   ServeArchive("PK");
   http.resources[kArchiveUrl].get_error = L"reset";
   platform.separator = L".";
+  dialogs.answers = {mrYes};
   Open(1).Getnewversionclick();
   EXPECT_EQ(dialogs.Texts(),
             std::vector<std::wstring>({L"Version 1.10, on the Server you find 2.15.\rdo you want to upgrade?",
@@ -500,7 +475,7 @@ TEST_F(InfoDialogTest, EnglishUsersGetEnglishTextsAndTheirSeparator) {
   // A failed check leaves the user's separator as it was: the next one
   // still writes 1.10.
   dialogs = ScriptedDialogs{};
-  dialogs.answer = mrNo;
+  dialogs.answers = {mrNo};
   http.resources[kVersionUrl].head_error = L"HTTP/1.1 404 Not Found";
   dialog->Getnewversionclick();
   http.resources[kVersionUrl].head_error.reset();
@@ -510,7 +485,7 @@ TEST_F(InfoDialogTest, EnglishUsersGetEnglishTextsAndTheirSeparator) {
 
 TEST_F(InfoDialogTest, SecondClickDuringATransferIsRefused) {
   ServeVersion("2,15\r\n");
-  dialogs.answer = mrNo;
+  dialogs.answers = {mrNo, mrNo};  // the refused click asks nothing
   InfoDialog& shown = Open();
   bool inner_clicked = false;
   view.on_pump = [&] {

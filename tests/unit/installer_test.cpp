@@ -12,6 +12,7 @@
 #include "app/main_commands.h"
 #include "engine/segment_set.h"
 #include "engine/text.h"
+#include "support/scripted_dialogs.h"
 #include "support/test_files.h"
 
 #ifdef _WIN32
@@ -116,25 +117,14 @@ TEST(InstallerData, LinkNamesAndPaths) {
   EXPECT_EQ(LinkWorkingFolder(Native(LR"(C:\P\Parcella.exe)"), Native(LR"(D:\Arbeit\)")), Native(LR"(D:\Arbeit\)"));
 }
 
-// Answers the task dialog from a script; any other dialog is a fault here.
-class TaskDialogs final : public DialogService {
+// Answers the task dialog from a script; a message box is a fault here,
+// and so is any other dialog.
+class TaskDialogs final : public testing::RecordingDialogs {
  public:
   int MessageDlg(const std::wstring& text, MsgKind, MsgButtons, int) override {
     ADD_FAILURE() << "unexpected message";
     messages.push_back(text);
     return mrOk;
-  }
-  bool ExecuteOpenDialog(OpenDialogState&) override {
-    ADD_FAILURE() << "unexpected open dialog";
-    return false;
-  }
-  bool ExecuteSaveDialog(SaveDialogRequest&) override {
-    ADD_FAILURE() << "unexpected save dialog";
-    return false;
-  }
-  bool BrowseForFolder(const std::wstring&, std::wstring&) override {
-    ADD_FAILURE() << "unexpected folder browser";
-    return false;
   }
   std::optional<int> ExecuteTaskDialog(const TaskDialogRequest& request) override {
     requests.push_back(request);
@@ -142,7 +132,6 @@ class TaskDialogs final : public DialogService {
     return answer;
   }
   void ShowErrorReport(const std::exception&) override { ++error_reports; }
-  void ShowHelp(const std::wstring&, int) override { ADD_FAILURE() << "unexpected help"; }
 
   std::optional<int> answer = mrCancel;
   std::function<void()> on_task_dialog;

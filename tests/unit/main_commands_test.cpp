@@ -9,6 +9,7 @@
 
 #include "engine/batch_file.h"
 #include "engine/file_system.h"
+#include "support/scripted_dialogs.h"
 #include "support/test_files.h"
 
 namespace parcella {
@@ -21,28 +22,9 @@ using testing::ReadBytes;
 using testing::ScratchFolder;
 using testing::WriteBytes;
 
-struct Shown {
-  std::wstring text;
-  MsgKind kind;
-  MsgButtons buttons;
-  int help_context;
-};
-
 // Answers every dialog from a script and records what was shown.
-class ScriptedDialogs final : public DialogService {
+class ScriptedDialogs final : public testing::RecordingDialogs {
  public:
-  int MessageDlg(const std::wstring& text, MsgKind kind, MsgButtons buttons, int context) override {
-    shown.push_back({text, kind, buttons, context});
-    if (on_message) on_message(text);
-    if (buttons == MsgButtons::Ok) return mrOk;
-    if (answers.empty()) {
-      ADD_FAILURE() << "unexpected question";
-      return mrNo;
-    }
-    const int answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
   bool ExecuteOpenDialog(OpenDialogState& state) override {
     open_calls.push_back(state);
     if (files.empty() || !files.front()) {
@@ -52,10 +34,6 @@ class ScriptedDialogs final : public DialogService {
     state.file_name = *files.front();
     files.pop_front();
     return true;
-  }
-  bool ExecuteSaveDialog(SaveDialogRequest&) override {
-    ADD_FAILURE() << "unexpected save dialog";
-    return false;
   }
   bool BrowseForFolder(const std::wstring& start, std::wstring& chosen) override {
     browse_starts.push_back(start);
@@ -67,22 +45,13 @@ class ScriptedDialogs final : public DialogService {
   void ShowErrorReport(const std::exception&) override { ++error_reports; }
   void ShowHelp(const std::wstring& file, int context) override { help.emplace_back(file, context); }
 
-  std::deque<int> answers;
   std::deque<std::optional<std::wstring>> files;
   std::optional<std::wstring> folder;
-  std::function<void(const std::wstring&)> on_message;
 
-  std::vector<Shown> shown;
   std::vector<OpenDialogState> open_calls;
   std::vector<std::wstring> browse_starts;
   std::vector<std::pair<std::wstring, int>> help;
   int error_reports = 0;
-
-  std::vector<std::wstring> Texts() const {
-    std::vector<std::wstring> texts;
-    for (const Shown& s : shown) texts.push_back(s.text);
-    return texts;
-  }
 };
 
 class FakeView final : public MainView {
