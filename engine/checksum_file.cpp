@@ -1,0 +1,136 @@
+#include "engine/checksum_file.h"
+
+#include <algorithm>
+
+#include "engine/file_system.h"
+#include "engine/segment_set.h"
+#include "engine/text.h"
+
+namespace parcella {
+namespace {
+
+bool NeedsEscape(std::string_view name) { return name.find_first_of("\\\n\r") != std::string_view::npos; }
+
+std::string Escape(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// Undoes Escape; nothing when `text` holds another escape or a lone "\".
+std::optional<std::string> Unescape(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) return std::nullopt;
+    switch (text[i]) {
+      case '\\': out += '\\'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      default: return std::nullopt;
+    }
+  }
+  return out;
+}
+
+bool IsPlainFileName(const std::wstring& name) {
+  if (name.empty() || name == L"." || name == L"..") return false;
+  return std::none_of(name.begin(), name.end(), [](wchar_t c) {
+    return c == L'\0' || c == L'/' || IsSeparator(c);
+  });
+}
+
+// One line without its line end.
+std::optional<ChecksumEntry> ParseLine(std::string_view line) {
+  const bool escaped = !line.empty() && line.front() == '\\';
+  if (escaped) line.remove_prefix(1);
+  constexpr std::size_t kHex = 64;
+  if (line.size() < kHex + 3 || line[kHex] != ' ' || (line[kHex + 1] != ' ' && line[kHex + 1] != '*')) {
+    return std::nullopt;
+  }
+  const std::optional<Sha256Digest> digest = FromHex(line.substr(0, kHex));
+  if (!digest) return std::nullopt;
+  std::string_view raw = line.substr(kHex + 2);
+  std::string name_bytes(raw);
+  if (escaped) {
+    const std::optional<std::string> unescaped = Unescape(raw);
+    if (!unescaped) return std::nullopt;
+    name_bytes = *unescaped;
+  } else if (raw.find_first_of("\\\r") != std::string_view::npos) {
+    return std::nullopt;  // sha256sum would have escaped it
+  }
+  std::wstring name = FromUtf8(name_bytes);
+  // Bytes that are no text in this program's encoding cannot name a segment.
+  if (ToUtf8(name) != name_bytes || !IsPlainFileName(name)) return std::nullopt;
+  return ChecksumEntry{std::move(name), *digest};
+}
+
+}  // namespace
+
+std::string FormatChecksums(std::span<const ChecksumEntry> entries) {
+  std::string text;
+  for (const ChecksumEntry& entry : entries) {
+    const std::string name = ToUtf8(entry.name);
+    if (NeedsEscape(name)) {
+      text += '\\';
+      text += ToHex(entry.digest) + "  " + Escape(name) + '\n';
+    } else {
+      text += ToHex(entry.digest) + "  " + name + '\n';
+    }
+  }
+  return text;
+}
+
+ParsedChecksums ParseChecksums(std::string_view text) {
+  ParsedChecksums parsed;
+  if (text.empty()) {
+    parsed.bad_line = 1;
+    return parsed;
+  }
+  std::size_t number = 0;
+  while (!text.empty()) {
+    ++number;
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    std::optional<ChecksumEntry> entry = ParseLine(line);
+    const bool repeated =
+        entry && std::any_of(parsed.entries.begin(), parsed.entries.end(),
+                             [&](const ChecksumEntry& e) { return e.name == entry->name; });
+    if (!entry || repeated) {
+      parsed.entries.clear();
+      parsed.bad_line = number;
+      return parsed;
+    }
+    parsed.entries.push_back(std::move(*entry));
+  }
+  return parsed;
+}
+
+ParsedChecksums ReadChecksumFile(const std::wstring& path) {
+  File in = File::OpenForReading(path);
+  std::string text(kMaxChecksumFileBytes + 1, '\0');
+  const std::int32_t got = in.Read(std::as_writable_bytes(std::span(text)));
+  in.Close();
+  text.resize(static_cast<std::size_t>(got));
+  if (text.size() > kMaxChecksumFileBytes) {
+    ParsedChecksums parsed;
+    text.resize(kMaxChecksumFileBytes);
+    parsed.bad_line = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    return parsed;
+  }
+  return ParseChecksums(text);
+}
+
+}  // namespace parcella

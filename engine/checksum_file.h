@@ -1,0 +1,55 @@
+// The checksum file that travels with a segment set: "<name>.sha256" beside
+// the segments of <name>, one line per segment in the text format of GNU
+// sha256sum ("<64 lowercase hex digits>  <file name>\n"), so that
+// `sha256sum -c` checks the set where this program is not at hand.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/sha256.h"
+
+namespace parcella {
+
+inline constexpr wchar_t kChecksumExtension[] = L".sha256";
+
+// A checksum file is read only up to this size: 99 lines with the longest
+// file names fit several times over.
+inline constexpr std::size_t kMaxChecksumFileBytes = 262144;
+
+struct ChecksumEntry {
+  std::wstring name;  // a file name, without a folder
+  Sha256Digest digest;
+  bool operator==(const ChecksumEntry&) const = default;
+};
+
+// The file's bytes. Names are UTF-8; a name holding "\", a line feed or a
+// carriage return is escaped the way sha256sum writes it (the line starts
+// with "\").
+std::string FormatChecksums(std::span<const ChecksumEntry> entries);
+
+struct ParsedChecksums {
+  std::vector<ChecksumEntry> entries;
+  // The number (from 1) of the first line that is not in the format; 0
+  // when every line is.
+  std::size_t bad_line = 0;
+  bool ok() const noexcept { return bad_line == 0; }
+};
+
+// Reads what FormatChecksums writes, and what sha256sum writes for the same
+// files: either case of hex digits, the binary marker "*" in place of the
+// second blank, CR LF line ends and a last line without its line feed. An
+// empty text, a line without a name, a name that is not a plain file name
+// (a folder part, "." or ".."), a name listed twice and every other shape
+// of line make the text fail at that line.
+ParsedChecksums ParseChecksums(std::string_view text);
+
+// Reads and parses the checksum file at `path`. A file larger than
+// kMaxChecksumFileBytes fails at the first line beyond that size. Raises
+// IoError when the file cannot be opened or read.
+ParsedChecksums ReadChecksumFile(const std::wstring& path);
+
+}  // namespace parcella

@@ -1,0 +1,290 @@
+// The hashing port, the checksum file's format and the hashing workers. The
+// same binary runs natively (libcrypto) and under Wine (CNG); the digests
+// are the published SHA-256 test vectors, which GNU sha256sum prints too.
+// Where sha256sum itself is at hand, the checksum file is held against it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "engine/checksum_file.h"
+#include "engine/file_system.h"
+#include "engine/hash_workers.h"
+#include "engine/sha256.h"
+#include "engine/text.h"
+#include "support/test_files.h"
+
+namespace parcella {
+namespace {
+
+using testing::Pattern;
+using testing::ReadBytes;
+using testing::ScratchFolder;
+using testing::WriteBytes;
+
+std::span<const std::byte> Bytes(std::string_view text) { return std::as_bytes(std::span(text)); }
+
+std::string HexOf(std::string_view data) {
+  Sha256 hash;
+  hash.Update(Bytes(data));
+  return ToHex(hash.Finish());
+}
+
+Sha256Digest DigestOf(std::string_view data) {
+  Sha256 hash;
+  hash.Update(Bytes(data));
+  return hash.Finish();
+}
+
+struct Vector {
+  std::string data;
+  const char* hex;
+};
+
+const Vector& Vectors(std::size_t i) {
+  static const Vector vectors[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  return vectors[i];
+}
+constexpr std::size_t kVectorCount = 4;
+
+TEST(Sha256, GivesThePublishedDigestsHoweverTheInputIsCut) {
+  for (std::size_t i = 0; i < kVectorCount; ++i) {
+    const Vector& v = Vectors(i);
+    SCOPED_TRACE(v.data.substr(0, 20));
+    EXPECT_EQ(HexOf(v.data), v.hex);
+    for (const std::size_t piece : {1u, 63u, 64u, 65u, 4096u}) {
+      Sha256 hash;
+      for (std::size_t at = 0; at < v.data.size(); at += piece) {
+        hash.Update(Bytes(std::string_view(v.data).substr(at, piece)));
+      }
+      EXPECT_EQ(ToHex(hash.Finish()), v.hex) << "pieces of " << piece;
+    }
+  }
+}
+
+TEST(Sha256, HexRoundTripsAndRejectsAnythingElse) {
+  const std::string hex = Vectors(1).hex;
+  ASSERT_TRUE(FromHex(hex));
+  EXPECT_EQ(ToHex(*FromHex(hex)), hex);
+  std::string upper = hex;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(FromHex(upper), FromHex(hex));
+  for (const std::string& bad : {hex.substr(1), hex + "0", "g" + hex.substr(1), " " + hex.substr(1),
+                                 std::string()}) {
+    EXPECT_FALSE(FromHex(bad)) << bad;
+  }
+}
+
+TEST(HashFile, DigestsWholeFilesThroughAnyBuffer) {
+  ScratchFolder dir;
+  for (const std::size_t size : {0u, 1u, 6u, 7u, 8u, 70000u}) {
+    const std::string data = Pattern(size, static_cast<unsigned>(size));
+    WriteBytes(dir / L"f", data);
+    for (const std::size_t buffer_size : {7u, 65536u}) {
+      std::string buffer(buffer_size, '\0');
+      EXPECT_EQ(HashFile(dir / L"f", std::as_writable_bytes(std::span(buffer))), DigestOf(data))
+          << size << " bytes through " << buffer_size;
+    }
+  }
+  std::string buffer(16, '\0');
+  EXPECT_THROW(HashFile(dir / L"missing", std::as_writable_bytes(std::span(buffer))), IoError);
+  const std::atomic<bool> stop{true};
+  EXPECT_THROW(HashFile(dir / L"f", std::as_writable_bytes(std::span(buffer)), &stop), HashStopped);
+}
+
+std::vector<ChecksumEntry> EntriesFor(std::initializer_list<const wchar_t*> names) {
+  std::vector<ChecksumEntry> entries;
+  unsigned seed = 1;
+  for (const wchar_t* name : names) entries.push_back({name, DigestOf(Pattern(100, seed++))});
+  return entries;
+}
+
+TEST(ChecksumFile, WritesOneSha256sumLinePerEntry) {
+  const std::vector<ChecksumEntry> entries = EntriesFor({L"film.mkv.001", L"film.mkv.002"});
+  EXPECT_EQ(FormatChecksums(entries), ToHex(entries[0].digest) + "  film.mkv.001\n" +
+                                          ToHex(entries[1].digest) + "  film.mkv.002\n");
+  const std::vector<ChecksumEntry> odd = {{L"Grüße \u20ac.001", DigestOf("abc")},
+                                          {L"a\\b\nc\rd", DigestOf("")}};
+  EXPECT_EQ(FormatChecksums(odd), std::string(Vectors(1).hex) + "  Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac.001\n\\" +
+                                      Vectors(0).hex + "  a\\\\b\\nc\\rd\n");
+  EXPECT_EQ(FormatChecksums({}), "");
+}
+
+TEST(ChecksumFile, ReadsWhatItWritesAndWhatSha256sumAccepts) {
+  const std::string hex = Vectors(1).hex;
+  const Sha256Digest abc = DigestOf("abc");
+  std::string upper = hex;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  struct Case {
+    std::string text;
+    std::vector<ChecksumEntry> entries;
+  };
+  const Case cases[] = {
+      {hex + "  a.001\n", {{L"a.001", abc}}},
+      {hex + " *a.001\n", {{L"a.001", abc}}},  // binary marker
+      {upper + "  a.001\r\n", {{L"a.001", abc}}},
+      {hex + "  a.001\n" + hex + "  a.002", {{L"a.001", abc}, {L"a.002", abc}}},  // no last line feed
+      {hex + "  g h.001\n", {{L"g h.001", abc}}},
+      {hex + "   lead.001\n", {{L" lead.001", abc}}},  // the name begins after exactly two characters
+#ifndef _WIN32
+      // Names that only POSIX file systems allow come escaped.
+      {"\\" + hex + "  x\\\\y\\n\\r\n", {{L"x\\y\n\r", abc}}},
+#endif
+      {hex + "  Gr\xc3\xbc\xc3\x9f" "e.001\n", {{L"Grüße.001", abc}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ParsedChecksums parsed = ParseChecksums(c.text);
+    EXPECT_TRUE(parsed.ok()) << "bad line " << parsed.bad_line;
+    EXPECT_EQ(parsed.entries, c.entries);
+  }
+  const std::vector<ChecksumEntry> entries = EntriesFor({L"b.001", L"b.002", L"b.003"});
+  const ParsedChecksums round = ParseChecksums(FormatChecksums(entries));
+  EXPECT_TRUE(round.ok());
+  EXPECT_EQ(round.entries, entries);
+}
+
+TEST(ChecksumFile, NamesTheFirstLineOutOfFormat) {
+  const std::string hex = Vectors(1).hex;
+  const std::string good = hex + "  a.001\n";
+  struct Case {
+    std::string text;
+    std::size_t bad_line;
+  };
+  const Case cases[] = {
+      {"", 1},
+      {"\n", 1},
+      {good + "\n", 2},                                    // an empty line
+      {good + hex.substr(1) + "  a.002\n", 2},             // 63 digits
+      {good + hex + "0  a.002\n", 2},                      // 65 digits
+      {good + "x" + hex.substr(1) + "  a.002\n", 2},       // not a hex digit
+      {hex + " a.001\n", 1},                               // one blank
+      {hex + "\ta.001\n", 1},
+      {hex + "  \n", 1},                                   // no name
+      {hex + "  .\n", 1},
+      {hex + "  ..\n", 1},
+      {hex + "  sub/a.001\n", 1},                          // a folder part
+      {hex + "  \\a.001\n", 1},                            // a backslash without the escape marker
+      {"\\" + hex + "  a\\x\n", 1},                        // an unknown escape
+      {"\\" + hex + "  a\\\n", 1},                         // a lone backslash at the end
+      {hex + "  a\r.001\n", 1},                            // a carriage return inside the name
+      {hex + "  a\xff.001\n", 1},                          // not UTF-8
+      {good + good, 2},                                    // listed twice
+      {"SHA256 (a.001) = " + hex + "\n", 1},               // the tagged format
+      {"# comment\n" + good, 1},
+      {" " + good, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ParsedChecksums parsed = ParseChecksums(c.text);
+    EXPECT_EQ(parsed.bad_line, c.bad_line);
+    EXPECT_TRUE(parsed.entries.empty());
+  }
+}
+
+TEST(ChecksumFile, IsReadBackWithinItsLimit) {
+  ScratchFolder dir;
+  const std::vector<ChecksumEntry> entries = EntriesFor({L"a.bin.001", L"a.bin.002"});
+  WriteBytes(dir / L"a.bin.sha256", FormatChecksums(entries));
+  const ParsedChecksums read = ReadChecksumFile(dir / L"a.bin.sha256");
+  EXPECT_TRUE(read.ok());
+  EXPECT_EQ(read.entries, entries);
+
+  // Too large to be a set's checksum file: it fails where the limit cuts it.
+  const std::string line = FormatChecksums(EntriesFor({L"a.bin.001"}));
+  std::string huge;
+  while (huge.size() <= kMaxChecksumFileBytes) huge += line;
+  WriteBytes(dir / L"huge.sha256", huge);
+  EXPECT_EQ(ReadChecksumFile(dir / L"huge.sha256").bad_line, kMaxChecksumFileBytes / line.size() + 1);
+
+  EXPECT_THROW(ReadChecksumFile(dir / L"missing.sha256"), IoError);
+}
+
+TEST(HashWorkers, DigestEveryFileWhateverOrderTheyFinishIn) {
+  ScratchFolder dir;
+  std::vector<std::string> contents;
+  HashWorkers workers(3);
+  std::vector<std::size_t> jobs;
+  for (unsigned i = 0; i < 12; ++i) {
+    contents.push_back(Pattern(i % 3 == 0 ? 3 * 1048576 + i : 1000 * i, i));
+    const std::wstring path = dir / (L"f" + std::to_wstring(i));
+    WriteBytes(path, contents.back());
+    jobs.push_back(workers.Add(path));
+  }
+  const std::size_t missing = workers.Add(dir / L"missing");
+  EXPECT_EQ(jobs.front(), 0u);
+  EXPECT_EQ(missing, 12u);
+  // Polling never waits, and a job that is done gives its digest.
+  while (!workers.TryGet(jobs.back())) std::this_thread::yield();
+  EXPECT_EQ(*workers.TryGet(jobs.back()), DigestOf(contents.back()));
+  for (std::size_t i = 0; i < jobs.size(); ++i) EXPECT_EQ(workers.Get(jobs[i]), DigestOf(contents[i]));
+  EXPECT_THROW(workers.Get(missing), IoError);
+  EXPECT_THROW(workers.TryGet(missing), IoError);
+}
+
+TEST(HashWorkers, StopWithJobsStillQueued) {
+  ScratchFolder dir;
+  WriteBytes(dir / L"big", Pattern(8 * 1048576));
+  {
+    HashWorkers workers(1);
+    for (int i = 0; i < 50; ++i) workers.Add(dir / L"big");
+  }  // returns without hashing 400 MiB
+  SUCCEED();
+}
+
+#ifndef _WIN32
+// The checksum file is byte for byte what GNU sha256sum writes for the same
+// files, and `sha256sum -c` accepts it.
+std::string Shell(const std::string& command, int& status) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, n);
+  status = ::pclose(pipe);
+  return output;
+}
+
+TEST(ChecksumFile, MatchesGnuSha256sum) {
+  ScratchFolder dir;
+  const std::vector<std::wstring> names = {L"film.mkv.001", L"film.mkv.002", L"g h.001", L"Grüße.001",
+                                           L"back\\slash.001", L"line\nfeed.001"};
+  std::vector<ChecksumEntry> entries;
+  std::string quoted;
+  std::string buffer(4096, '\0');
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string data = Pattern(i == 0 ? 3 * 1048576 : 5000 + i, static_cast<unsigned>(i));
+    File out = File::Create(dir / names[i]);  // the port writes any name as UTF-8
+    out.Write(std::as_bytes(std::span(data)));
+    out.Close();
+    entries.push_back({names[i], HashFile(dir / names[i], std::as_writable_bytes(std::span(buffer)))});
+    quoted += " '" + ToUtf8(names[i]) + "'";
+  }
+  WriteBytes(dir / L"film.mkv.sha256", FormatChecksums(entries));
+  const std::string folder = ToUtf8(dir.path());
+  int status = -1;
+  const std::string gnu = Shell("cd '" + folder + "' && sha256sum --" + quoted, status);
+  ASSERT_EQ(status, 0) << "sha256sum is needed for this test";
+  EXPECT_EQ(ReadBytes(dir / L"film.mkv.sha256"), gnu);
+  Shell("cd '" + folder + "' && sha256sum --quiet --strict -c film.mkv.sha256", status);
+  EXPECT_EQ(status, 0);
+
+  File changed = File::OpenExisting(dir / L"film.mkv.002");
+  changed.Write(Bytes("changed"));
+  changed.Close();
+  Shell("cd '" + folder + "' && sha256sum --quiet -c film.mkv.sha256 2>/dev/null", status);
+  EXPECT_NE(status, 0);
+}
+#endif
+
+}  // namespace
+}  // namespace parcella
