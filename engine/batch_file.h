@@ -8,9 +8,12 @@ namespace parcella {
 
 inline constexpr wchar_t kBatchFileName[] = L"Rekonstruieren.bat";
 
-// The line's bytes for the source's file name, in the OEM code page, with
-// CR LF. A "%" in the name is doubled, since cmd would expand it.
-std::string BatchFileLine(const std::wstring& file_name);
+// The file's bytes for the source's file name. A name the OEM code page
+// holds exactly gives the one line Copy /b "N.0??" "N" with CR LF, the name
+// in that code page and a "%" in it doubled, since cmd would expand it. Any
+// other name gives a few lines that find the real name by a wildcard pattern
+// and copy only when exactly one set matches; they run nothing but the copy.
+std::string BatchFileText(const std::wstring& file_name);
 
 // Writes batch_folder + "Rekonstruieren.bat" (replacing it) for the source
 // at `source_path`. `batch_folder` is empty or ends in a separator. Raises

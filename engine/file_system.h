@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -98,8 +99,11 @@ bool DeleteFileAt(const std::wstring& path) noexcept;
 // Moves `from` over `to`, replacing `to`. Both lie in one folder.
 void MoveReplacing(const std::wstring& from, const std::wstring& to);
 
-// `text` converted to the code page in which the command
-// processor reads batch files (the OEM code page, 850 on a German system).
-std::string ToOemCodePage(const std::wstring& text);
+// `text` in the code page in which the command processor reads batch files
+// (the OEM code page, 850 on a German system), or nothing when any of its
+// characters has no exact form there. No look-alike is ever put in place of
+// a missing character: a best fit turns a typographic quote into '"', which
+// ends a quoted name in the batch file.
+std::optional<std::string> ToOemCodePage(std::wstring_view text);
 
 }  // namespace parcella

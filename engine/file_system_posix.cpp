@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstring>
 
 #include "engine/file_system.h"
@@ -188,7 +190,7 @@ void MoveReplacing(const std::wstring& from, const std::wstring& to) {
   if (::rename(Native(from).c_str(), Native(to).c_str()) != 0) throw IoError(errno, to);
 }
 
-std::string ToOemCodePage(const std::wstring& text) {
+std::optional<std::string> ToOemCodePage(std::wstring_view text) {
   std::string out;
   out.reserve(text.size());
   for (const wchar_t c : text) {
@@ -196,14 +198,9 @@ std::string ToOemCodePage(const std::wstring& text) {
       out += static_cast<char>(c);
       continue;
     }
-    char byte = '?';  // what the conversion gives for a character code page 850 lacks
-    for (int i = 0; i < 128; ++i) {
-      if (static_cast<wchar_t>(kCp850High[i]) == c) {
-        byte = static_cast<char>(0x80 + i);
-        break;
-      }
-    }
-    out += byte;
+    const auto* const found = std::find(std::begin(kCp850High), std::end(kCp850High), static_cast<char16_t>(c));
+    if (c > 0xFFFF || found == std::end(kCp850High)) return std::nullopt;
+    out += static_cast<char>(0x80 + (found - std::begin(kCp850High)));
   }
   return out;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/copy_engine.h"
 #include "engine/file_system.h"
 #include "support/test_files.h"
@@ -35,16 +37,64 @@ TEST(BatchFile, LinesForSpecialNames) {
       // cmd expands %...% inside a batch file; %% is one literal percent sign.
       {L"100% echt.txt", "Copy /b \"100%% echt.txt.0??\" \"100%% echt.txt\"\r\n"},
       {L"%PATH%.bin", "Copy /b \"%%PATH%%.bin.0??\" \"%%PATH%%.bin\"\r\n"},
+      // Within the quotes & ( ) ^ ! are plain characters.
+      {L"Tom & Jerry (1)^!.avi", "Copy /b \"Tom & Jerry (1)^!.avi.0??\" \"Tom & Jerry (1)^!.avi\"\r\n"},
   };
-  for (const auto& [name, line] : cases) EXPECT_EQ(BatchFileLine(name), line);
+  for (const auto& [name, line] : cases) EXPECT_EQ(BatchFileText(name), line);
 }
 
 TEST(BatchFile, NamesAreWrittenInTheOemCodePage) {
 #ifdef _WIN32
   if (::GetOEMCP() != 850) GTEST_SKIP() << "OEM code page is " << ::GetOEMCP() << ", not 850";
 #endif
-  EXPECT_EQ(BatchFileLine(L"Bär.txt"), "Copy /b \"B\x84r.txt.0??\" \"B\x84r.txt\"\r\n");
+  EXPECT_EQ(BatchFileText(L"Bär.txt"), "Copy /b \"B\x84r.txt.0??\" \"B\x84r.txt\"\r\n");
   EXPECT_EQ(ToOemCodePage(L"äöüÄÖÜß Ø"), "\x84\x94\x81\x8E\x99\x9A\xE1 \x9D");
+}
+
+// A best fit would turn these into '"', '%' and '&'.
+TEST(BatchFile, NoLookAlikeStandsInForAMissingCharacter) {
+#ifdef _WIN32
+  if (::GetOEMCP() != 850) GTEST_SKIP() << "OEM code page is " << ::GetOEMCP() << ", not 850";
+#endif
+  for (const std::wstring text : {L"\u201C", L"\u201D", L"\u201E", L"\uFF02", L"\uFF05", L"\uFF06",
+                                  L"\u5831", L"Vertrag \u201EM\u00FCller\u201C.pdf"}) {
+    EXPECT_EQ(ToOemCodePage(text), std::nullopt) << testing::Native(text).size();
+  }
+}
+
+// Names beyond the OEM code page: the pattern keeps what cmd reads plainly and
+// the OEM code page holds, every other character is a "?".
+TEST(BatchFile, NamesBeyondTheOemCodePageAreFoundByAPattern) {
+#ifdef _WIN32
+  if (::GetOEMCP() != 850) GTEST_SKIP() << "OEM code page is " << ::GetOEMCP() << ", not 850";
+#endif
+  const std::string whole = BatchFileText(L"a\u201C & mkdir pwned & \u201C.txt");
+  EXPECT_EQ(whole,
+            "@echo off\r\n"
+            "setlocal DisableDelayedExpansion\r\n"
+            "set n=0\r\n"
+            "for %%f in (a????mkdir?pwned????.txt.001) do set /a n+=1\r\n"
+            "if not %n%==1 (echo Die Segmente sind nicht eindeutig zu finden, es wurde nichts kopiert.& exit /b 1)\r\n"
+            "for %%f in (a????mkdir?pwned????.txt.001) do copy /b \"%%~nf.0??\" \"%%~nf\"\r\n");
+
+  const std::pair<std::wstring, std::string> patterns[] = {
+      {L"Vertrag \u201EM\u00FCller\u201C.pdf", "(Vertrag??M\x81ller?.pdf.001)"},
+      {L"\u201CZitat\u201D.txt", "(?Zitat?.txt.001)"},
+      {L"50\uFF05 & 100%.bin", "(50????100?.bin.001)"},
+      {L"A\uFF06B.bin", "(A?B.bin.001)"},
+      {L"\u5831\u544A\u66F8.txt", "(???.txt.001)"},
+      {L"Foto \U0001F600.jpg", "(Foto???.jpg.001)"},  // two UTF-16 units
+      {L"a\u00A0b\u2013c.txt", "(a?b?c.txt.001)"},
+      // Other systems allow a quote in a name; it never reaches a quoted text.
+      {L"say \"hi\".txt", "(say??hi?.txt.001)"},
+  };
+  for (const auto& [name, pattern] : patterns) {
+    const std::string text = BatchFileText(name);
+    EXPECT_NE(text.find("for %%f in " + pattern + " do set /a n+=1\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("for %%f in " + pattern + " do copy /b \"%%~nf.0??\" \"%%~nf\"\r\n"),
+              std::string::npos)
+        << text;
+  }
 }
 
 TEST(BatchFile, FailuresAreIoErrors) {
@@ -73,25 +123,66 @@ DWORD RunBatch(const std::wstring& folder) {
   return code;
 }
 
-TEST(BatchFile, TheCommandProcessorRestoresTheSource) {
-  const bool oem850 = ::GetOEMCP() == 850;
-  for (const std::wstring name : {L"plain.bin", L"mein film.mkv", L"Größe ändern.txt", L"100% echt.txt"}) {
-    if (name.find(L'ö') != std::wstring::npos && !oem850) continue;
+// Splits `name` in `dir` into 26 segments and deletes it; returns its bytes.
+std::string SplitAway(const ScratchFolder& dir, const std::wstring& name, unsigned seed) {
+  const std::string data = testing::Pattern(25 * 1000 + 17, seed);
+  testing::WriteBytes(dir / name, data);
+  std::int64_t count = 0;
+  SegmentSet list;
+  testing::RecordingView view;
+  EXPECT_TRUE(SplitFile(dir / name, 1000, count, SplitPlace{L"", list}, view));
+  EXPECT_EQ(count, 26);
+  ::DeleteFileW((dir / name).c_str());
+  return data;
+}
+
+// Every name is restored byte for byte, and nothing but the copy runs: the
+// folder ends up holding the segments, the batch file and the file, and no
+// other entry (the "mkdir pwned" in a name never runs).
+TEST(BatchFile, TheCommandProcessorRestoresEveryName) {
+  const std::wstring names[] = {
+      L"plain.bin",
+      L"mein film.mkv",
+      L"Größe ändern.txt",
+      L"100% echt.txt",
+      L"%PATH%.bin",
+      L"Tom & Jerry (1)^!.avi",
+      L"Vertrag \u201EM\u00FCller\u201C.pdf",
+      L"\u201CZitat\u201D & mehr.txt",
+      L"50\uFF05 & 100%.bin",
+      L"A\uFF06B & C.bin",
+      L"\u5831\u544A\u66F8.txt",
+      L"Foto \U0001F600.jpg",
+      L"a\u201C & mkdir pwned & \u201C.txt",
+      L"\uFF02 & mkdir pwned & \uFF02.txt",
+  };
+  for (const std::wstring& name : names) {
     SCOPED_TRACE(testing::Native(name).size());
     ScratchFolder dir;
-    const std::string data = testing::Pattern(25 * 1000 + 17);
-    testing::WriteBytes(dir / name, data);
-    std::int64_t count = 0;
-    SegmentSet list;
-    testing::RecordingView view;
-    ASSERT_TRUE(SplitFile(dir / name, 1000, count, SplitPlace{L"", list}, view));
-    ASSERT_EQ(count, 26);
+    const std::string data = SplitAway(dir, name, 7);
     WriteBatchFile(dir.path(), dir / name);
-    ::DeleteFileW((dir / name).c_str());
+    std::vector<std::wstring> expected = testing::Names(dir.path());
+    expected.push_back(name);
+    std::sort(expected.begin(), expected.end());
+
     EXPECT_EQ(RunBatch(dir.path()), 0u);
+    EXPECT_EQ(testing::Names(dir.path()), expected);
     ASSERT_TRUE(testing::Exists(dir / name)) << "not restored";
     EXPECT_EQ(ReadBytes(dir / name), data);
   }
+}
+
+// Where the pattern fits two sets, the batch file restores neither, says so
+// and ends with a failure.
+TEST(BatchFile, APatternThatFitsTwoSetsCopiesNothing) {
+  ScratchFolder dir;
+  const std::wstring name = L"Vertrag \u201EM\u00FCller\u201C.pdf";
+  SplitAway(dir, name, 3);
+  SplitAway(dir, L"Vertrag 'M\u00FCller'.pdf", 4);
+  WriteBatchFile(dir.path(), dir / name);
+  const std::vector<std::wstring> before = testing::Names(dir.path());
+  EXPECT_EQ(RunBatch(dir.path()), 1u);
+  EXPECT_EQ(testing::Names(dir.path()), before);
 }
 #endif
 
