@@ -1,6 +1,7 @@
 #include "engine/checksum_file.h"
 
 #include <algorithm>
+#include <cwctype>
 
 #include "engine/file_system.h"
 #include "engine/segment_set.h"
@@ -75,7 +76,77 @@ std::optional<ChecksumEntry> ParseLine(std::string_view line) {
   return ChecksumEntry{std::move(name), *digest};
 }
 
+// Names as the file system compares them: on Windows without regard to case.
+bool SameName(const std::wstring& a, const std::wstring& b) {
+#ifdef _WIN32
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+           return std::towupper(x) == std::towupper(y);
+         });
+#else
+  return a == b;
+#endif
+}
+
+// True when `name` is `base` followed by a segment extension .001 ... .099.
+bool IsSegmentOf(const std::wstring& name, const std::wstring& base) {
+  if (name.size() != base.size() + 4 || !SameName(name.substr(0, base.size()), base)) return false;
+  const std::wstring extension = name.substr(base.size());
+  for (std::int32_t n = 1; n <= kMaxSegments; ++n) {
+    if (extension == SegmentExtension(n)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::wstring ChecksumFileOf(const SegmentSet& set) {
+  return StripExtension(set.front()) + kChecksumExtension;
+}
+
+ChecksumMatch MatchChecksums(const SegmentSet& set, const ParsedChecksums& parsed) {
+  using Problem = ChecksumMatch::Problem;
+  ChecksumMatch match;
+  if (!parsed.ok()) {
+    match.problem = Problem::Malformed;
+    match.line = parsed.bad_line;
+    return match;
+  }
+  const std::wstring base = FileNameOf(StripExtension(set.front()));
+  for (std::size_t i = 0; i < parsed.entries.size(); ++i) {
+    if (!IsSegmentOf(parsed.entries[i].name, base)) {
+      match.problem = Problem::Malformed;
+      match.line = i + 1;  // every line holds one entry
+      return match;
+    }
+  }
+  std::vector<const ChecksumEntry*> found(set.size(), nullptr);
+  for (std::size_t line = 1; const ChecksumEntry& entry : parsed.entries) {
+    const auto at = std::find_if(set.begin(), set.end(),
+                                 [&](const std::wstring& path) { return SameName(FileNameOf(path), entry.name); });
+    if (at == set.end()) {
+      match.problem = Problem::ListedMissing;
+      match.name = entry.name;
+      return match;
+    }
+    const ChecksumEntry*& slot = found[static_cast<std::size_t>(at - set.begin())];
+    if (slot != nullptr) {  // the same segment twice, in another case
+      match.problem = Problem::Malformed;
+      match.line = line;
+      return match;
+    }
+    slot = &entry;
+    ++line;
+  }
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    if (found[i] == nullptr) {
+      match.problem = Problem::NotListed;
+      match.name = FileNameOf(set[i]);
+      return match;
+    }
+  }
+  for (const ChecksumEntry* entry : found) match.expected.push_back(entry->digest);
+  return match;
+}
 
 std::string FormatChecksums(std::span<const ChecksumEntry> entries) {
   std::string text;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/segment_set.h"
 #include "engine/sha256.h"
 
 namespace parcella {
@@ -51,5 +52,32 @@ ParsedChecksums ParseChecksums(std::string_view text);
 // kMaxChecksumFileBytes fails at the first line beyond that size. Raises
 // IoError when the file cannot be opened or read.
 ParsedChecksums ReadChecksumFile(const std::wstring& path);
+
+// The checksum file that belongs beside `set` (not empty): the first
+// segment's folder and name without its number, plus ".sha256".
+std::wstring ChecksumFileOf(const SegmentSet& set);
+
+// How a checksum file fits the set beside it.
+struct ChecksumMatch {
+  enum class Problem {
+    None,
+    Malformed,       // `line` is not in the format or names no segment of this set
+    ListedMissing,   // `name` is listed, but the set has no such segment
+    NotListed,       // the set's segment `name` is not in the file
+  };
+  Problem problem = Problem::None;
+  std::wstring name;
+  std::size_t line = 0;
+  // With Problem::None: the expected digest of each entry of the set, in
+  // the set's order.
+  std::vector<Sha256Digest> expected;
+};
+
+// Matches the parsed checksum file of `set` (ChecksumFileOf) against the
+// set. Every line must name a segment of this file (the set's name plus
+// ".001" ... ".099"); every one it names must be in the set, and every
+// segment of the set must be named. The first problem, in the order of the
+// lines and then of the set, is the one reported.
+ChecksumMatch MatchChecksums(const SegmentSet& set, const ParsedChecksums& parsed);
 
 }  // namespace parcella

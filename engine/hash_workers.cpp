@@ -64,6 +64,13 @@ Sha256Digest HashWorkers::Get(std::size_t job) {
   return *ResultOf(wanted);
 }
 
+std::optional<Sha256Digest> HashWorkers::WaitFor(std::size_t job, std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  Job& wanted = jobs_.at(job);
+  finished_.wait_for(lock, limit, [&] { return wanted.done; });
+  return ResultOf(wanted);
+}
+
 void HashWorkers::Run() {
   const auto buffer = std::make_unique_for_overwrite<std::byte[]>(kReadBlock);
   const std::span<std::byte> block(buffer.get(), kReadBlock);
@@ -76,7 +83,7 @@ void HashWorkers::Run() {
     std::optional<Sha256Digest> digest;
     std::exception_ptr error;
     try {
-      digest = HashFile(job.path, block, &stop_);
+      digest = HashFile(job.path, block, HashControl{&stop_, &bytes_});
     } catch (...) {
       error = std::current_exception();
     }

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -41,6 +43,11 @@ class HashWorkers {
   std::optional<Sha256Digest> TryGet(std::size_t job);
   // Waits for job `job`; raises its error like TryGet.
   Sha256Digest Get(std::size_t job);
+  // Waits for job `job` at most `limit`, so that a caller that owns a window
+  // can keep it responsive meanwhile; raises its error like TryGet.
+  std::optional<Sha256Digest> WaitFor(std::size_t job, std::chrono::milliseconds limit);
+  // Bytes read for hashing so far, over all jobs; for progress.
+  std::int64_t bytes_hashed() const noexcept { return bytes_.load(std::memory_order_relaxed); }
 
  private:
   struct Job {
@@ -59,6 +66,7 @@ class HashWorkers {
   std::deque<Job> jobs_;              // every job so far, by number; never moved
   std::size_t next_ = 0;              // the first job no worker has taken
   std::atomic<bool> stop_{false};
+  std::atomic<std::int64_t> bytes_{0};
   std::vector<std::thread> threads_;
 };
 

@@ -97,8 +97,13 @@ TEST(HashFile, DigestsWholeFilesThroughAnyBuffer) {
   }
   std::string buffer(16, '\0');
   EXPECT_THROW(HashFile(dir / L"missing", std::as_writable_bytes(std::span(buffer))), IoError);
+  std::atomic<std::int64_t> counted{0};
+  EXPECT_EQ(HashFile(dir / L"f", std::as_writable_bytes(std::span(buffer)), HashControl{nullptr, &counted}),
+            DigestOf(Pattern(70000, 70000)));
+  EXPECT_EQ(counted, 70000);
   const std::atomic<bool> stop{true};
-  EXPECT_THROW(HashFile(dir / L"f", std::as_writable_bytes(std::span(buffer)), &stop), HashStopped);
+  EXPECT_THROW(HashFile(dir / L"f", std::as_writable_bytes(std::span(buffer)), HashControl{&stop}),
+               HashStopped);
 }
 
 std::vector<ChecksumEntry> EntriesFor(std::initializer_list<const wchar_t*> names) {
@@ -209,6 +214,58 @@ TEST(ChecksumFile, IsReadBackWithinItsLimit) {
   EXPECT_THROW(ReadChecksumFile(dir / L"missing.sha256"), IoError);
 }
 
+TEST(ChecksumFile, IsMatchedAgainstTheSetBesideIt) {
+  using Problem = ChecksumMatch::Problem;
+  const std::wstring folder = testing::Native(L"C:\\in\\");
+  auto set_of = [&](std::initializer_list<const wchar_t*> names) {
+    SegmentSet set;
+    for (const wchar_t* name : names) set.push_back(folder + name);
+    return set;
+  };
+  const SegmentSet three = set_of({L"film.mkv.001", L"film.mkv.002", L"film.mkv.003"});
+  EXPECT_EQ(ChecksumFileOf(three), folder + L"film.mkv.sha256");
+
+  const std::string h1 = ToHex(DigestOf("1")), h2 = ToHex(DigestOf("2")), h3 = ToHex(DigestOf("3"));
+  auto line = [](const std::string& hex, const char* name) { return hex + "  " + name + "\n"; };
+  struct Case {
+    const char* what;
+    SegmentSet set;
+    std::string text;
+    Problem problem;
+    std::wstring name;
+    std::size_t line;
+  };
+  const Case cases[] = {
+      {"in order", three,
+       line(h1, "film.mkv.001") + line(h2, "film.mkv.002") + line(h3, "film.mkv.003"), Problem::None, L"", 0},
+      {"in another order", three,
+       line(h3, "film.mkv.003") + line(h1, "film.mkv.001") + line(h2, "film.mkv.002"), Problem::None, L"", 0},
+      {"a line out of format", three, line(h1, "film.mkv.001") + "junk\n", Problem::Malformed, L"", 2},
+      {"another file's segment", three, line(h1, "film.mkv.001") + line(h2, "other.mkv.002"),
+       Problem::Malformed, L"", 2},
+      {"not a segment name", three, line(h1, "film.mkv"), Problem::Malformed, L"", 1},
+      {"segment zero", three, line(h1, "film.mkv.000"), Problem::Malformed, L"", 1},
+      {"segment 100", three, line(h1, "film.mkv.100"), Problem::Malformed, L"", 1},
+      {"a listed segment is missing", set_of({L"film.mkv.001", L"film.mkv.002"}),
+       line(h1, "film.mkv.001") + line(h2, "film.mkv.002") + line(h3, "film.mkv.003"),
+       Problem::ListedMissing, L"film.mkv.003", 0},
+      {"a segment is not listed", three, line(h1, "film.mkv.001") + line(h2, "film.mkv.002"),
+       Problem::NotListed, L"film.mkv.003", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ChecksumMatch match = MatchChecksums(c.set, ParseChecksums(c.text));
+    EXPECT_EQ(match.problem, c.problem);
+    EXPECT_EQ(match.name, c.name);
+    EXPECT_EQ(match.line, c.line);
+    if (c.problem == Problem::None) {
+      EXPECT_EQ(match.expected, (std::vector<Sha256Digest>{DigestOf("1"), DigestOf("2"), DigestOf("3")}));
+    } else {
+      EXPECT_TRUE(match.expected.empty());
+    }
+  }
+}
+
 TEST(HashWorkers, DigestEveryFileWhateverOrderTheyFinishIn) {
   ScratchFolder dir;
   std::vector<std::string> contents;
@@ -226,9 +283,16 @@ TEST(HashWorkers, DigestEveryFileWhateverOrderTheyFinishIn) {
   // Polling never waits, and a job that is done gives its digest.
   while (!workers.TryGet(jobs.back())) std::this_thread::yield();
   EXPECT_EQ(*workers.TryGet(jobs.back()), DigestOf(contents.back()));
+  std::optional<Sha256Digest> first;
+  while (!(first = workers.WaitFor(jobs.front(), std::chrono::milliseconds(1)))) {
+  }
+  EXPECT_EQ(*first, DigestOf(contents.front()));
   for (std::size_t i = 0; i < jobs.size(); ++i) EXPECT_EQ(workers.Get(jobs[i]), DigestOf(contents[i]));
   EXPECT_THROW(workers.Get(missing), IoError);
   EXPECT_THROW(workers.TryGet(missing), IoError);
+  std::int64_t total = 0;
+  for (const std::string& c : contents) total += static_cast<std::int64_t>(c.size());
+  EXPECT_EQ(workers.bytes_hashed(), total);
 }
 
 TEST(HashWorkers, StopWithJobsStillQueued) {
