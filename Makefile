@@ -3,8 +3,11 @@
 #   make test                  build all presets and run every test tier
 #   make build                 build all presets
 #   make clean                 remove the build folder
+#   make install [PREFIX=DIR]  build the Linux program and install it with its
+#                              manual page into DIR/bin and DIR/share/man/man1
+#                              (default /usr/local; DESTDIR is honoured)
 
-.PHONY: setup build run test clean
+.PHONY: setup build run test clean install
 .DEFAULT_GOAL := build
 
 setup:
@@ -23,3 +26,9 @@ test: setup
 
 clean:
 	rm -rf build
+
+PREFIX ?= /usr/local
+install:
+	cmake --preset native >/dev/null
+	cmake --build build/native --target parcella parcella_man -j2
+	cmake --install build/native --prefix "$(PREFIX)"

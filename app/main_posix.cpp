@@ -1,13 +1,19 @@
 // The Linux program: the unattended mode without a window. `parcella PATH`
 // splits PATH with the stored settings or, for a segment, restores its
-// file and removes the segments. Messages go to stderr.
+// file and removes the segments. Messages go to stderr; on a terminal so
+// does a line that shows the progress.
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/main_form.h"
+#include "app/program_options.h"
+#include "app/terminal_progress.h"
 #include "engine/file_system.h"
 #include "engine/text.h"
 #include "shell/dirscan.h"
@@ -20,32 +26,49 @@ void Say(const std::wstring& text) { std::fprintf(stderr, "parcella: %s\n", ToUt
 
 class StderrHost final : public parcella::AppHost {
  public:
+  explicit StderrHost(parcella::TerminalProgress* progress) : progress_(progress) {}
   void SignalFailure() override {
+    if (progress_ != nullptr) progress_->Finish();
     Say(L"abgelehnt: keine gültige Segmentgröße oder kein vollständiger Segmentsatz");
     refused = true;
   }
   void Terminate() override {}
   bool refused = false;
+
+ private:
+  parcella::TerminalProgress* progress_;
 };
 
 // Exit status: 0 done, 1 refused, 2 input/output or other failure.
-int Run(const std::vector<std::wstring>& arguments) {
+int Run(const std::vector<std::wstring>& operands) {
   const parcella::Dirscan dirs = parcella::Dirscan::Scan();
   parcella::PlainHolders holders;
-  parcella::SilentProgress view;
-  StderrHost host;
+  // The progress line only where someone watches; a script's or a log's
+  // stderr stays free of it.
+  std::unique_ptr<parcella::TerminalProgress> progress;
+  if (::isatty(STDERR_FILENO) == 1) {
+    progress = std::make_unique<parcella::TerminalProgress>([](std::string_view text) {
+      std::fwrite(text.data(), 1, text.size(), stderr);
+      std::fflush(stderr);
+    });
+  }
+  parcella::SilentProgress silent;
+  parcella::ProgressView& view = progress ? static_cast<parcella::ProgressView&>(*progress) : silent;
+  StderrHost host(progress.get());
   parcella::ParcellaMainForm form(dirs.ini_file_name, dirs.temp_dir, holders, view, host);
 
   int status = 0;
-  const std::wstring path = parcella::JoinArguments(arguments);
+  const std::wstring path = parcella::JoinArguments(operands);
   try {
     form.FormCreate(path);
   } catch (const std::exception& error) {
+    if (progress) progress->Finish();
     Say(parcella::DescribeError(error));
     status = 2;
   }
+  if (progress) progress->Finish();
   if (path.empty()) {
-    Say(L"Aufruf: parcella PFAD  (eine Datei zum Splitten oder ein Segment wie name.ext.001)");
+    Say(parcella::UsageLine() + L"  (eine Datei zum Splitten oder ein Segment wie name.ext.001)");
     Say(L"Einstellungen: " + dirs.ini_file_name);
   }
   if (host.refused && status == 0) status = 1;
@@ -58,8 +81,24 @@ int Run(const std::vector<std::wstring>& arguments) {
 int main(int argc, char** argv) {
   std::vector<std::wstring> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(parcella::FromUtf8(argv[i]));
+  const parcella::ProgramOptions options = parcella::ParseProgramOptions(arguments);
+  switch (options.request) {
+    case parcella::ProgramRequest::Help:
+      std::fputs(ToUtf8(parcella::HelpText()).c_str(), stdout);
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
+    case parcella::ProgramRequest::Version:
+      std::printf("%s\n", ToUtf8(parcella::ProgramVersionLine()).c_str());
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
+    case parcella::ProgramRequest::UsageError:
+      Say(options.error);
+      std::fprintf(stderr, "%s\n%s\n", ToUtf8(parcella::UsageLine()).c_str(),
+                   ToUtf8(L"\u201Eparcella --help\u201C zeigt mehr.").c_str());
+      return 1;
+    case parcella::ProgramRequest::Run:
+      break;
+  }
   try {
-    return Run(arguments);
+    return Run(options.operands);
   } catch (const std::exception& error) {
     Say(parcella::DescribeError(error));
     return 2;

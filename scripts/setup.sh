@@ -15,6 +15,7 @@ packages=(
   libssl-dev                              # SHA-256 of the native build (libcrypto)
   fp-utils                                # chmcmd, compiles the help file
   util-linux mount passwd coreutils diffutils   # runuser, mount, useradd, timeout, cmp
+  bsdutils groff-base                     # script (a terminal for the Linux program's tests), man page check
 )
 
 # One dpkg-query for all of them; a package it does not know is missing too.

@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# The Linux program as a Unix tool: its options and exit statuses, the
+# progress line on a terminal (under `script`) and its absence without
+# one, its manual page and where `cmake --install` puts both.
+#
+#   program.sh PARCELLA MANUAL_PAGE BUILD_FOLDER
+set -uo pipefail
+parcella=$1 man_page=$2 build=$3
+
+work=$(mktemp -d)
+trap 'rm -rf -- "$work"' EXIT
+export XDG_CONFIG_HOME=$work/config
+ini=$XDG_CONFIG_HOME/Morvane/parcella/parcella.ini
+settings() { # settings SIZE UNIT
+  mkdir -p "${ini%/*}"
+  printf '[Einstellungen]\nGroesse=%s\nMByte=%s\nZielverzeichnis=\n' "$1" "$2" >"$ini"
+}
+
+passed=0 failed=0
+ok() { passed=$((passed + 1)); }
+fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+
+# expect STATUS STDOUT STDERR ARGS...: STDOUT and STDERR are extended
+# regular expressions the output must match, or "-" for no output at all.
+expect() {
+  local status=$1 out=$2 err=$3 got
+  shift 3
+  (cd "$work/files" && "$parcella" "$@" >"$work/out" 2>"$work/err")
+  got=$?
+  local shown="parcella $*"
+  ((got == status)) || fail "$shown: exit $got, expected $status"
+  local stream pattern
+  for stream in out err; do
+    [[ $stream == out ]] && pattern=$out || pattern=$err
+    if [[ $pattern == - ]]; then
+      [[ -s $work/$stream ]] && fail "$shown: std$stream not empty: $(head -c 300 "$work/$stream")"
+    elif ! grep -qE -- "$pattern" "$work/$stream"; then
+      fail "$shown: std$stream does not match /$pattern/: $(head -c 300 "$work/$stream")"
+    fi
+  done
+  ok
+}
+
+mkdir -p "$work/files"
+
+# --- options ----------------------------------------------------------------
+# status  stdout                          stderr                     arguments
+expect 0 '^parcella [0-9]+\.[0-9]+\.[0-9]+$' - --version
+expect 0 '^Aufruf: parcella \[OPTION\]\.\.\. \[--\] PFAD$' - --help
+expect 0 '^Exit-Status' - -h
+expect 0 '^Aufruf' - --help --version
+expect 1 - 'unbekannte Option „--bogus“' --bogus
+expect 1 - '^Aufruf: parcella \[OPTION\]\.\.\. \[--\] PFAD$' --bogus
+expect 1 - 'unbekannte Option „-x“' -x film.mkv
+expect 1 - 'unbekannte Option „--hlep“' --help --hlep
+expect 0 - 'Einstellungen: .*/parcella\.ini'
+[[ -f $ini ]] && ok || fail "the settings file was not written on a run without a path"
+# Options change nothing on the disk.
+rm -rf "$XDG_CONFIG_HOME"
+expect 0 '^parcella ' - --version
+expect 1 - 'unbekannte Option' --bogus
+[[ ! -e $XDG_CONFIG_HOME ]] && ok || fail "--version or a usage error touched the settings"
+
+# A file called --help, named after "--" or as ./--help.
+settings 1 0
+head -c 2500 /dev/urandom >"$work/files/--help"
+cp "$work/files/--help" "$work/original"
+expect 0 - - -- --help
+for n in 001 002 003; do [[ -f $work/files/--help.$n ]] || fail "--help.$n missing"; done
+[[ $(stat -c %s "$work/files/--help.003") == 452 ]] && ok || fail "--help.003 is not 452 bytes"
+rm "$work/files/--help"
+expect 0 - - ./--help.002
+cmp -s "$work/original" "$work/files/--help" && ok || fail "./--help.002 did not restore --help"
+[[ ! -e $work/files/--help.001 ]] && ok || fail "the segments of --help are still there"
+expect 0 - - -- --help
+[[ -f $work/files/--help.003 ]] && ok || fail "-- --help did not split"
+rm -f "$work/files"/*
+
+# --- progress ----------------------------------------------------------------
+settings 4 1
+head -c $((12 * 1024 * 1024)) /dev/urandom >"$work/files/big.bin"
+cp "$work/files/big.bin" "$work/original"
+
+# No terminal: nothing at all on either stream.
+expect 0 - - big.bin
+[[ -f $work/files/big.bin.003 ]] && ok || fail "big.bin was not split"
+
+# A terminal: one line, redrawn in place, ended when the run is done.
+if ! command -v script >/dev/null; then
+  fail "script (bsdutils) is missing"
+else
+  on_terminal() { # on_terminal ARGS...: runs parcella on a pseudo-terminal
+    local line
+    line=$(printf '%q ' cd "$work/files")"&& $(printf '%q ' "$parcella" "$@")"
+    script -qec "$line" /dev/null </dev/null >"$work/terminal" 2>&1
+  }
+  for run in split merge; do
+    if [[ $run == split ]]; then on_terminal big.bin; else rm "$work/files/big.bin" && on_terminal big.bin.001; fi
+    status=$?
+    ((status == 0)) || fail "$run on a terminal: exit $status"
+    tr -d '\n' <"$work/terminal" | tr '\r' '\n' | sed '/^$/d' >"$work/lines"
+    if grep -qE '^100 %   12,0 von 12,0 MiB' "$work/lines" && grep -q $'\r' "$work/terminal"; then
+      ok
+    else
+      fail "$run on a terminal shows no progress line: $(od -c "$work/terminal" | head -20)"
+    fi
+    # Each drawing starts at the line's beginning; nothing but the one line.
+    bad=$(grep -cvE '^ *[0-9]+ %   [0-9]+,[0-9] von 12,0 MiB' "$work/lines")
+    ((bad == 0)) && ok || fail "$run on a terminal wrote more than the progress line: $(cat "$work/lines")"
+  done
+  cmp -s "$work/original" "$work/files/big.bin" && ok || fail "the merge on a terminal did not restore big.bin"
+
+  # A short run shows no line even on a terminal.
+  settings 1 1
+  head -c 3000000 /dev/urandom >"$work/files/small.bin"
+  on_terminal small.bin
+  [[ ! -s $work/terminal ]] && ok || fail "a 3 MB split showed progress: $(cat -v "$work/terminal")"
+  # A refusal's message starts on a line of its own.
+  settings 0 1
+  on_terminal big.bin
+  grep -q '^parcella: abgelehnt' "$work/terminal" && ok || fail "the refusal on a terminal: $(cat -v "$work/terminal")"
+fi
+
+# --- manual page and installation ------------------------------------------------
+if [[ ! -f $man_page ]]; then
+  fail "$man_page was not built"
+else
+  for section in NAME BESCHREIBUNG OPTIONEN EINSTELLUNGEN EXIT-STATUS BEISPIELE; do
+    grep -qx "\.SH $section" "$man_page" && ok || fail "the manual page lacks the section $section"
+  done
+  if command -v groff >/dev/null; then
+    warnings=$(groff -man -Tutf8 -ww -z "$man_page" 2>&1)
+    [[ -z $warnings ]] && ok || fail "groff warns about the manual page: $warnings"
+    text=$(groff -man -Tutf8 -P-cbou "$man_page" 2>/dev/null)
+    grep -q 'Größe' <<<"$text" && grep -qE -- '(-|−)(-|−)version' <<<"$text" && ok ||
+      fail "the manual page does not render its umlauts and options"
+  else
+    fail "groff is missing"
+  fi
+fi
+
+prefix=$work/prefix
+if cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+  [[ -x $prefix/bin/parcella ]] && ok || fail "no bin/parcella under the prefix"
+  cmp -s "$man_page" "$prefix/share/man/man1/parcella.1" && ok || fail "no share/man/man1/parcella.1 under the prefix"
+  [[ $("$prefix/bin/parcella" --version) == "$("$parcella" --version)" ]] && ok || fail "the installed program differs"
+  extra=$(cd "$prefix" && find . -type f ! -path ./bin/parcella ! -path ./share/man/man1/parcella.1)
+  [[ -z $extra ]] && ok || fail "cmake --install put more there: $extra"
+else
+  fail "cmake --install failed: $(cat "$work/install.log")"
+fi
+
+echo "$passed passed, $failed failed"
+((failed == 0))
