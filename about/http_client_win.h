@@ -11,7 +11,7 @@
 #include <string>
 
 #include "about/info_dialog.h"
-#include "app/unique_handle_win.h"
+#include "ui/handles_win.h"
 
 namespace parcella {
 

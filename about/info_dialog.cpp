@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "ui/help_topics.h"
+
 namespace parcella {
 namespace {
 
@@ -155,7 +157,7 @@ void InfoDialog::Getnewversionclick() {
 }
 
 std::optional<double> InfoDialog::ReadServerVersion() {
-  constexpr int kErrorBoxHelp = 300;
+  constexpr int kErrorBoxHelp = kHelpSplit;  // the topic F1 in this box has always opened
   const std::wstring url = download_base_ + WithExtension(Zipname, L".ver");
   std::variant<double, std::wstring> parsed;
   try {

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "about/update_texts.h"
-#include "app/dialog_service.h"
+#include "ui/dialog_service.h"
 
 namespace parcella {
 

@@ -8,11 +8,11 @@
 #include <system_error>
 #include <utility>
 
-#include "app/error_report_win.h"
-#include "app/help_topics.h"
-#include "app/layout.h"
 #include "resources/resource.h"
 #include "shell/version.h"
+#include "ui/error_report_win.h"
+#include "ui/help_topics.h"
+#include "ui/layout.h"
 
 namespace parcella {
 namespace {

@@ -19,9 +19,9 @@
 #include "about/http_client_win.h"
 #include "about/info_dialog.h"
 #include "about/info_platform_win.h"
-#include "app/controls_win.h"
-#include "app/dialog_service_win.h"
-#include "app/window_base_win.h"
+#include "ui/controls_win.h"
+#include "ui/dialog_service_win.h"
+#include "ui/window_base_win.h"
 
 namespace parcella {
 

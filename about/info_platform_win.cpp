@@ -5,11 +5,11 @@
 
 #include <limits>
 
-#include "app/unique_handle_win.h"
 #include "engine/file_system.h"
-#include "shell/dirscan.h"
 #include "shell/com_scope_win.h"
+#include "shell/dirscan.h"
 #include "shell/version.h"
+#include "ui/handles_win.h"
 
 namespace parcella {
 namespace {

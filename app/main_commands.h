@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/dialog_service.h"
 #include "app/main_form.h"
 #include "engine/progress_view.h"
 #include "shell/installer.h"
+#include "ui/dialog_service.h"
+#include "ui/help_topics.h"
 
 namespace parcella {
 
@@ -31,15 +32,6 @@ class MainView : public ProgressView {
 
 inline constexpr wchar_t kMainCaption[] = L"Parcella";
 inline constexpr wchar_t kMergeCaption[] = L"Warten... Führe zusammen!";
-
-// Help topics of the main window.
-inline constexpr int kHelpMain = 100;
-inline constexpr int kHelpSize = 200;
-inline constexpr int kHelpSplit = 300;
-inline constexpr int kHelpMerge = 500;
-inline constexpr int kHelpBatch = 800;
-inline constexpr int kHelpTarget = 900;
-inline constexpr int kHelpInstall = 1000;
 
 // The install command's question: which extensions to associate.
 TaskDialogRequest InstallRequest();

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/error_report_win.h"
 #include "app/main_window_win.h"
 #include "shell/dirscan.h"
+#include "ui/error_report_win.h"
 
 namespace {
 

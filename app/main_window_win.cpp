@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "about/info_dialog_win.h"
-#include "app/layout.h"
+#include "app/main_layout.h"
 #include "resources/resource.h"
 #include "shell/installer_win.h"
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "app/controls_win.h"
-#include "app/dialog_service_win.h"
 #include "app/main_commands.h"
 #include "app/main_form.h"
-#include "app/unique_handle_win.h"
-#include "app/window_base_win.h"
+#include "ui/controls_win.h"
+#include "ui/dialog_service_win.h"
+#include "ui/handles_win.h"
+#include "ui/window_base_win.h"
 
 namespace parcella {
 

@@ -2,7 +2,7 @@
 // check_chm.sh to hold against the compiled help file.
 #include <cstdio>
 
-#include "app/help_topics.h"
+#include "ui/help_topics.h"
 
 int main() {
   for (const parcella::HelpTopic& topic : parcella::HelpTopics()) {

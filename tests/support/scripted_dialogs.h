@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dialog_service.h"
+#include "ui/dialog_service.h"
 
 namespace parcella::testing {
 

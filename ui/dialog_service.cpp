@@ -1,4 +1,4 @@
-#include "app/dialog_service.h"
+#include "ui/dialog_service.h"
 
 namespace parcella {
 

@@ -1,8 +1,8 @@
-#include "app/help_win.h"
+#include "ui/help_win.h"
 
 #include <htmlhelp.h>
 
-#include "app/help_topics.h"
+#include "ui/help_topics.h"
 
 namespace parcella {
 

@@ -13,7 +13,15 @@ struct HelpTopic {
   const wchar_t* page;
 };
 
-// The about dialog's help topic.
+// Every help id of the program. The main window's controls and commands
+// use the first seven, the about dialog the last.
+inline constexpr int kHelpMain = 100;
+inline constexpr int kHelpSize = 200;
+inline constexpr int kHelpSplit = 300;
+inline constexpr int kHelpMerge = 500;
+inline constexpr int kHelpBatch = 800;
+inline constexpr int kHelpTarget = 900;
+inline constexpr int kHelpInstall = 1000;
 inline constexpr int kHelpAbout = 32000;
 
 // The page (a name inside Parcella.chm, e.g. L"splitten.html") for a help

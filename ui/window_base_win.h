@@ -10,7 +10,7 @@
 
 #include <system_error>
 
-#include "app/error_report_win.h"
+#include "ui/error_report_win.h"
 
 namespace parcella {
 

@@ -1,8 +1,8 @@
-#include "app/error_report_win.h"
+#include "ui/error_report_win.h"
 
-#include "app/dialog_service.h"
-#include "app/message_box_win.h"
 #include "engine/file_system.h"
+#include "ui/dialog_service.h"
+#include "ui/message_box_win.h"
 
 namespace parcella {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/message_box_win.h"
+#include "ui/message_box_win.h"
 
 #include <commctrl.h>
 
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/unique_handle_win.h"
+#include "ui/handles_win.h"
 
 namespace parcella {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/dialog_service.h"
+#include "ui/dialog_service.h"
 
 namespace parcella {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/unique_handle_win.h"
+#include "ui/handles_win.h"
 
 namespace parcella {
 

@@ -1,4 +1,4 @@
-#include "app/controls_win.h"
+#include "ui/controls_win.h"
 
 #include <windowsx.h>
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cwctype>
 
-#include "app/layout.h"
+#include "ui/layout.h"
 
 namespace parcella {
 namespace {

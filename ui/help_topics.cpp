@@ -1,6 +1,4 @@
-#include "app/help_topics.h"
-
-#include "app/main_commands.h"
+#include "ui/help_topics.h"
 
 namespace parcella {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/dialog_service_win.h"
+#include "ui/dialog_service_win.h"
 
 #include <cderr.h>
 #include <commctrl.h>
@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/error_report_win.h"
-#include "app/help_win.h"
-#include "app/message_box_win.h"
+#include "ui/error_report_win.h"
+#include "ui/help_win.h"
+#include "ui/message_box_win.h"
 
 namespace parcella {
 namespace {

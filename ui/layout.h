@@ -1,0 +1,84 @@
+// Layout and progress arithmetic shared by the windows. Plain integer code
+// with no Windows header, so it can be checked on any platform.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+
+namespace parcella {
+
+// A rectangle as left, top, width, height.
+struct Box {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// A length in 96-DPI units at `dpi`, rounded to the nearest pixel like
+// MulDiv(value, dpi, 96).
+constexpr int ScaleForDpi(int value, int dpi) {
+  const std::int64_t product = static_cast<std::int64_t>(value) * dpi;
+  return static_cast<int>(product >= 0 ? (product + 48) / 96 : (product - 48) / 96);
+}
+
+// Scales the edges rather than the sizes, so boxes that touch at 96 DPI
+// still touch at any other resolution, without a gap or an overlap.
+constexpr Box ScaleForDpi(const Box& box, int dpi) {
+  const int left = ScaleForDpi(box.x, dpi);
+  const int top = ScaleForDpi(box.y, dpi);
+  return Box{left, top, ScaleForDpi(box.x + box.width, dpi) - left,
+             ScaleForDpi(box.y + box.height, dpi) - top};
+}
+
+// `inner` given relative to `outer`, moved into outer's coordinates.
+constexpr Box Offset(const Box& inner, const Box& outer) {
+  return Box{outer.x + inner.x, outer.y + inner.y, inner.width, inner.height};
+}
+
+// One control of a window: its place relative to its container (0 = the
+// client area, else the id of the control it sits in, a group box).
+struct ControlPlace {
+  int id;
+  int container;
+  Box box;
+};
+
+// The place of control `id` in client coordinates, its containers'
+// offsets added; nothing for an id the layout does not hold.
+constexpr std::optional<Box> ClientBox(int id, std::span<const ControlPlace> layout) {
+  for (const ControlPlace& place : layout) {
+    if (place.id != id) continue;
+    if (place.container == 0) return place.box;
+    const std::optional<Box> outer = ClientBox(place.container, layout);
+    if (!outer) return std::nullopt;
+    return Offset(place.box, *outer);
+  }
+  return std::nullopt;
+}
+
+// A button image: its side, and its gap to the button's left edge.
+inline constexpr int kButtonImageSize = 16;
+inline constexpr int kButtonImageMargin = 4;
+
+// A progress bar's range and position for 64-bit counts: both are shifted
+// right until the total fits the bar's 32-bit range. The position is held
+// to 0..total. A total of 0 or less shows an empty bar on the range 0..1.
+struct BarState {
+  std::int32_t max = 1;
+  std::int32_t position = 0;
+};
+
+constexpr BarState ToBar(std::int64_t done, std::int64_t total) {
+  if (total <= 0) return BarState{};
+  int shift = 0;
+  while ((total >> shift) > std::numeric_limits<std::int32_t>::max()) ++shift;
+  const std::int64_t held = std::clamp<std::int64_t>(done, 0, total);
+  return BarState{static_cast<std::int32_t>(total >> shift),
+                  static_cast<std::int32_t>(held >> shift)};
+}
+
+}  // namespace parcella
