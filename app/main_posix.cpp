@@ -22,7 +22,10 @@ namespace {
 
 using parcella::ToUtf8;
 
-void Say(const std::wstring& text) { std::fprintf(stderr, "parcella: %s\n", ToUtf8(text).c_str()); }
+// A path in a message keeps its own bytes, as the terminal shows names.
+void Say(const std::wstring& text) {
+  std::fprintf(stderr, "parcella: %s\n", parcella::ToNativeName(text).c_str());
+}
 
 class StderrHost final : public parcella::AppHost {
  public:
@@ -80,7 +83,7 @@ int Run(const std::vector<std::wstring>& operands) {
 
 int main(int argc, char** argv) {
   std::vector<std::wstring> arguments;
-  for (int i = 1; i < argc; ++i) arguments.push_back(parcella::FromUtf8(argv[i]));
+  for (int i = 1; i < argc; ++i) arguments.push_back(parcella::FromNativeName(argv[i]));
   const parcella::ProgramOptions options = parcella::ParseProgramOptions(arguments);
   switch (options.request) {
     case parcella::ProgramRequest::Help:

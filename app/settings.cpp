@@ -7,6 +7,7 @@
 #include <charconv>
 
 #include "engine/file_system.h"
+#include "engine/segment_set.h"
 #include "engine/text.h"
 
 namespace parcella {
@@ -35,11 +36,26 @@ std::string ReadFileBytes(const std::wstring& path) {
   return bytes;
 }
 
+// The file is UTF-8. One that is not was written in the ANSI code page, by
+// an older version or an editor; read so, it is written back as UTF-8
+// instead of losing every umlaut to a replacement character.
+std::string AsUtf8(std::string bytes) {
+  if (IsUtf8(bytes)) return bytes;
+  return ToUtf8(FromAnsiCodePage(bytes));
+}
+
 void Load(CSimpleIniA& ini, const std::wstring& path) {
   ini.SetUnicode(true);
   ini.SetSpaces(false);  // key=value, as the file has always looked
-  const std::string bytes = ReadFileBytes(path);
+  const std::string bytes = AsUtf8(ReadFileBytes(path));
   if (!bytes.empty()) ini.LoadData(bytes.data(), bytes.size());
+}
+
+// The target folder is used as a prefix, so one set by hand or by another
+// tool without its final separator would put D:\outf.bin.001 beside it.
+std::wstring WithSeparator(std::wstring folder) {
+  if (folder.empty() || IsSeparator(folder.back()) || folder.back() == L'/') return folder;
+  return folder + kSeparator;
 }
 
 }  // namespace
@@ -80,7 +96,7 @@ Settings ReadSettings(const std::wstring& ini_file, const Settings& current) {
   s.size = integer(kSize, current.size);
   s.unit = ClampUnit(integer(kUnit, current.unit));
   const char* target = ini.GetValue(kSection, kTarget, nullptr);
-  s.target = target != nullptr ? FromUtf8(target) : current.target;
+  s.target = target != nullptr ? WithSeparator(FromUtf8(target)) : current.target;
   return s;
 }
 

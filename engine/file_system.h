@@ -92,6 +92,16 @@ std::vector<DirEntry> ListFolder(const std::wstring& folder, const std::wstring&
 // The listing entry of one path, found without opening the file.
 std::optional<DirEntry> LookUp(const std::wstring& path);
 
+// `bytes` read in the system's ANSI code page (Windows-1252 on a western
+// Windows; Windows-1252 elsewhere), for text that older versions and
+// editors wrote in it.
+std::wstring FromAnsiCodePage(std::string_view bytes);
+
+// True when the file system takes `a` and `b` for one name. Windows ignores
+// case for every letter, as NTFS does (not only A to Z); elsewhere names are
+// compared exactly.
+bool SameFileName(std::wstring_view a, std::wstring_view b) noexcept;
+
 // Deletes one file; false when it cannot be deleted (in use, read-only,
 // no rights, a folder, missing).
 bool DeleteFileAt(const std::wstring& path) noexcept;

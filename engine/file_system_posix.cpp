@@ -15,7 +15,8 @@
 namespace parcella {
 namespace {
 
-std::string Native(const std::wstring& path) { return ToUtf8(path); }
+// Names are bytes here; the mapping keeps any that are not UTF-8 exactly.
+std::string Native(const std::wstring& path) { return ToNativeName(path); }
 
 int OpenOrThrow(const std::wstring& path, int flags) {
   const int fd = ::open(Native(path).c_str(), flags | O_CLOEXEC, 0666);
@@ -62,6 +63,16 @@ constexpr char16_t kCp850High[128] = {
     0x00DE, 0x00DA, 0x00DB, 0x00D9, 0x00FD, 0x00DD, 0x00AF, 0x00B4,
     0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8,
     0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
+};
+
+// Windows-1252, bytes 0x80 to 0x9F; the five it leaves out stay the C1
+// controls of the same number, as Windows reads them. From 0xA0 on it is
+// Latin-1.
+constexpr char16_t kCp1252Low[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 }  // namespace
@@ -162,7 +173,7 @@ std::vector<DirEntry> ListFolder(const std::wstring& folder, const std::wstring&
   if (dir == nullptr) return entries;
   while (const dirent* d = ::readdir(dir)) {
     if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
-    std::wstring name = FromUtf8(d->d_name);
+    std::wstring name = FromNativeName(d->d_name);
     if (!Matches(pattern.c_str(), name.c_str())) continue;
     struct stat st {};
     if (::fstatat(::dirfd(dir), d->d_name, &st, 0) != 0) continue;
@@ -177,6 +188,18 @@ std::optional<DirEntry> LookUp(const std::wstring& path) {
   if (path.empty() || ::stat(Native(path).c_str(), &st) != 0) return std::nullopt;
   return EntryOf(FileNameOf(path), st);
 }
+
+std::wstring FromAnsiCodePage(std::string_view bytes) {
+  std::wstring out;
+  out.reserve(bytes.size());
+  for (const char b : bytes) {
+    const auto byte = static_cast<unsigned char>(b);
+    out += static_cast<wchar_t>(byte >= 0x80 && byte < 0xA0 ? kCp1252Low[byte - 0x80] : byte);
+  }
+  return out;
+}
+
+bool SameFileName(std::wstring_view a, std::wstring_view b) noexcept { return a == b; }
 
 bool DeleteFileAt(const std::wstring& path) noexcept {
   try {

@@ -8,10 +8,29 @@ namespace {
 
 HANDLE AsHandle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
+// A long path reaches the file system only in the \\?\ form, unless long
+// paths are switched on for the whole system. That form is taken literally,
+// so the path is made full and normalised first. Paths shorter than the
+// limit for folders (MAX_PATH less room for an 8.3 name) stay as they are.
+std::wstring Extended(const std::wstring& path) {
+  constexpr std::size_t kShortEnough = MAX_PATH - 12;
+  if (path.size() < kShortEnough || path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\")) {
+    return path;
+  }
+  const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD n = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (n == 0 || n >= size) return path;
+  full.resize(n);
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share\...
+  return L"\\\\?\\" + full;
+}
+
 // Other processes may read and write the file meanwhile, but not delete it.
 std::intptr_t OpenOrThrow(const std::wstring& path, DWORD disposition,
                           DWORD access = GENERIC_READ | GENERIC_WRITE) {
-  const HANDLE h = ::CreateFileW(path.c_str(), access,
+  const HANDLE h = ::CreateFileW(Extended(path).c_str(), access,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) throw IoError(static_cast<int>(::GetLastError()), path);
@@ -116,7 +135,7 @@ void File::Abandon() noexcept {
 std::vector<DirEntry> ListFolder(const std::wstring& folder, const std::wstring& pattern) {
   std::vector<DirEntry> entries;
   WIN32_FIND_DATAW data;
-  const HANDLE find = ::FindFirstFileW((folder + pattern).c_str(), &data);
+  const HANDLE find = ::FindFirstFileW(Extended(folder + pattern).c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return entries;
   do {
     const std::wstring_view name(data.cFileName);
@@ -129,16 +148,37 @@ std::vector<DirEntry> ListFolder(const std::wstring& folder, const std::wstring&
 
 std::optional<DirEntry> LookUp(const std::wstring& path) {
   WIN32_FIND_DATAW data;
-  const HANDLE find = ::FindFirstFileW(path.c_str(), &data);
+  const HANDLE find = ::FindFirstFileW(Extended(path).c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return std::nullopt;
   ::FindClose(find);
   return EntryOf(data);
 }
 
-bool DeleteFileAt(const std::wstring& path) noexcept { return ::DeleteFileW(path.c_str()) != 0; }
+std::wstring FromAnsiCodePage(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const int length = static_cast<int>(bytes.size());
+  const int n = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, out.data(), n);
+  return out;
+}
+
+bool SameFileName(std::wstring_view a, std::wstring_view b) noexcept {
+  return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
+                                TRUE) == CSTR_EQUAL;
+}
+
+bool DeleteFileAt(const std::wstring& path) noexcept {
+  try {
+    return ::DeleteFileW(Extended(path).c_str()) != 0;
+  } catch (...) {  // no memory for the longer form
+    return false;
+  }
+}
 
 void MoveReplacing(const std::wstring& from, const std::wstring& to) {
-  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!::MoveFileExW(Extended(from).c_str(), Extended(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     throw IoError(static_cast<int>(::GetLastError()), to);
   }
 }

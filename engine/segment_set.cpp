@@ -14,17 +14,6 @@ std::size_t LastSeparator(const std::wstring& path) {
   return std::wstring::npos;
 }
 
-wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
-
-// Listings come back in the file system's order (creation order on FAT).
-// Names of one set differ only in their digits, so an ordinal comparison
-// that ignores ASCII case puts them in ascending segment order.
-bool NameLess(const DirEntry& a, const DirEntry& b) {
-  return std::lexicographical_compare(
-      a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
-      [](wchar_t x, wchar_t y) { return FoldAscii(x) < FoldAscii(y); });
-}
-
 }  // namespace
 
 std::wstring ExtensionOf(const std::wstring& path) {
@@ -69,14 +58,19 @@ void FindSegments(const std::wstring& path, const std::wstring& target_folder, S
   const std::wstring prefix = base + L".0";
   std::vector<DirEntry> entries = ListFolder(folder, prefix + L"??");
   // Windows also lets a trailing "?" match nothing and matches short 8.3
-  // names; keep only names of exactly the pattern's length, so that a file
-  // such as name.01 is never taken for a segment (and never deleted).
+  // names; keep only names of exactly the pattern's length that begin with
+  // the base as the file system compares names, so that a file such as
+  // name.01 is never taken for a segment (and never deleted).
   std::erase_if(entries, [&prefix](const DirEntry& entry) {
     return entry.name.size() != prefix.size() + 2 ||
-           !std::equal(prefix.begin(), prefix.end(), entry.name.begin(),
-                       [](wchar_t x, wchar_t y) { return FoldAscii(x) == FoldAscii(y); });
+           !SameFileName(std::wstring_view(entry.name).substr(0, prefix.size()), prefix);
   });
-  std::sort(entries.begin(), entries.end(), NameLess);
+  // Listings come back in the file system's order (creation order on FAT).
+  // The names of one set differ only in their last two characters, so these
+  // put the set in ascending segment order.
+  std::sort(entries.begin(), entries.end(), [&prefix](const DirEntry& a, const DirEntry& b) {
+    return a.name.compare(prefix.size(), 2, b.name, prefix.size(), 2) < 0;
+  });
   list.reserve(entries.size());
   for (const DirEntry& entry : entries) list.push_back(folder + entry.name);
 }

@@ -35,9 +35,10 @@ void AppendWide(std::wstring& out, char32_t c) {
   out += static_cast<wchar_t>(c);
 }
 
-}  // namespace
-
-std::string ToUtf8(std::wstring_view text) {
+// Encodes UTF-16 or UTF-32 text as UTF-8. A lone surrogate goes to
+// `lone(out, unit)`.
+template <class Lone>
+std::string Encode(std::wstring_view text, Lone lone) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -49,13 +50,20 @@ std::string ToUtf8(std::wstring_view text) {
         ++i;
       }
     }
-    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = kReplacement;
-    AppendUtf8(out, c);
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      lone(out, c);
+    } else {
+      AppendUtf8(out, c > 0x10FFFF ? kReplacement : c);
+    }
   }
   return out;
 }
 
-std::wstring FromUtf8(std::string_view text) {
+// Decodes UTF-8. Each run of bytes that is not valid UTF-8 (a stray byte,
+// a sequence cut short, an overlong or surrogate form) goes to
+// `invalid(out, run)`.
+template <class Invalid>
+std::wstring Decode(std::string_view text, Invalid invalid) {
   std::wstring out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -73,7 +81,7 @@ std::wstring FromUtf8(std::string_view text) {
     } else if ((lead & 0xF8) == 0xF0) {
       extra = 3, c = lead & 0x07, min = 0x10000;
     } else {
-      AppendWide(out, kReplacement);
+      invalid(out, text.substr(i, 1));
       ++i;
       continue;
     }
@@ -87,14 +95,51 @@ std::wstring FromUtf8(std::string_view text) {
       c = (c << 6) | (static_cast<unsigned char>(text[j]) & 0x3F);
     }
     if (!ok || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      AppendWide(out, kReplacement);
-      i = ok ? j : i + 1;
+      const std::size_t end = ok ? j : i + 1;
+      invalid(out, text.substr(i, end - i));
+      i = end;
       continue;
     }
     AppendWide(out, c);
     i = j;
   }
   return out;
+}
+
+// Undecodable bytes of a file name, 0x80 to 0xFF, as U+DC80 to U+DCFF. No
+// valid UTF-8 decodes to a lone surrogate, so the way back is unambiguous.
+constexpr char32_t kEscapeBase = 0xDC00;
+
+}  // namespace
+
+std::string ToUtf8(std::wstring_view text) {
+  return Encode(text, [](std::string& out, char32_t) { AppendUtf8(out, kReplacement); });
+}
+
+std::wstring FromUtf8(std::string_view text) {
+  return Decode(text, [](std::wstring& out, std::string_view) { AppendWide(out, kReplacement); });
+}
+
+bool IsUtf8(std::string_view text) {
+  bool valid = true;
+  Decode(text, [&valid](std::wstring&, std::string_view) { valid = false; });
+  return valid;
+}
+
+std::wstring FromNativeName(std::string_view bytes) {
+  return Decode(bytes, [](std::wstring& out, std::string_view run) {
+    for (const char b : run) out += static_cast<wchar_t>(kEscapeBase + static_cast<unsigned char>(b));
+  });
+}
+
+std::string ToNativeName(std::wstring_view name) {
+  return Encode(name, [](std::string& out, char32_t c) {
+    if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF) {
+      out += static_cast<char>(c - kEscapeBase);
+    } else {
+      AppendUtf8(out, kReplacement);
+    }
+  });
 }
 
 }  // namespace parcella

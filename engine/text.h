@@ -10,5 +10,14 @@ namespace parcella {
 
 std::string ToUtf8(std::wstring_view text);
 std::wstring FromUtf8(std::string_view text);
+// True when `text` is valid UTF-8 throughout.
+bool IsUtf8(std::string_view text);
+
+// File names on POSIX are bytes, not always UTF-8. These map a name to wide
+// text and back byte for byte: valid UTF-8 decodes as usual, and each byte
+// that is not part of valid UTF-8 becomes one of U+DC80 to U+DCFF, a lone
+// surrogate that no valid UTF-8 gives, and turns back into that byte.
+std::wstring FromNativeName(std::string_view bytes);
+std::string ToNativeName(std::wstring_view name);
 
 }  // namespace parcella

@@ -40,15 +40,15 @@ std::wstring ExecutablePath() {
   const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
   if (n <= 0) return L"parcella";
   path.resize(static_cast<std::size_t>(n));
-  return FromUtf8(path);
+  return FromNativeName(path);
 }
 
 std::wstring SettingsFolder() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   std::string dir = WithSlash(xdg != nullptr && *xdg == '/' ? xdg : Home() + "/.config");
-  dir += "Morvane/" + ToUtf8(StripExtension(FileNameOf(ExecutablePath()))) + "/";
+  dir += "Morvane/" + ToNativeName(StripExtension(FileNameOf(ExecutablePath()))) + "/";
   CreateFolders(dir);
-  return FromUtf8(dir);
+  return FromNativeName(dir);
 }
 
 std::wstring TempFolder() {
@@ -57,13 +57,13 @@ std::wstring TempFolder() {
   const std::string dir = base + "parcella-" + std::to_string(::getuid());
   // A fixed name in a shared folder: make it ours, or refuse it when someone
   // else got there first.
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) throw IoError(errno, FromUtf8(dir));
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) throw IoError(errno, FromNativeName(dir));
   struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0) throw IoError(errno, FromUtf8(dir));
+  if (::lstat(dir.c_str(), &st) != 0) throw IoError(errno, FromNativeName(dir));
   if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
-    throw IoError(EACCES, FromUtf8(dir));
+    throw IoError(EACCES, FromNativeName(dir));
   }
-  return FromUtf8(dir + "/");
+  return FromNativeName(dir + "/");
 }
 
 }  // namespace parcella

@@ -2,7 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#endif
+
 #include "engine/file_system.h"
+#include "engine/segment_set.h"
 #include "engine/text.h"
 #include "support/test_files.h"
 
@@ -62,10 +71,11 @@ TEST(MainForm, LoadsTheSettingsIntoTheirHolders) {
   s.form.FormCreate(L"");
   EXPECT_EQ(s.holders.SizeText(), L"-5");
   EXPECT_EQ(s.holders.UnitIndex(), -1);
-  EXPECT_EQ(s.form.Targetpath, L"X");
+  EXPECT_EQ(s.form.Targetpath, std::wstring(L"X") + kSeparator);  // a folder ends in a separator
   s.holders.SetSizeText(L"");  // an emptied size field is stored as 0
   s.form.FormDestroy();
-  EXPECT_EQ(s.IniText(), "[Einstellungen]\nGroesse=0\nMByte=-1\nZielverzeichnis=X\n");
+  EXPECT_EQ(s.IniText(), "[Einstellungen]\nGroesse=0\nMByte=-1\nZielverzeichnis=X" +
+                             ToUtf8(std::wstring(1, kSeparator)) + "\n");
 }
 
 TEST(MainForm, UnattendedSplitUsesTheStoredSettings) {
@@ -173,6 +183,72 @@ TEST(MainForm, UnattendedMergeRefusesABrokenSetAndChangesNothing) {
     EXPECT_EQ(Names(s.files.path()), before);
   }
 }
+
+#ifndef _WIN32
+// Names as the Linux file system holds them: bytes, read and written without
+// any conversion.
+void WriteRaw(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0) << path;
+  EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+std::string ReadRaw(const std::string& path) {
+  std::string bytes;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "(missing)";
+  char chunk[4096];
+  for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) bytes.append(chunk, static_cast<std::size_t>(n));
+  ::close(fd);
+  return bytes;
+}
+
+std::vector<std::string> RawNames(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  while (const dirent* d = dir != nullptr ? ::readdir(dir) : nullptr) {
+    if (d->d_name[0] != '.') names.emplace_back(d->d_name);
+  }
+  if (dir != nullptr) ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A name that is not UTF-8 is split and restored under its own bytes, and
+// the file whose name holds a real U+FFFD beside it is left alone.
+TEST(MainForm, UnattendedModeKeepsNamesThatAreNotUtf8) {
+  ScratchFolder files;
+  const std::string folder = ToNativeName(files.path());
+  const std::string name = "caf\xE9.bin";
+  const std::string look_alike = "caf\xEF\xBF\xBD.bin";
+  const std::string data = Pattern(25000);
+  WriteRaw(folder + name, data);
+  WriteRaw(folder + look_alike, "another file");
+  {
+    Start s;
+    s.Settings("Groesse=10\nMByte=0\n");
+    s.form.FormCreate(files.path() + FromNativeName(name));
+    EXPECT_EQ(s.host.signals, 0);
+    s.form.FormDestroy();
+  }
+  EXPECT_EQ(RawNames(folder), (std::vector<std::string>{name, name + ".001", name + ".002", name + ".003",
+                                                        look_alike}));
+  EXPECT_EQ(ReadRaw(folder + name + ".001") + ReadRaw(folder + name + ".002") + ReadRaw(folder + name + ".003"),
+            data);
+
+  ASSERT_EQ(::unlink((folder + name).c_str()), 0);
+  {
+    Start s;
+    s.form.FormCreate(files.path() + FromNativeName(name + ".002"));
+    EXPECT_EQ(s.host.signals, 0);
+    s.form.FormDestroy();
+  }
+  EXPECT_EQ(RawNames(folder), (std::vector<std::string>{name, look_alike}));
+  EXPECT_EQ(ReadRaw(folder + name), data);
+  EXPECT_EQ(ReadRaw(folder + look_alike), "another file");
+}
+#endif
 
 }  // namespace
 }  // namespace parcella

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
+#include "engine/file_system.h"
 #include "support/test_files.h"
 
 namespace parcella {
@@ -157,6 +159,40 @@ TEST(FindSegments, IgnoresCaseOnWindows) {
   SegmentSet list;
   FindSegments(dir / L"Movie.Avi.001", L"", list);
   EXPECT_EQ(list, (SegmentSet{dir / L"movie.avi.001", dir / L"MOVIE.AVI.002"}));
+}
+
+// Case is ignored for every letter, as the file system does, not only A to Z.
+TEST(SameFileName, IgnoresCaseAsTheFileSystemDoes) {
+  const std::tuple<std::wstring, std::wstring, bool> cases[] = {
+      {L"\u00DCbung.avi", L"\u00FCbung.avi", true},
+      {L"\u00C6\u00D8\u00C5", L"\u00E6\u00F8\u00E5", true},
+      {L"\u03A9MEGA", L"\u03C9mega", true},
+      {L"\u0414\u0410\u041D\u041D\u042B\u0415", L"\u0434\u0430\u043D\u043D\u044B\u0435", true},
+      {L"Stra\u00DFe", L"STRASSE", false},  // one name per character, no expansion
+      {L"a.bin", L"a.bin ", false},
+      {L"\u00FCbung", L"ubung", false},
+  };
+  for (const auto& [a, b, same] : cases) EXPECT_EQ(SameFileName(a, b), same) << a.size() << " " << b.size();
+}
+
+TEST(FindSegments, IgnoresCaseOfEveryLetterOnWindows) {
+  ScratchFolder dir;
+  MakeFiles(dir, L"\u00DCbung.avi", {{L".001", 4}, {L".002", 4}, {L".003", 4}, {L".004", 2}});
+  SegmentSet list;
+  FindSegments(dir / L"\u00FCbung.avi.000", L"", list);
+  EXPECT_EQ(list.size(), 4u);
+  EXPECT_TRUE(CheckSequence(list));
+
+  // Splitting \u00FCbung.avi again first removes all of its old segments, so
+  // none is left behind for a later restore to append.
+  EXPECT_EQ(DeleteSegments(dir / L"\u00FCbung.avi", L"", list), L"");
+  EXPECT_EQ(testing::Names(dir.path()), std::vector<std::wstring>{});
+}
+#else
+TEST(SameFileName, ComparesExactlyWhereTheFileSystemDoes) {
+  EXPECT_TRUE(SameFileName(L"a.bin", L"a.bin"));
+  EXPECT_FALSE(SameFileName(L"A.bin", L"a.bin"));
+  EXPECT_FALSE(SameFileName(L"\u00DCbung", L"\u00FCbung"));
 }
 #endif
 

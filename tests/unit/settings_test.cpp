@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/file_system.h"
+#include "engine/segment_set.h"
+#include "engine/text.h"
 #include "support/test_files.h"
 
 namespace parcella {
@@ -33,16 +37,36 @@ TEST(Settings, ReadsWhatTheFileHoldsAndDefaultsTheRest) {
       {"[Einstellungen]\nGroesse=2147483647\n", {2147483647, 1, L""}},
       {"[einstellungen]\ngroesse = 12 \nmbyte=0\n", {12, 0, L""}},
       {"\xEF\xBB\xBF[Einstellungen]\nZielverzeichnis=C:\\Gr\xC3\xB6\xC3\x9F" "e\\\n", {0, 1, L"C:\\Größe\\"}},
+      // Not UTF-8: written in Windows-1252 by an older version or an editor.
+      {"[Einstellungen]\r\nZielverzeichnis=D:\\\xDC" "bung \x80\\\r\n", {0, 1, L"D:\\Übung €\\"}},
+      // Set by hand without the final separator.
+      {"[Einstellungen]\nZielverzeichnis=E:\\Teile\n", {0, 1, L"E:\\Teile\\"}},
   };
   for (const Case& c : cases) {
     ScratchFolder dir;
     const std::wstring ini = dir / L"Parcella.ini";
-    if (c.file != nullptr) WriteBytes(ini, c.file);
+    // The folders in this platform's form.
+    std::string file = c.file != nullptr ? c.file : "(none)";
+    if (kSeparator != L'\\') std::replace(file.begin(), file.end(), '\\', static_cast<char>(kSeparator));
+    if (c.file != nullptr) WriteBytes(ini, file);
     const Settings s = ReadSettings(ini, preset);
-    EXPECT_EQ(s.size, c.expected.size) << (c.file ? c.file : "(none)");
-    EXPECT_EQ(s.unit, c.expected.unit) << (c.file ? c.file : "(none)");
-    EXPECT_EQ(s.target, c.expected.target) << (c.file ? c.file : "(none)");
+    EXPECT_EQ(s.size, c.expected.size) << file;
+    EXPECT_EQ(s.unit, c.expected.unit) << file;
+    EXPECT_EQ(s.target, testing::Native(c.expected.target)) << file;
   }
+}
+
+// Written back, such a file is UTF-8 and keeps its umlauts, also in keys
+// the program does not know.
+TEST(Settings, AFileInTheAnsiCodePageIsWrittenBackAsUtf8) {
+  ScratchFolder dir;
+  const std::wstring ini = dir / L"Parcella.ini";
+  WriteBytes(ini, "[Einstellungen]\r\nGroesse=3\r\nNotiz=Gr\xF6\xDF" "e\r\n");
+  WriteSettings(ini, Settings{3, 0, testing::Native(L"D:\\Übung\\")});
+  std::string text = ReadBytes(ini);
+  std::erase(text, '\r');
+  EXPECT_EQ(text, "[Einstellungen]\nGroesse=3\nNotiz=Gr\xC3\xB6\xC3\x9F" "e\nMByte=0\nZielverzeichnis=" +
+                      ToUtf8(testing::Native(L"D:\\Übung\\")) + "\n");
 }
 
 TEST(Settings, WritesTheThreeKeysInOrderAndKeepsTheRest) {
@@ -54,11 +78,11 @@ TEST(Settings, WritesTheThreeKeysInOrderAndKeepsTheRest) {
   EXPECT_EQ(text, "[Einstellungen]\nGroesse=0\nMByte=1\nZielverzeichnis=\n");
 
   WriteBytes(ini, "[Einstellungen]\nGroesse=3\nFremd=bleibt\n[Andere]\nx=y\n");
-  WriteSettings(ini, Settings{-5, -1, L"D:\\Zielordner ä\\"});
+  WriteSettings(ini, Settings{-5, -1, testing::Native(L"D:\\Zielordner ä\\")});
   const Settings back = ReadSettings(ini, Settings{});
   EXPECT_EQ(back.size, -5);
   EXPECT_EQ(back.unit, -1);
-  EXPECT_EQ(back.target, L"D:\\Zielordner ä\\");
+  EXPECT_EQ(back.target, testing::Native(L"D:\\Zielordner ä\\"));
   text = ReadBytes(ini);
   EXPECT_NE(text.find("Fremd=bleibt"), std::string::npos);
   EXPECT_NE(text.find("x=y"), std::string::npos);

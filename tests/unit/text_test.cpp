@@ -20,5 +20,24 @@ TEST(Utf8, InvalidBytesBecomeReplacementCharacters) {
   EXPECT_EQ(FromUtf8("\xC0\xAF"), L"\uFFFD");  // an overlong "/"
 }
 
+// File names that are not UTF-8 come back byte for byte; valid UTF-8 reads
+// as usual, and no byte turns into a replacement character that another
+// name already holds.
+TEST(NativeName, RoundTripsEveryByteString) {
+  const std::string names[] = {
+      "plain.bin", "Gr\xC3\xB6\xC3\x9F" "e.txt", "\xF0\x9F\x98\x80",
+      "caf\xE9.bin",           // Latin-1
+      "caf\xEF\xBF\xBD.bin",   // a real U+FFFD
+      "\xED\xB2\x80",          // a surrogate spelt in UTF-8
+      "\xC0\xAF", "\xE2\x82", "\xFF\xFE", "\x80" "a\xBF",
+  };
+  for (const std::string& bytes : names) {
+    EXPECT_EQ(ToNativeName(FromNativeName(bytes)), bytes) << bytes;
+  }
+  EXPECT_EQ(FromNativeName("Gr\xC3\xB6\xC3\x9F" "e"), L"Größe");
+  EXPECT_EQ(FromNativeName("caf\xE9"), std::wstring(L"caf") + static_cast<wchar_t>(0xDCE9));
+  EXPECT_NE(FromNativeName("caf\xE9.bin"), FromNativeName("caf\xEF\xBF\xBD.bin"));
+}
+
 }  // namespace
 }  // namespace parcella
