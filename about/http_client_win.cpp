@@ -10,7 +10,9 @@ namespace {
 // The same headers go with every request, HEAD included.
 constexpr const wchar_t* kRequestHeaders = L"Accept: text/html, */*\r\nContent-Type: text/html\r\n";
 
-[[noreturn]] void ThrowLastHttpError() { throw HttpError(HttpErrorText(::GetLastError())); }
+[[noreturn]] void ThrowLastHttpError(TextLanguage language) {
+  throw HttpError(HttpErrorText(::GetLastError(), language));
+}
 
 std::wstring TrimmedLineEnd(std::wstring text) {
   while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
@@ -64,13 +66,13 @@ std::int64_t ParseLength(const std::wstring& text) {
 
 }  // namespace
 
-std::wstring HttpErrorText(DWORD error) {
+std::wstring HttpErrorText(DWORD error, TextLanguage language) {
   std::wstring text;
   if (const HMODULE winhttp = ::GetModuleHandleW(L"winhttp.dll")) {
     text = MessageText(FORMAT_MESSAGE_FROM_HMODULE, winhttp, error);
   }
   if (text.empty()) text = MessageText(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error);
-  if (text.empty()) text = L"Verbindung zum Server fehlgeschlagen (Fehler " + std::to_wstring(error) + L")";
+  if (text.empty()) text = ConnectionFailed(language, error);
   return text;
 }
 
@@ -96,16 +98,16 @@ Win32HttpClient::Win32HttpClient()
 
 Win32HttpClient::Exchange Win32HttpClient::Send(const std::wstring& url, const wchar_t* verb) {
   Work(0);
-  if (!session_) throw HttpError(HttpErrorText(session_error_));
+  if (!session_) throw HttpError(HttpErrorText(session_error_, language()));
 
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;
   parts.dwHostNameLength = static_cast<DWORD>(-1);
   parts.dwUrlPathLength = static_cast<DWORD>(-1);
   parts.dwExtraInfoLength = static_cast<DWORD>(-1);
-  if (!::WinHttpCrackUrl(url.c_str(), 0, 0, &parts)) ThrowLastHttpError();
+  if (!::WinHttpCrackUrl(url.c_str(), 0, 0, &parts)) ThrowLastHttpError(language());
   if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) {
-    throw HttpError(HttpErrorText(ERROR_WINHTTP_UNRECOGNIZED_SCHEME));
+    throw HttpError(HttpErrorText(ERROR_WINHTTP_UNRECOGNIZED_SCHEME, language()));
   }
   const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
   std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
@@ -113,23 +115,23 @@ Win32HttpClient::Exchange Win32HttpClient::Send(const std::wstring& url, const w
   if (path.empty()) path = L"/";
 
   unique_hinternet connection(::WinHttpConnect(session_.get(), host.c_str(), parts.nPort, 0));
-  if (!connection) ThrowLastHttpError();
+  if (!connection) ThrowLastHttpError(language());
   const DWORD secure = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
   unique_hinternet request(::WinHttpOpenRequest(connection.get(), verb, path.c_str(), nullptr, WINHTTP_NO_REFERER,
                                                 WINHTTP_DEFAULT_ACCEPT_TYPES, secure));
-  if (!request) ThrowLastHttpError();
+  if (!request) ThrowLastHttpError(language());
   if (!::WinHttpAddRequestHeaders(request.get(), kRequestHeaders, static_cast<DWORD>(-1),
                                   WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE) ||
       !::WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
       !::WinHttpReceiveResponse(request.get(), nullptr)) {
-    ThrowLastHttpError();
+    ThrowLastHttpError(language());
   }
 
   DWORD status = 0;
   DWORD size = sizeof status;
   if (!::WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                              WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
-    ThrowLastHttpError();
+    ThrowLastHttpError(language());
   }
   // Redirects have been followed by now: this is the last answer's status.
   // Anything but success counts as a failure, a redirect that was not
@@ -155,12 +157,14 @@ std::string Win32HttpClient::Get(const std::wstring& url) {
   std::string body;
   for (;;) {
     DWORD available = 0;
-    if (!::WinHttpQueryDataAvailable(exchange.request(), &available)) ThrowLastHttpError();
+    if (!::WinHttpQueryDataAvailable(exchange.request(), &available)) ThrowLastHttpError(language());
     if (available == 0) break;
     const std::size_t start = body.size();
     body.resize(start + available);
     DWORD read = 0;
-    if (!::WinHttpReadData(exchange.request(), body.data() + start, available, &read)) ThrowLastHttpError();
+    if (!::WinHttpReadData(exchange.request(), body.data() + start, available, &read)) {
+      ThrowLastHttpError(language());
+    }
     body.resize(start + read);
     if (read == 0) break;
     Work(static_cast<std::int64_t>(body.size()));
@@ -168,8 +172,7 @@ std::string Win32HttpClient::Get(const std::wstring& url) {
   // A connection that ends early must not pass for the whole file.
   const std::int64_t announced = ParseLength(QueryText(exchange.request(), WINHTTP_QUERY_CONTENT_LENGTH));
   if (announced >= 0 && announced != static_cast<std::int64_t>(body.size())) {
-    throw HttpError(L"Die Verbindung wurde nach " + std::to_wstring(body.size()) + L" von " +
-                    std::to_wstring(announced) + L" Bytes unterbrochen");
+    throw HttpError(TransferCutShort(language(), static_cast<std::int64_t>(body.size()), announced));
   }
   return body;
 }

@@ -42,7 +42,7 @@ class Win32HttpClient final : public HttpClient {
 };
 
 // The text shown for a WinHTTP or system error: the system's own wording,
-// else a German text with the number.
-std::wstring HttpErrorText(DWORD error);
+// else a text with the number in the given language.
+std::wstring HttpErrorText(DWORD error, TextLanguage language = TextLanguage::German);
 
 }  // namespace parcella

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/file_system.h"
 #include "ui/help_topics.h"
 
 namespace parcella {
@@ -97,6 +98,7 @@ void InfoDialog::FormCreate() {
   Homepage = kHomepageUrl;
   Mailadresse = kMailWithName;
   language_ = TextLanguageFor(ui_language_);
+  http_.SetLanguage(language_);
   if (language_ == TextLanguage::German) {
     captions_ = {L"&OK", L"&Neue Version", L"&Homepage", L"&Mail", L"Spenden"};
   } else {
@@ -165,6 +167,10 @@ std::optional<double> InfoDialog::ReadServerVersion() {
     parsed = ParseServerVersion(http_.Get(url));
   } catch (const HttpError& error) {
     parsed = error.message();
+  } catch (const std::exception& error) {  // whatever else fails ends the check the same way
+    parsed = DescribeError(error);
+  } catch (...) {
+    parsed = VersionCheckFailed(language_);
   }
   if (const auto* message = std::get_if<std::wstring>(&parsed)) {
     dialogs_.MessageDlg(*message, MsgKind::Error, MsgButtons::Ok, kErrorBoxHelp);

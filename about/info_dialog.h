@@ -75,6 +75,8 @@ class HttpClient {
   using WorkHandler = std::function<void(std::int64_t work_count)>;
   virtual ~HttpClient() = default;
   void SetOnWork(WorkHandler handler) { on_work_ = std::move(handler); }
+  // The language of the client's own failure texts.
+  void SetLanguage(TextLanguage language) { language_ = language; }
 
   // Sends HEAD; the response's Content-Length, -1 when it has none.
   // Throws HttpError on a failed connection or an error status.
@@ -86,9 +88,11 @@ class HttpClient {
   void Work(std::int64_t count) const {
     if (on_work_) on_work_(count);
   }
+  TextLanguage language() const noexcept { return language_; }
 
  private:
   WorkHandler on_work_;
+  TextLanguage language_ = TextLanguage::German;
 };
 
 // What the dialog's window does for it.

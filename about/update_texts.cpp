@@ -86,6 +86,25 @@ std::wstring ConnectionProblem(TextLanguage language) {
                                           : L"Error when connecting the server!";
 }
 
+std::wstring ConnectionFailed(TextLanguage language, unsigned long code) {
+  return (language == TextLanguage::German ? L"Verbindung zum Server fehlgeschlagen (Fehler "
+                                           : L"Connection to the server failed (error ") +
+         std::to_wstring(code) + L")";
+}
+
+std::wstring TransferCutShort(TextLanguage language, std::int64_t received, std::int64_t announced) {
+  const std::wstring got = std::to_wstring(received);
+  const std::wstring all = std::to_wstring(announced);
+  return language == TextLanguage::German
+             ? L"Die Verbindung wurde nach " + got + L" von " + all + L" Bytes unterbrochen"
+             : L"The connection was broken off after " + got + L" of " + all + L" bytes";
+}
+
+std::wstring VersionCheckFailed(TextLanguage language) {
+  return language == TextLanguage::German ? L"Die Versionsprüfung ist fehlgeschlagen"
+                                          : L"The version check failed";
+}
+
 std::wstring SaveDialogFilter(TextLanguage language) {
   return language == TextLanguage::German ? L"Alles (*.*)|*.*" : L"Anything (*.*)|*.*";
 }

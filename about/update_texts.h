@@ -36,6 +36,12 @@ std::wstring UpdateInstructions(TextLanguage language, double installed, double 
 std::wstring DownloadProgress(TextLanguage language, std::int64_t done, std::int64_t total);
 std::wstring ArchiveCannotBeOpened(TextLanguage language);
 std::wstring ConnectionProblem(TextLanguage language);
+// The HTTP client's own texts, for a failure the system has no words for
+// and for a body shorter than its Content-Length.
+std::wstring ConnectionFailed(TextLanguage language, unsigned long code);
+std::wstring TransferCutShort(TextLanguage language, std::int64_t received, std::int64_t announced);
+// A failure of the version check that brings no text of its own.
+std::wstring VersionCheckFailed(TextLanguage language);
 std::wstring SaveDialogFilter(TextLanguage language);
 
 }  // namespace parcella

@@ -111,6 +111,13 @@ void MainCommands::Merge() {
   open_dialog_.title = L"Geben Sie ein Segment an";
   open_dialog_.filter_index = 2;
   open_dialog_.initial_dir = form_.Targetpath;
+  // The dialog opens the folder of the name it is given, whatever its
+  // initial folder (which Windows may also trade for the folder it showed
+  // last). With a target folder set, the earlier choice is offered there,
+  // so the dialog always opens where the segments are looked for.
+  if (!form_.Targetpath.empty() && !open_dialog_.file_name.empty()) {
+    open_dialog_.file_name = form_.Targetpath + FileNameOf(open_dialog_.file_name);
+  }
   if (!dialogs_.ExecuteOpenDialog(open_dialog_)) return;
   const std::wstring chosen = open_dialog_.file_name;
 

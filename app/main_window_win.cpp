@@ -264,7 +264,7 @@ void MainWindow::Start(const std::wstring& command_line) {
 void MainWindow::Show(int show_command) {
   ::ShowWindow(hwnd(), show_command);
   ::UpdateWindow(hwnd());
-  if (::GetActiveWindow() == hwnd()) ::SetFocus(last_focus_);
+  if (::GetActiveWindow() == hwnd()) FocusWithoutChoosing(last_focus_);
 }
 
 int MainWindow::ExitStatus() const noexcept {
@@ -371,7 +371,22 @@ void MainWindow::FocusControl(FocusTarget target) {
     control = Child(UnitIndex() == 1 ? IDC_EINHEIT_MBYTE : IDC_EINHEIT_KBYTE);
   }
   last_focus_ = control;
+  FocusWithoutChoosing(control);
+}
+
+// Windows checks an automatic radio button that gains the focus other than
+// by the mouse: focusing the unit choice to ask for a unit would choose
+// KByte by itself. For the move the button is a plain radio button, whose
+// check only its owner sets, and the owner's click notification changes
+// nothing here; whatever still changed the choice is put back afterwards.
+void MainWindow::FocusWithoutChoosing(HWND control) {
+  const LONG_PTR style = ::GetWindowLongPtrW(control, GWL_STYLE);
+  const bool automatic = (style & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
+  const std::int32_t unit = UnitIndex();
+  if (automatic) ::SendMessageW(control, BM_SETSTYLE, (style & ~BS_TYPEMASK) | BS_RADIOBUTTON, FALSE);
   ::SetFocus(control);
+  if (automatic) ::SendMessageW(control, BM_SETSTYLE, style, FALSE);
+  if (UnitIndex() != unit) SetUnitIndex(unit);
 }
 
 void MainWindow::SetCaption(const std::wstring& caption) { ::SetWindowTextW(hwnd(), caption.c_str()); }
@@ -564,7 +579,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       OnActivate(LOWORD(wparam) != WA_INACTIVE);
       return 0;
     case WM_SETFOCUS:
-      if (last_focus_ != nullptr && ::IsWindow(last_focus_)) ::SetFocus(last_focus_);
+      if (last_focus_ != nullptr && ::IsWindow(last_focus_)) FocusWithoutChoosing(last_focus_);
       return 0;
     case WM_HELP: {
       const auto* info = reinterpret_cast<const HELPINFO*>(lparam);
@@ -672,7 +687,7 @@ void MainWindow::OnActivate(bool active) {
   if (last_focus_ == nullptr || !::IsWindow(last_focus_) || !::IsWindowEnabled(last_focus_)) {
     last_focus_ = Child(IDC_SPLITBUT);
   }
-  ::SetFocus(last_focus_);
+  FocusWithoutChoosing(last_focus_);
 }
 
 // A copy in progress runs to its end; the window closes after it. No

@@ -107,6 +107,8 @@ class MainWindow final : public WindowBase<MainWindow>,
   void OnDpiChanged(UINT dpi, const RECT& suggested);
 
   void UpdateUnitTabStop();
+  // Gives `control` the focus without choosing a unit on the way.
+  void FocusWithoutChoosing(HWND control);
 
   // The size field: what it holds when it last took its value, and the
   // filter that keeps its text a whole number.

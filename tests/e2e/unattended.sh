@@ -122,6 +122,40 @@ merge_unquoted_blanks() {
 }
 run_case merge-unquoted-blanks merge_unquoted_blanks
 
+# --- long paths ----------------------------------------------------------------
+
+# A folder chain far beyond the 260 characters of MAX_PATH: the split and
+# the merge both work there.
+long_path_split_and_merge() {
+  local deep=$case_dir windows part
+  # winepath cuts its answer at 260 characters: the long part is added here.
+  windows=$(win_path "$case_dir")
+  for part in 1 2 3 4 5 6 7; do
+    deep+=/ein_ziemlich_langer_ordnername_nummer_$part
+    windows+=\\ein_ziemlich_langer_ordnername_nummer_$part
+  done
+  windows+=\\data.bin
+  mkdir -p "$deep"
+  ((${#windows} > 300)) || fail "the path is only ${#windows} characters long"
+  random_file "$deep/data.bin" 25000
+  cp "$deep/data.bin" "$case_dir.source"
+  write_settings 10 0 ""
+
+  parcella "$windows"
+
+  expect_status 0
+  expect_listing "$deep" "data.bin 25000" "data.bin.001 10240" "data.bin.002 10240" "data.bin.003 4520"
+  expect_joined "$deep" data.bin "$case_dir.source"
+
+  rm "$deep/data.bin"
+  parcella "$windows.002"
+
+  expect_status 0
+  expect_listing "$deep" "data.bin 25000"
+  expect_same "$deep/data.bin" "$case_dir.source"
+}
+run_case long-path-split-and-merge long_path_split_and_merge
+
 # --- refusals ----------------------------------------------------------------
 
 # Each prepares the case folder and prints the command-line path, relative

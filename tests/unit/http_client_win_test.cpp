@@ -265,8 +265,19 @@ TEST_F(HttpClientWin, BodyCutShortIsAnError) {
            std::string(100, 'x');
   });
   ASSERT_TRUE(server.running());
-  Win32HttpClient client;
-  EXPECT_THROW(client.Get(server.Url("/parcella.zip")), HttpError);
+  // The client's own text follows the dialog's language.
+  for (const auto& [language, message] :
+       {std::pair{TextLanguage::German, L"Die Verbindung wurde nach 100 von 1000 Bytes unterbrochen"},
+        std::pair{TextLanguage::English, L"The connection was broken off after 100 of 1000 bytes"}}) {
+    Win32HttpClient client;
+    client.SetLanguage(language);
+    try {
+      client.Get(server.Url("/parcella.zip"));
+      ADD_FAILURE() << "no error";
+    } catch (const HttpError& error) {
+      EXPECT_EQ(error.message(), message);
+    }
+  }
 }
 
 TEST_F(HttpClientWin, HeadReportsWorkFromZero) {
@@ -374,6 +385,7 @@ TEST_F(HttpClientWin, FailedConnectionsThrow) {
 TEST(HttpErrorText, SystemWordingElseTheNumber) {
   EXPECT_NE(HttpErrorText(ERROR_WINHTTP_CANNOT_CONNECT).find_first_not_of(L' '), std::wstring::npos);
   EXPECT_EQ(HttpErrorText(0x7FFFFF00u), L"Verbindung zum Server fehlgeschlagen (Fehler 2147483392)");
+  EXPECT_EQ(HttpErrorText(0x7FFFFF00u, TextLanguage::English), L"Connection to the server failed (error 2147483392)");
 }
 
 }  // namespace

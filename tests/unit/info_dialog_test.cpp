@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <exception>
+#include <new>
+#include <stdexcept>
 #include <functional>
 #include <map>
 #include <vector>
@@ -50,13 +53,18 @@ class ScriptedHttp final : public HttpClient {
     requests.push_back(L"GET " + url);
     const Resource& resource = Find(url);
     if (resource.get_error) throw HttpError(*resource.get_error);
+    if (get_failure) std::rethrow_exception(get_failure);
     Work(static_cast<std::int64_t>(resource.body.size() / 2));
     Work(static_cast<std::int64_t>(resource.body.size()));
     return resource.body;
   }
 
+  // The language the dialog gave the client for its own texts.
+  TextLanguage Language() const { return language(); }
+
   std::map<std::wstring, Resource> resources;
   std::vector<std::wstring> requests;
+  std::exception_ptr get_failure;  // a failure other than a request's
 
  private:
   const Resource& Find(const std::wstring& url) {
@@ -340,6 +348,27 @@ TEST_F(InfoDialogTest, FailedVersionCheckShowsItsOwnMessageInTheErrorBox) {
   }
 }
 
+// Not only a failed request: whatever fails during the check ends it with
+// the error box and its help context.
+TEST_F(InfoDialogTest, EveryFailureOfTheVersionCheckShowsTheErrorBox) {
+  ServeVersion("2,15");
+  const std::pair<std::exception_ptr, std::wstring> cases[] = {
+      {std::make_exception_ptr(std::runtime_error("out of sockets")), L"out of sockets"},
+      {std::make_exception_ptr(std::bad_alloc()), L"std::bad_alloc"},
+      {std::make_exception_ptr(42), L"Die Versionsprüfung ist fehlgeschlagen"},
+  };
+  for (const auto& [failure, message] : cases) {
+    http.get_failure = failure;
+    dialogs = ScriptedDialogs{};
+    Open().Getnewversionclick();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, message);
+    EXPECT_EQ(dialogs.shown[0].kind, MsgKind::Error);
+    EXPECT_EQ(dialogs.shown[0].help_context, 300);
+    EXPECT_FALSE(dialog->Transferring());
+  }
+}
+
 TEST_F(InfoDialogTest, UnreadableInstalledVersionEndsSilently) {
   ServeVersion("2,15");
   platform.version_number.reset();
@@ -471,6 +500,7 @@ TEST_F(InfoDialogTest, EnglishUsersGetEnglishTextsAndTheirSeparator) {
             std::vector<std::wstring>({L"Version 1.10, on the Server you find 2.15.\rdo you want to upgrade?",
                                        L"Error when connecting the server!"}));
   EXPECT_EQ(view.status.front(), L"3 of 4096 Bytes downloaded");
+  EXPECT_EQ(http.Language(), TextLanguage::English);  // the client's own texts too
 
   // A failed check leaves the user's separator as it was: the next one
   // still writes 1.10.

@@ -341,6 +341,26 @@ TEST(MergeCommand, AFailingMergeRaisesAndStillRestoresTheCaption) {
   EXPECT_FALSE(w.commands.busy());
 }
 
+// Once a file has been chosen, the dialog would open that file's folder; with
+// a target folder set it opens the target folder, where the set is looked for.
+TEST(MergeCommand, TheDialogOpensTheTargetFolderAlsoAfterAnEarlierChoice) {
+  MergeWindow w;
+  w.dialogs.files.push_back(w.files / L"movie.avi.002");
+  w.commands.Mergebutclick();
+  w.form.Targetpath = w.temp.path();
+  w.dialogs.files.push_back(std::nullopt);
+  w.commands.Mergebutclick();
+  w.form.Targetpath = L"";
+  w.dialogs.files.push_back(std::nullopt);
+  w.commands.Mergebutclick();
+  ASSERT_EQ(w.dialogs.open_calls.size(), 3u);
+  EXPECT_EQ(w.dialogs.open_calls[1].initial_dir, w.temp.path());
+  EXPECT_EQ(w.dialogs.open_calls[1].file_name, w.temp / L"movie.avi.002");
+  // Without a target folder the dialog chooses: the last file's folder.
+  EXPECT_EQ(w.dialogs.open_calls[2].initial_dir, L"");
+  EXPECT_EQ(w.dialogs.open_calls[2].file_name, w.temp / L"movie.avi.002");
+}
+
 TEST(Commands, NothingElseStartsWhileACopyRuns) {
   Window w(L"10", 0);
   const std::wstring source = w.files / L"a.bin";

@@ -64,5 +64,14 @@ TEST(UpdateTexts, GermanOnlyForGermanUsers) {
   EXPECT_EQ(SaveDialogFilter(TextLanguage::German), L"Alles (*.*)|*.*");
 }
 
+TEST(UpdateTexts, TheHttpClientsOwnTextsInBothLanguages) {
+  EXPECT_EQ(ConnectionFailed(TextLanguage::German, 12029), L"Verbindung zum Server fehlgeschlagen (Fehler 12029)");
+  EXPECT_EQ(ConnectionFailed(TextLanguage::English, 12029), L"Connection to the server failed (error 12029)");
+  EXPECT_EQ(TransferCutShort(TextLanguage::German, 100, 1000),
+            L"Die Verbindung wurde nach 100 von 1000 Bytes unterbrochen");
+  EXPECT_EQ(TransferCutShort(TextLanguage::English, 100, 1000),
+            L"The connection was broken off after 100 of 1000 bytes");
+}
+
 }  // namespace
 }  // namespace parcella
