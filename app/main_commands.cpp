@@ -1,6 +1,9 @@
 #include "app/main_commands.h"
 
 #include <limits>
+#include <optional>
+
+#include "app/command_line.h"
 
 #include "engine/batch_file.h"
 #include "engine/compare.h"
@@ -38,10 +41,32 @@ void MainCommands::Exclusive(Command&& command) {
   command();
 }
 
-void MainCommands::Splitbutclick() { Exclusive([this] { Split(); }); }
-void MainCommands::Mergebutclick() { Exclusive([this] { Merge(); }); }
+void MainCommands::Splitbutclick() { Exclusive([this] { Split(std::nullopt); }); }
+void MainCommands::Mergebutclick() { Exclusive([this] { Merge(std::nullopt); }); }
 
-void MainCommands::Split() {
+void MainCommands::DropFiles(const std::vector<std::wstring>& paths) {
+  Exclusive([&] {
+    if (paths.size() != 1) {
+      Error(kDropOneFile);
+      return;
+    }
+    const std::wstring& path = paths.front();
+    const std::optional<DirEntry> entry = LookUp(path);
+    if (entry && entry->is_folder) {
+      Error(kDropNoFolder);
+      return;
+    }
+    // What the Explorer's association does with a segment, the window does
+    // with a dropped one: restore its set.
+    if (ActionFor(path) == UnattendedAction::Merge) {
+      Merge(path);
+    } else {
+      Split(path);
+    }
+  });
+}
+
+void MainCommands::Split(const std::optional<std::wstring>& dropped) {
   const std::int32_t unit = holders_.UnitIndex();
   if (unit < 0) {
     Error(L"Wählen Sie Kilobyte oder Megabyte aus!");
@@ -62,10 +87,14 @@ void MainCommands::Split() {
     return;
   }
 
-  open_dialog_.title = L"Zu teilende Datei angeben";
-  open_dialog_.filter_index = 1;
-  if (!dialogs_.ExecuteOpenDialog(open_dialog_)) return;
-  form_.Dateiname = open_dialog_.file_name;
+  if (dropped) {
+    form_.Dateiname = *dropped;
+  } else {
+    open_dialog_.title = L"Zu teilende Datei angeben";
+    open_dialog_.filter_index = 1;
+    if (!dialogs_.ExecuteOpenDialog(open_dialog_)) return;
+    form_.Dateiname = open_dialog_.file_name;
+  }
   const std::wstring& source = form_.Dateiname;
 
   if (SegmentCount(FileSize64(source), segment) > kMaxSegments) {
@@ -80,6 +109,10 @@ void MainCommands::Split() {
       return;
     }
     Info(source + L" wurde in \r" + std::to_wstring(count) + L" Segmente aufgeteilt");
+  } catch (const OperationCancelled&) {
+    // The engine has removed the segments it wrote; the source is as it was.
+    Info(kSplitCancelled);
+    return;
   } catch (const std::exception&) {
     Error(L"Kann auf Datei " + source + L"\rnicht zugreifen!");
     return;
@@ -87,7 +120,18 @@ void MainCommands::Split() {
 
   FindSegments(source + L".000", form_.Targetpath, form_.FileList);
   if (Ask(L"Soll das Zusammensetzen simuliert\rund das Ergebnis verglichen werden?")) {
-    switch (VerifySplit(form_.FileList, source, form_.Tmpname, view_)) {
+    VerifyOutcome outcome;
+    try {
+      outcome = VerifySplit(form_.FileList, source, form_.Tmpname, view_);
+    } catch (const OperationCancelled&) {
+      // The split itself is complete; only the check stopped. Nothing is
+      // said about the source, so it is not offered for deletion.
+      DeleteFileAt(form_.Tmpname);
+      Info(kVerifyCancelled);
+      view_.EnableBatchButton();
+      return;
+    }
+    switch (outcome) {
       case VerifyOutcome::SegmentsMissing:
         Error(L"Eines oder mehrere Segmente fehlen!");
         return;
@@ -107,19 +151,21 @@ void MainCommands::Split() {
   view_.EnableBatchButton();
 }
 
-void MainCommands::Merge() {
-  open_dialog_.title = L"Geben Sie ein Segment an";
-  open_dialog_.filter_index = 2;
-  open_dialog_.initial_dir = form_.Targetpath;
-  // The dialog opens the folder of the name it is given, whatever its
-  // initial folder (which Windows may also trade for the folder it showed
-  // last). With a target folder set, the earlier choice is offered there,
-  // so the dialog always opens where the segments are looked for.
-  if (!form_.Targetpath.empty() && !open_dialog_.file_name.empty()) {
-    open_dialog_.file_name = form_.Targetpath + FileNameOf(open_dialog_.file_name);
+void MainCommands::Merge(const std::optional<std::wstring>& dropped) {
+  if (!dropped) {
+    open_dialog_.title = L"Geben Sie ein Segment an";
+    open_dialog_.filter_index = 2;
+    open_dialog_.initial_dir = form_.Targetpath;
+    // The dialog opens the folder of the name it is given, whatever its
+    // initial folder (which Windows may also trade for the folder it showed
+    // last). With a target folder set, the earlier choice is offered there,
+    // so the dialog always opens where the segments are looked for.
+    if (!form_.Targetpath.empty() && !open_dialog_.file_name.empty()) {
+      open_dialog_.file_name = form_.Targetpath + FileNameOf(open_dialog_.file_name);
+    }
+    if (!dialogs_.ExecuteOpenDialog(open_dialog_)) return;
   }
-  if (!dialogs_.ExecuteOpenDialog(open_dialog_)) return;
-  const std::wstring chosen = open_dialog_.file_name;
+  const std::wstring chosen = dropped ? *dropped : open_dialog_.file_name;
 
   view_.SetCaption(kMergeCaption);
   struct CaptionBack {
@@ -138,7 +184,14 @@ void MainCommands::Merge() {
     return;
   }
   form_.Dateiname = StripExtension(chosen);
-  MergeSegments(form_.Dateiname, form_.FileList, view_);
+  try {
+    MergeSegments(form_.Dateiname, form_.FileList, view_);
+  } catch (const OperationCancelled&) {
+    // The engine has removed its temporary file; the segments and an
+    // existing file of the target's name are as they were.
+    Info(kMergeCancelled);
+    return;
+  }
   Info(form_.Dateiname + L" wurde erfolgreich wiederhergestellt!");
 }
 

@@ -4,6 +4,7 @@
 // only routes its clicks and keys here.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,17 @@ class MainView : public ProgressView {
 inline constexpr wchar_t kMainCaption[] = L"Parcella";
 inline constexpr wchar_t kMergeCaption[] = L"Warten... Führe zusammen!";
 
+// What the information box says after the user cancelled a copy.
+inline constexpr wchar_t kSplitCancelled[] = L"Das Splitten wurde abgebrochen.";
+inline constexpr wchar_t kMergeCancelled[] = L"Das Zusammenführen wurde abgebrochen.";
+inline constexpr wchar_t kVerifyCancelled[] = L"Der Vergleich wurde abgebrochen.";
+
+// What a drop onto the window that names no single file is told.
+inline constexpr wchar_t kDropOneFile[] =
+    L"Bitte ziehen Sie genau eine Datei auf das Fenster:\reine Datei zum Splitten oder ein Segment zum Zusammenführen.";
+inline constexpr wchar_t kDropNoFolder[] =
+    L"Ein Ordner kann nicht gesplittet werden.\rBitte ziehen Sie eine Datei auf das Fenster.";
+
 // The install command's question: which extensions to associate.
 TaskDialogRequest InstallRequest();
 
@@ -43,6 +55,11 @@ class MainCommands {
 
   void Splitbutclick();
   void Mergebutclick();
+  // Files dropped onto the window. One file is split, one segment (an
+  // extension beginning with ".0") has its set restored, each as its
+  // button would do after the open dialog; anything else is refused with
+  // a message, and a drop during a copy with the beep.
+  void DropFiles(const std::vector<std::wstring>& paths);
   void BatchfileButtonClick();
   void BitBtn2Click();   // target folder
   void Gelpbutclick();   // help, topic 100
@@ -63,8 +80,10 @@ class MainCommands {
   // Runs `command` unless another one is running; errors pass through.
   template <typename Command>
   void Exclusive(Command&& command);
-  void Split();
-  void Merge();
+  // `dropped`: the file dropped onto the window, which takes the open
+  // dialog's place.
+  void Split(const std::optional<std::wstring>& dropped);
+  void Merge(const std::optional<std::wstring>& dropped);
   void Info(const std::wstring& text) { dialogs_.MessageDlg(text, MsgKind::Information, MsgButtons::Ok, 0); }
   void Error(const std::wstring& text) { dialogs_.MessageDlg(text, MsgKind::Error, MsgButtons::Ok, 0); }
   bool Ask(const std::wstring& text) {

@@ -2,8 +2,10 @@
 // splits PATH with the stored settings or, for a segment, restores its
 // file and removes the segments. Messages go to stderr; on a terminal so
 // does a line that shows the progress.
+#include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -21,6 +23,37 @@
 namespace {
 
 using parcella::ToUtf8;
+
+// Ctrl+C, a closed terminal or a polite kill: the copy stops after its
+// block and removes what it wrote. The handler goes with the first
+// signal, so a second one ends the program at once.
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void OnStopSignal(int number) { stop_signal = number; }
+
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = &OnStopSignal;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(number, &action, nullptr);
+}
+
+// The chosen view, asked to stop once a signal has come.
+class StoppableView final : public parcella::ProgressView {
+ public:
+  explicit StoppableView(parcella::ProgressView& inner) : inner_(inner) {}
+  void ClearList() override { inner_.ClearList(); }
+  void AddToList(const std::wstring& name) override { inner_.AddToList(name); }
+  void SetMax(std::int64_t total) override { inner_.SetMax(total); }
+  void SetPosition(std::int64_t done) override { inner_.SetPosition(done); }
+  void Update() override { inner_.Update(); }
+  void ProcessMessages() override { inner_.ProcessMessages(); }
+  bool CancelRequested() override { return stop_signal != 0; }
+
+ private:
+  parcella::ProgressView& inner_;
+};
 
 // A path in a message keeps its own bytes, as the terminal shows names.
 void Say(const std::wstring& text) {
@@ -42,7 +75,8 @@ class StderrHost final : public parcella::AppHost {
   parcella::TerminalProgress* progress_;
 };
 
-// Exit status: 0 done, 1 refused, 2 input/output or other failure.
+// Exit status: 0 done, 1 refused, 2 input/output or other failure, 128 +
+// the signal's number when a signal stopped the copy.
 int Run(const std::vector<std::wstring>& operands) {
   const parcella::Dirscan dirs = parcella::Dirscan::Scan();
   parcella::PlainHolders holders;
@@ -56,7 +90,7 @@ int Run(const std::vector<std::wstring>& operands) {
     });
   }
   parcella::SilentProgress silent;
-  parcella::ProgressView& view = progress ? static_cast<parcella::ProgressView&>(*progress) : silent;
+  StoppableView view(progress ? static_cast<parcella::ProgressView&>(*progress) : silent);
   StderrHost host(progress.get());
   parcella::ParcellaMainForm form(dirs.ini_file_name, dirs.temp_dir, holders, view, host);
 
@@ -64,6 +98,10 @@ int Run(const std::vector<std::wstring>& operands) {
   const std::wstring path = parcella::JoinArguments(operands);
   try {
     form.FormCreate(path);
+  } catch (const parcella::OperationCancelled&) {
+    if (progress) progress->Finish();
+    Say(L"abgebrochen");
+    status = 128 + stop_signal;
   } catch (const std::exception& error) {
     if (progress) progress->Finish();
     Say(parcella::DescribeError(error));
@@ -100,6 +138,7 @@ int main(int argc, char** argv) {
     case parcella::ProgramRequest::Run:
       break;
   }
+  CatchStopSignals();
   try {
     return Run(options.operands);
   } catch (const std::exception& error) {

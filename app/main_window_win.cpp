@@ -1,6 +1,7 @@
 #include "app/main_window_win.h"
 
 #include <mmsystem.h>
+#include <shellapi.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "about/info_dialog_win.h"
+#include "app/command_line.h"
 #include "app/main_layout.h"
 #include "resources/resource.h"
 #include "shell/installer_win.h"
@@ -119,6 +121,23 @@ Box FitLabel(HWND label, HFONT font, Box box, int dpi) {
   return box;
 }
 
+}  // namespace
+
+std::vector<std::wstring> DroppedPaths(HDROP drop) {
+  std::vector<std::wstring> paths;
+  const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    const UINT length = ::DragQueryFileW(drop, i, nullptr, 0);
+    std::wstring path(static_cast<std::size_t>(length) + 1, L'\0');
+    const UINT copied = ::DragQueryFileW(drop, i, path.data(), length + 1);
+    path.resize(copied);
+    paths.push_back(std::move(path));
+  }
+  return paths;
+}
+
+namespace {
+
 std::wstring ModulePath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
@@ -162,6 +181,13 @@ void MainWindow::Create(HINSTANCE instance) {
   PlaceCentred();
   ShowProgress();
   last_focus_ = Child(IDC_SPLITBUT);
+  ::DragAcceptFiles(hwnd(), TRUE);
+  // The taskbar tells when the button exists; an elevated program must let
+  // that message in from the shell.
+  taskbar_button_created_ = ::RegisterWindowMessageW(L"TaskbarButtonCreated");
+  if (taskbar_button_created_ != 0) {
+    ::ChangeWindowMessageFilterEx(hwnd(), taskbar_button_created_, MSGFLT_ALLOW, nullptr);
+  }
 }
 
 void MainWindow::CreateChildren(HINSTANCE instance) {
@@ -258,7 +284,18 @@ void MainWindow::PlaceCentred() {
 }
 
 void MainWindow::Start(const std::wstring& command_line) {
-  RunCommand([&] { form_.FormCreate(command_line); });
+  RunCommand([&] {
+    try {
+      form_.FormCreate(command_line);
+    } catch (const OperationCancelled&) {
+      // Escape and "Ja": the engine has removed what it wrote. Say so, and
+      // end with an exit status of its own.
+      cancelled_ = true;
+      dialogs_.MessageDlg(ActionFor(command_line) == UnattendedAction::Merge ? kMergeCancelled : kSplitCancelled,
+                          MsgKind::Information, MsgButtons::Ok, 0);
+      Terminate();
+    }
+  });
 }
 
 void MainWindow::Show(int show_command) {
@@ -269,6 +306,7 @@ void MainWindow::Show(int show_command) {
 
 int MainWindow::ExitStatus() const noexcept {
   if (failed_) return 2;
+  if (cancelled_) return 3;
   if (refused_) return 1;
   return 0;
 }
@@ -286,7 +324,10 @@ void MainWindow::RunCommand(Command&& command) noexcept {
     ShowCurrentErrorReport(::IsWindowVisible(hwnd()) ? hwnd() : nullptr);
   }
   --running_;
-  if (running_ == 0 && std::exchange(close_pending_, false)) ::PostMessageW(hwnd(), WM_CLOSE, 0, 0);
+  if (running_ != 0) return;
+  // A run the command left open failed or was cancelled.
+  taskbar_feed_.CommandEnds(cancel_.requested());
+  if (std::exchange(close_pending_, false)) ::PostMessageW(hwnd(), WM_CLOSE, 0, 0);
 }
 
 void MainWindow::OnUncaughtException() noexcept {
@@ -333,13 +374,26 @@ void MainWindow::UpdateListExtent() {
 }
 
 void MainWindow::SetMax(std::int64_t total) {
+  cancel_.RunStarts();
+  taskbar_feed_.RunStarts(total);
+  paint_pacer_.Restart();
   progress_total_ = total;
   ShowProgress();
+  // The unattended mode's copy runs before the window is shown; shown now,
+  // it can be cancelled.
+  if (!::IsWindowVisible(hwnd())) {
+    ::ShowWindow(hwnd(), SW_SHOWDEFAULT);
+    ::UpdateWindow(hwnd());
+  }
 }
 
 void MainWindow::SetPosition(std::int64_t done) {
   progress_done_ = done;
+  // The first and the last state are always shown.
+  paint_due_ = paint_pacer_.Due(done == 0 || done >= progress_total_);
+  if (!paint_due_) return;
   ShowProgress();
+  taskbar_feed_.Position(done);
 }
 
 void MainWindow::ShowProgress() {
@@ -351,14 +405,23 @@ void MainWindow::ShowProgress() {
 
 // UpdateWindow alone paints the window itself, not the list and the bar.
 void MainWindow::Update() {
+  if (!paint_due_) return;
   ::RedrawWindow(hwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
-// Runs while a command copies: clicks, keys and painting go on, and the
-// commands turn away a second copy themselves.
+// Runs while a command copies, after every block: clicks, keys and painting
+// go on, the commands turn away a second copy themselves, and Escape asks
+// whether to stop the copy.
 void MainWindow::ProcessMessages() {
+  pumping_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{pumping_};
   PumpPendingMessages([this](MSG& message) { return PreTranslate(message); });
 }
+
+bool MainWindow::CancelRequested() { return cancel_.requested(); }
 
 // ---- MainView ----
 
@@ -549,7 +612,11 @@ bool MainWindow::PreTranslate(MSG& message) noexcept {
     const DialogKeys keys{
         IDC_BEENDENBUTTON,
         [this](HWND focus) {
-          if (focus == Child(IDC_SEGMENTSIZE)) RestoreSizeField();
+          if (pumping_) {
+            cancel_.Ask();
+          } else if (focus == Child(IDC_SEGMENTSIZE)) {
+            RestoreSizeField();
+          }
         },
         [this](HWND focus) { OnHelpKey(focus != nullptr && ::IsChild(hwnd(), focus) ? ::GetDlgCtrlID(focus) : 0); },
     };
@@ -595,7 +662,15 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_DPICHANGED:
       OnDpiChanged(LOWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
       return 0;
+    case WM_DROPFILES:
+      OnDropFiles(reinterpret_cast<HDROP>(wparam));
+      return 0;
     default:
+      if (message == taskbar_button_created_ && taskbar_button_created_ != 0) {
+        taskbar_.Attach(hwnd());
+        taskbar_feed_.ButtonCreated();
+        return 0;
+      }
       return DefaultProc(message, wparam, lparam);
   }
 }
@@ -708,6 +783,19 @@ void MainWindow::OnDestroy() noexcept {
     ShowCurrentErrorReport(nullptr);
   }
   ::PostQuitMessage(ExitStatus());
+}
+
+// Files dropped from the Explorer. During a copy (the unattended one
+// included) the drop is refused with the busy beep.
+void MainWindow::OnDropFiles(HDROP drop) {
+  std::vector<std::wstring> paths = DroppedPaths(drop);
+  ::DragFinish(drop);
+  if (Running() || commands_.busy()) {
+    Beep();
+    return;
+  }
+  ::SetForegroundWindow(hwnd());
+  RunCommand([&] { commands_.DropFiles(paths); });
 }
 
 void MainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {

@@ -6,20 +6,28 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/copy_cancel.h"
 #include "app/main_commands.h"
 #include "app/main_form.h"
+#include "app/pacer.h"
+#include "app/taskbar_progress.h"
+#include "app/taskbar_win.h"
 #include "ui/controls_win.h"
 #include "ui/dialog_service_win.h"
 #include "ui/handles_win.h"
 #include "ui/window_base_win.h"
 
 namespace parcella {
+
+// The paths of a drop, in the order the Explorer gives them.
+std::vector<std::wstring> DroppedPaths(HDROP drop);
 
 class MainWindow final : public WindowBase<MainWindow>,
                          public MainView,
@@ -46,7 +54,8 @@ class MainWindow final : public WindowBase<MainWindow>,
   bool PreTranslate(MSG& message) noexcept;
 
   // 0 done or closed normally, 1 the unattended mode refused its input,
-  // 2 an error was reported at some point of the run.
+  // 2 an error was reported at some point of the run, 3 the user cancelled
+  // the unattended mode's copy.
   int ExitStatus() const noexcept;
 
   // ProgressView
@@ -56,6 +65,7 @@ class MainWindow final : public WindowBase<MainWindow>,
   void SetPosition(std::int64_t done) override;
   void Update() override;
   void ProcessMessages() override;
+  bool CancelRequested() override;
 
   // MainView
   void FocusControl(FocusTarget target) override;
@@ -105,6 +115,7 @@ class MainWindow final : public WindowBase<MainWindow>,
   void OnClose();
   void OnDestroy() noexcept;
   void OnDpiChanged(UINT dpi, const RECT& suggested);
+  void OnDropFiles(HDROP drop);
 
   void UpdateUnitTabStop();
   // Gives `control` the focus without choosing a unit on the way.
@@ -121,6 +132,14 @@ class MainWindow final : public WindowBase<MainWindow>,
   ParcellaMainForm form_;
   Win32DialogService dialogs_;
   MainCommands commands_;
+  CopyCancel cancel_{dialogs_};
+  Win32Taskbar taskbar_;
+  TaskbarFeed taskbar_feed_{taskbar_};
+  // Under Wine every repaint is a round trip to the display; a bar that
+  // moves 30 times a second looks no different from one that moves after
+  // every block.
+  Pacer paint_pacer_{std::chrono::milliseconds(30)};
+  UINT taskbar_button_created_ = 0;
 
   unique_hfont font_;
   unique_hicon icon_big_;
@@ -133,7 +152,10 @@ class MainWindow final : public WindowBase<MainWindow>,
   std::int64_t progress_total_ = 0;
   std::int64_t progress_done_ = 0;
   int running_ = 0;
+  bool pumping_ = false;     // a copy is handling the window's messages
+  bool paint_due_ = true;    // the last position is to be painted
   bool close_pending_ = false;
+  bool cancelled_ = false;
   bool refused_ = false;
   bool failed_ = false;
 };

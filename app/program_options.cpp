@@ -71,8 +71,10 @@ std::wstring HelpText() {
          L"  MByte=1               ihre Einheit: 0 KByte, 1 MByte\n"
          L"  Zielverzeichnis=/pfad/  Ordner der Segmente; leer: neben der Datei\n"
          L"\n"
+         L"Strg+C hält das Kopieren an; was es geschrieben hat, wird wieder gelöscht.\n"
+         L"\n"
          L"Exit-Status: 0 erledigt, 1 abgelehnt oder falscher Aufruf (nichts geändert),\n"
-         L"2 Lesen oder Schreiben fehlgeschlagen.\n"
+         L"2 Lesen oder Schreiben fehlgeschlagen, 128 + Signal: angehalten (130 nach Strg+C).\n"
          L"Mehr in \u201Eman parcella\u201C.\n";
 }
 

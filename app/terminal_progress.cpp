@@ -50,7 +50,7 @@ std::string ProgressLine(std::int64_t done, std::int64_t total, double seconds) 
 }
 
 TerminalProgress::TerminalProgress(Sink sink, Clock clock)
-    : sink_(std::move(sink)), clock_(std::move(clock)) {}
+    : sink_(std::move(sink)), pacer_(kRedrawEvery, std::move(clock)) {}
 
 void TerminalProgress::SetMax(std::int64_t total) {
   Finish();
@@ -59,8 +59,8 @@ void TerminalProgress::SetMax(std::int64_t total) {
   drawn_done_ = -1;
   width_ = 0;
   shown_ = total > kShowFrom;
-  start_ = clock_();
-  drawn_ = {};
+  start_ = pacer_.Now();
+  pacer_.Restart();
 }
 
 void TerminalProgress::SetPosition(std::int64_t done) {
@@ -74,14 +74,11 @@ void TerminalProgress::SetPosition(std::int64_t done) {
     return;
   }
   done_ = done;
-  const auto now = clock_();
-  if (open_ && now - drawn_ < kRedrawEvery && done < total_) return;
-  drawn_ = now;
-  Draw(done);
+  if (pacer_.Due(done >= total_)) Draw(done);
 }
 
 void TerminalProgress::Draw(std::int64_t done) {
-  const double seconds = std::chrono::duration<double>(clock_() - start_).count();
+  const double seconds = std::chrono::duration<double>(pacer_.Now() - start_).count();
   std::string line = ProgressLine(done, total_, seconds);
   // Blanks over what a longer line before left behind.
   const std::size_t length = line.size();

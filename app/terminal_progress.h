@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/pacer.h"
 #include "engine/progress_view.h"
 
 namespace parcella {
@@ -45,7 +46,7 @@ class TerminalProgress final : public ProgressView {
   void Draw(std::int64_t done);
 
   Sink sink_;
-  Clock clock_;
+  Pacer pacer_;
   std::int64_t total_ = 0;
   std::int64_t done_ = 0;
   std::int64_t drawn_done_ = -1;
@@ -53,7 +54,6 @@ class TerminalProgress final : public ProgressView {
   bool open_ = false;   // a line is on the terminal and not yet ended
   std::size_t width_ = 0;
   std::chrono::steady_clock::time_point start_{};
-  std::chrono::steady_clock::time_point drawn_{};
 };
 
 }  // namespace parcella

@@ -17,6 +17,7 @@ void Report(ProgressView& view, std::int64_t done) {
   view.SetPosition(done);
   view.Update();
   view.ProcessMessages();
+  if (view.CancelRequested()) throw OperationCancelled();
 }
 
 // A name beside `target` that no other file has; the file is created here.
@@ -55,19 +56,30 @@ bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64
   const auto buffer = CopyBuffer();
   const std::span<std::byte> block(buffer.get(), CopyBlockSize);
   std::int64_t done = 0;
-  for (std::int64_t i = 1; i <= count; ++i) {
-    const std::wstring segment_name = name + SegmentExtension(static_cast<std::int32_t>(i));
-    File out = File::Create(folder + segment_name);
-    for (std::int32_t left = segment_size; left > 0;) {
-      const std::int32_t ask = std::min(left, CopyBlockSize);
-      const std::int32_t got = in.CopyTo(out, block, ask);
-      done += got;
-      Report(view, done);
-      if (got < ask) break;  // end of the source
-      left -= got;
+  std::int64_t created = 0;
+  try {
+    for (std::int64_t i = 1; i <= count; ++i) {
+      const std::wstring segment_name = name + SegmentExtension(static_cast<std::int32_t>(i));
+      File out = File::Create(folder + segment_name);
+      created = i;
+      for (std::int32_t left = segment_size; left > 0;) {
+        const std::int32_t ask = std::min(left, CopyBlockSize);
+        const std::int32_t got = in.CopyTo(out, block, ask);
+        done += got;
+        Report(view, done);
+        if (got < ask) break;  // end of the source
+        left -= got;
+      }
+      out.Close();
+      view.AddToList(segment_name);
     }
-    out.Close();
-    view.AddToList(segment_name);
+  } catch (const OperationCancelled&) {
+    // The user stopped it: the segments of this run go again, so that no
+    // shorter set is left that would restore a shorter file.
+    for (std::int64_t i = created; i >= 1; --i) {
+      DeleteFileAt(folder + name + SegmentExtension(static_cast<std::int32_t>(i)));
+    }
+    throw;
   }
   in.Close();
   view.SetPosition(0);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 namespace parcella {
@@ -16,6 +17,17 @@ class ProgressView {
   virtual void SetPosition(std::int64_t done) = 0;       // bytes copied so far; 0 at the end
   virtual void Update() = 0;                             // repaint at once
   virtual void ProcessMessages() = 0;                    // handle pending events, then return
+  // Asked after every block, right after ProcessMessages: true stops the
+  // run there. The engine then removes what this run has written, as after
+  // an input/output error, and leaves with OperationCancelled.
+  virtual bool CancelRequested() { return false; }
+};
+
+// How a run that the view asked to stop ends. Not an error: the callers
+// say that the user cancelled, not that something failed.
+class OperationCancelled final : public std::exception {
+ public:
+  const char* what() const noexcept override { return "cancelled"; }
 };
 
 // A view that shows nothing, for runs without a window.

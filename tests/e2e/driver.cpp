@@ -10,6 +10,9 @@
 //   main [seconds]           waits until the main window is shown and
 //                            usable (not disabled behind a box)
 //   close [seconds]          asks the usable main window to close
+//   escape [seconds]         presses Escape on the main window once it is
+//                            shown and usable (during a copy: the question
+//                            whether to cancel it)
 //
 //   message [TITLE] [seconds]
 //       waits for a message box titled TITLE (default: any of "Fehler",
@@ -624,15 +627,28 @@ int WaitForUsableMain(double seconds) {
   return 0;
 }
 
-int CloseMain(double seconds) {
+// The main window once it is shown and takes input (not disabled behind a
+// box); null, with a complaint, when it does not within `seconds`.
+HWND UsableMain(double seconds, const wchar_t* purpose) {
   HWND main = WaitFor(seconds, [] {
     HWND window = FindMain();
     return window != nullptr && IsWindowEnabled(window) ? window : nullptr;
   });
-  if (main == nullptr) {
-    Complain(L"no usable main window to close; open:" + OpenDialogs());
-    return 1;
-  }
+  if (main == nullptr) Complain(std::wstring(L"no usable main window ") + purpose + L"; open:" + OpenDialogs());
+  return main;
+}
+
+int PressEscape(double seconds) {
+  HWND main = UsableMain(seconds, L"for Escape");
+  if (main == nullptr) return 1;
+  PostMessageW(main, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  PostMessageW(main, WM_KEYUP, VK_ESCAPE, static_cast<LPARAM>(0xC0010001u));
+  return 0;
+}
+
+int CloseMain(double seconds) {
+  HWND main = UsableMain(seconds, L"to close");
+  if (main == nullptr) return 1;
   PostMessageW(main, WM_CLOSE, 0, 0);
   return 0;
 }
@@ -873,6 +889,7 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"ok") return PressBoxOk(Seconds(args, 1));
     if (command == L"main") return WaitForUsableMain(Seconds(args, 1));
     if (command == L"close") return CloseMain(Seconds(args, 1));
+    if (command == L"escape") return PressEscape(Seconds(args, 1));
     if (command == L"list") return PrintList(Seconds(args, 1));
     if (command == L"caption") return PrintCaption(Seconds(args, 1));
     if (command == L"client") return PrintClientSize(Seconds(args, 1));

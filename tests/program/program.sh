@@ -121,6 +121,30 @@ else
   grep -q '^parcella: abgelehnt' "$work/terminal" && ok || fail "the refusal on a terminal: $(cat -v "$work/terminal")"
 fi
 
+# --- a signal stops the copy ---------------------------------------------------
+# Ctrl+C (SIGINT) or SIGTERM during a split: the copy stops after its block,
+# removes the segments it wrote and ends with 128 + the signal's number.
+settings 210 1
+rm -f "$work/files"/*
+truncate -s 20G "$work/files/huge.bin"
+for signal in INT TERM; do
+  (cd "$work/files" && exec "$parcella" huge.bin 2>"$work/err") &
+  pid=$!
+  for _ in $(seq 3000); do
+    [[ -e $work/files/huge.bin.001 ]] && break
+    sleep 0.01
+  done
+  kill -s "$signal" "$pid"
+  wait "$pid"
+  status=$?
+  expected=$((128 + $(kill -l "$signal")))
+  ((status == expected)) && ok || fail "SIG$signal: exit $status, expected $expected"
+  left=$(cd "$work/files" && ls)
+  [[ $left == huge.bin ]] && ok || fail "SIG$signal left: $left"
+  grep -q '^parcella: abgebrochen$' "$work/err" && ok || fail "SIG$signal: $(cat "$work/err")"
+done
+rm -f "$work/files/huge.bin"
+
 # --- manual page and installation ------------------------------------------------
 if [[ ! -f $man_page ]]; then
   fail "$man_page was not built"

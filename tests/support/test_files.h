@@ -58,12 +58,14 @@ class RecordingView final : public ProgressView {
     ++pumps;
     if (on_block) on_block();
   }
+  bool CancelRequested() override { return cancel; }
 
   std::vector<std::wstring> list;
   std::vector<std::int64_t> positions;
   std::int64_t max = -1;
   int clears = 0, updates = 0, pumps = 0;
   std::function<void()> on_block;
+  bool cancel = false;  // asked after each block's ProcessMessages
 };
 
 }  // namespace parcella::testing

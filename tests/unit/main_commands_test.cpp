@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/copy_cancel.h"
 #include "engine/batch_file.h"
 #include "engine/file_system.h"
 #include "support/scripted_dialogs.h"
@@ -58,12 +59,17 @@ class FakeView final : public MainView {
  public:
   void ClearList() override { list.clear(); }
   void AddToList(const std::wstring& name) override { list.push_back(name); }
-  void SetMax(std::int64_t) override {}
+  void SetMax(std::int64_t) override {
+    if (cancel) cancel->RunStarts();
+  }
   void SetPosition(std::int64_t done) override { position = done; }
   void Update() override {}
   void ProcessMessages() override {
+    ++blocks;
     if (on_block) std::exchange(on_block, nullptr)();
+    if (on_each_block) on_each_block(blocks);
   }
+  bool CancelRequested() override { return cancel && cancel->requested(); }
   void FocusControl(FocusTarget target) override { focus.push_back(target); }
   void SetCaption(const std::wstring& caption) override { captions.push_back(caption); }
   void SetListItems(const std::vector<std::wstring>& items) override { list = items; }
@@ -75,6 +81,9 @@ class FakeView final : public MainView {
   std::vector<FocusTarget> focus;
   std::vector<std::wstring> captions;
   std::function<void()> on_block;  // runs once, inside the next block's event pump
+  std::function<void(int)> on_each_block;  // inside every block's pump, with the block's number
+  CopyCancel* cancel = nullptr;  // Escape's answer, as the window keeps it
+  int blocks = 0;
   std::int64_t position = -1;
   bool batch_enabled = false;
   int beeps = 0;
@@ -359,6 +368,201 @@ TEST(MergeCommand, TheDialogOpensTheTargetFolderAlsoAfterAnEarlierChoice) {
   // Without a target folder the dialog chooses: the last file's folder.
   EXPECT_EQ(w.dialogs.open_calls[2].initial_dir, L"");
   EXPECT_EQ(w.dialogs.open_calls[2].file_name, w.temp / L"movie.avi.002");
+}
+
+// Escape during a copy of each command, answered "Ja" at the first, a
+// middle and the last block: the command stops there, says so, and leaves
+// nothing half-done.
+TEST(CancelCommand, StopsAtTheBlockAndLeavesNothingHalfDone) {
+  enum class Command { Split, Merge, Verify };
+  const std::string data = Pattern(5 * 1048576 + 1000);
+  // 2 MiB segments: the split copies 6 blocks, the merge 8 (one empty read
+  // after each full segment).
+  const auto run = [&](Window& w, Command command, std::function<void(int)> on_block) {
+    const std::wstring source = w.files / L"data.bin";
+    if (command == Command::Merge) {
+      for (int i = 0; i < 3; ++i) {
+        WriteBytes(source + L".00" + std::to_wstring(i + 1), data.substr(i * 2097152, 2097152));
+      }
+      WriteBytes(source, "older");
+      w.dialogs.files.push_back(source + L".002");
+      w.view.on_each_block = on_block;
+      w.commands.Mergebutclick();
+      return;
+    }
+    WriteBytes(source, data);
+    w.dialogs.files.push_back(source);
+    if (command == Command::Split) {
+      w.view.on_each_block = on_block;
+    } else {
+      w.dialogs.on_message = [&w, on_block](const std::wstring& text) {
+        if (text != kVerifyQuestion) return;
+        w.view.blocks = 0;  // the verification's blocks from here
+        w.view.on_each_block = on_block;
+      };
+    }
+    w.commands.Splitbutclick();
+  };
+
+  for (const Command command : {Command::Split, Command::Merge, Command::Verify}) {
+    // A run without Escape counts the blocks.
+    int blocks = 0;
+    {
+      Window w(L"2", 1);
+      // The split: no verification; the verification: yes. Either way the source stays.
+      w.dialogs.answers = {command == Command::Verify ? mrYes : mrNo, mrNo};
+      run(w, command, [&](int block) { blocks = block; });
+    }
+    ASSERT_GT(blocks, 2);
+    for (const int at : {1, blocks / 2, blocks}) {
+      SCOPED_TRACE(::testing::Message() << "command " << static_cast<int>(command) << ", block " << at << " of " << blocks);
+      Window w(L"2", 1);
+      CopyCancel cancel(w.dialogs);
+      w.view.cancel = &cancel;
+      // Escape: "Ja"; before it, for the verification, the question whether to verify.
+      w.dialogs.answers = {mrYes};
+      if (command == Command::Verify) w.dialogs.answers.push_back(mrYes);
+      int stopped_after = 0;
+      run(w, command, [&](int block) {
+        if (block == at) cancel.Ask();
+        stopped_after = block;
+      });
+      EXPECT_EQ(stopped_after, at);  // no block after the answer
+      const std::wstring source = w.files / L"data.bin";
+      std::vector<std::wstring> texts = w.dialogs.Texts();
+      ASSERT_FALSE(texts.empty());
+      EXPECT_EQ(w.dialogs.shown.back().kind, MsgKind::Information);
+      EXPECT_FALSE(w.commands.busy());
+      switch (command) {
+        case Command::Split:
+          EXPECT_EQ(texts, (std::vector<std::wstring>{kCancelQuestion, kSplitCancelled}));
+          EXPECT_EQ(Names(w.files.path()), std::vector<std::wstring>{L"data.bin"});
+          EXPECT_EQ(ReadBytes(source), data);
+          EXPECT_FALSE(w.view.batch_enabled);
+          break;
+        case Command::Merge:
+          EXPECT_EQ(texts, (std::vector<std::wstring>{kCancelQuestion, kMergeCancelled}));
+          EXPECT_EQ(Names(w.files.path()),
+                    (std::vector<std::wstring>{L"data.bin", L"data.bin.001", L"data.bin.002", L"data.bin.003"}));
+          EXPECT_EQ(ReadBytes(source), "older");
+          EXPECT_EQ(ReadBytes(source + L".003"), data.substr(2 * 2097152));
+          EXPECT_EQ(w.view.captions.back(), kMainCaption);
+          break;
+        case Command::Verify:
+          // The split stands; the check stopped, and the source is not offered for deletion.
+          EXPECT_EQ(texts, (std::vector<std::wstring>{source + L" wurde in \r3 Segmente aufgeteilt",
+                                                      kVerifyQuestion, kCancelQuestion, kVerifyCancelled}));
+          EXPECT_EQ(Names(w.files.path()),
+                    (std::vector<std::wstring>{L"data.bin", L"data.bin.001", L"data.bin.002", L"data.bin.003"}));
+          EXPECT_EQ(ReadBytes(source), data);
+          EXPECT_FALSE(Exists(w.form.Tmpname));
+          EXPECT_EQ(Names(w.temp.path()), std::vector<std::wstring>{});  // no temporary file either
+          EXPECT_TRUE(w.view.batch_enabled);
+          break;
+      }
+    }
+  }
+}
+
+TEST(CancelCommand, NeinGoesOnWhereItStopped) {
+  Window w(L"2", 1);
+  CopyCancel cancel(w.dialogs);
+  w.view.cancel = &cancel;
+  const std::wstring source = w.files / L"data.bin";
+  const std::string data = Pattern(5 * 1048576 + 1000);
+  WriteBytes(source, data);
+  w.dialogs.files.push_back(source);
+  w.dialogs.answers = {mrNo, mrNo, mrNo};  // Escape: "Nein"; no verification; keep the source
+  w.view.on_each_block = [&](int block) {
+    if (block == 3) cancel.Ask();
+  };
+  w.commands.Splitbutclick();
+  ASSERT_EQ(w.dialogs.shown.size(), 4u);
+  EXPECT_EQ(w.dialogs.shown[0].text, kCancelQuestion);
+  EXPECT_EQ(w.dialogs.shown[0].kind, MsgKind::Confirmation);  // "Bestätigen"
+  EXPECT_EQ(w.dialogs.shown[0].buttons, MsgButtons::YesNo);   // "&Ja", "&Nein"
+  EXPECT_EQ(w.dialogs.shown[1].text, source + L" wurde in \r3 Segmente aufgeteilt");
+  EXPECT_EQ(w.view.blocks, 6);
+  EXPECT_EQ(ReadBytes(source + L".001") + ReadBytes(source + L".002") + ReadBytes(source + L".003"), data);
+  EXPECT_TRUE(w.view.batch_enabled);
+}
+
+TEST(CancelCommand, AnAnswerCountsForItsRunOnly) {
+  // "Ja" given while a run ends at its last block must not stop the next run.
+  testing::RecordingDialogs dialogs;
+  CopyCancel cancel(dialogs);
+  dialogs.answers = {mrYes};
+  cancel.Ask();
+  EXPECT_TRUE(cancel.requested());
+  cancel.Ask();  // asked already: no second box
+  EXPECT_EQ(dialogs.shown.size(), 1u);
+  cancel.RunStarts();
+  EXPECT_FALSE(cancel.requested());
+}
+
+TEST(DropCommand, OneFileOrOneSegmentRunsItsCommandWithoutTheOpenDialog) {
+  struct Case {
+    const char* what;
+    std::wstring size;
+    std::vector<std::wstring> dropped;  // names in the user's folder
+    std::vector<int> answers;
+    std::vector<std::wstring> texts;  // {} : the command's own, checked below
+    std::vector<std::wstring> names_after;
+  };
+  const std::wstring sep(1, kSeparator);
+  const Case cases[] = {
+      {"a file is split", L"10", {L"a.bin"}, {mrNo, mrNo}, {}, {L"a.bin", L"a.bin.001", L"a.bin.002", L"a.bin.003", L"b.bin.001", L"b.bin.002", L"ordner"}},
+      {"a segment restores its set", L"10", {L"b.bin.002"}, {}, {}, {L"a.bin", L"b.bin", L"b.bin.001", L"b.bin.002", L"ordner"}},
+      {"the split's checks hold", L"0", {L"a.bin"}, {}, {L"Größe kann nur positiv sein!"}, {L"a.bin", L"b.bin.001", L"b.bin.002", L"ordner"}},
+      {"two files", L"10", {L"a.bin", L"b.bin.001"}, {}, {kDropOneFile}, {L"a.bin", L"b.bin.001", L"b.bin.002", L"ordner"}},
+      {"no file", L"10", {}, {}, {kDropOneFile}, {L"a.bin", L"b.bin.001", L"b.bin.002", L"ordner"}},
+      {"a folder", L"10", {L"ordner"}, {}, {kDropNoFolder}, {L"a.bin", L"b.bin.001", L"b.bin.002", L"ordner"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Window w(c.size, 0);
+    const std::string data = Pattern(25000);
+    WriteBytes(w.files / L"a.bin", data);
+    WriteBytes(w.files / L"b.bin.001", data.substr(0, 20000));
+    WriteBytes(w.files / L"b.bin.002", data.substr(20000));
+    std::filesystem::create_directory(std::filesystem::path(w.files / L"ordner"));
+    std::vector<std::wstring> paths;
+    for (const std::wstring& name : c.dropped) paths.push_back(w.files / name);
+    w.dialogs.answers.assign(c.answers.begin(), c.answers.end());
+    w.commands.DropFiles(paths);
+    EXPECT_TRUE(w.dialogs.open_calls.empty());
+    EXPECT_EQ(Names(w.files.path()), c.names_after);
+    EXPECT_FALSE(w.commands.busy());
+    const std::vector<std::wstring> texts = w.dialogs.Texts();
+    if (!c.texts.empty()) {
+      EXPECT_EQ(texts, c.texts);
+      EXPECT_EQ(w.dialogs.shown.at(0).kind, MsgKind::Error);
+      continue;
+    }
+    ASSERT_FALSE(texts.empty());
+    if (c.dropped[0] == L"a.bin") {
+      EXPECT_EQ(texts[0], w.files / L"a.bin" + L" wurde in \r3 Segmente aufgeteilt");
+      EXPECT_EQ(w.form.Dateiname, w.files / L"a.bin");
+      EXPECT_TRUE(w.view.batch_enabled);
+    } else {
+      EXPECT_EQ(texts, std::vector<std::wstring>{w.files / L"b.bin" + L" wurde erfolgreich wiederhergestellt!"});
+      EXPECT_EQ(ReadBytes(w.files / L"b.bin"), data);
+      EXPECT_EQ(w.form.Dateiname, w.files / L"b.bin");
+    }
+  }
+}
+
+TEST(DropCommand, ADropDuringACopyBeeps) {
+  Window w(L"10", 0);
+  const std::wstring source = w.files / L"a.bin";
+  WriteBytes(source, Pattern(25000));
+  WriteBytes(w.files / L"c.bin", Pattern(5000));
+  w.dialogs.files.push_back(source);
+  w.dialogs.answers = {mrNo, mrNo};
+  w.view.on_block = [&] { w.commands.DropFiles({w.files / L"c.bin"}); };
+  w.commands.Splitbutclick();
+  EXPECT_EQ(w.view.beeps, 1);
+  EXPECT_EQ(Names(w.files.path()), (std::vector<std::wstring>{L"a.bin", L"a.bin.001", L"a.bin.002", L"a.bin.003", L"c.bin"}));
 }
 
 TEST(Commands, NothingElseStartsWhileACopyRuns) {

@@ -250,5 +250,44 @@ TEST(MainForm, UnattendedModeKeepsNamesThatAreNotUtf8) {
 }
 #endif
 
+
+// Escape and "Ja" in the briefly shown window, at the first, a middle and
+// the last block: the run leaves as OperationCancelled (the window ends the
+// program with its own exit status) and leaves nothing half-done.
+TEST(MainForm, UnattendedRunsStopWhenCancelled) {
+  const std::string data = Pattern(5 * 1048576 + 1000);
+  for (const bool merge : {false, true}) {
+    // 2 MiB segments: the split copies 6 blocks, the merge 8 (one empty
+    // read after each full segment).
+    const int blocks = merge ? 8 : 6;
+    for (const int at : {1, blocks / 2, blocks}) {
+      SCOPED_TRACE(::testing::Message() << (merge ? "merge" : "split") << ", block " << at);
+      Start s;
+      s.Settings("Groesse=2\nMByte=1\n");
+      const std::wstring source = s.files / L"data.bin";
+      std::vector<std::wstring> before{L"data.bin"};
+      if (merge) {
+        for (int i = 0; i < 3; ++i) {
+          WriteBytes(source + L".00" + std::to_wstring(i + 1), data.substr(i * 2097152, 2097152));
+          before.push_back(L"data.bin.00" + std::to_wstring(i + 1));
+        }
+        WriteBytes(source, "older");
+      } else {
+        WriteBytes(source, data);
+      }
+      s.view.on_block = [&] { s.view.cancel = s.view.pumps == at; };
+      EXPECT_THROW(s.form.FormCreate(merge ? source + L".001" : source), OperationCancelled);
+      EXPECT_EQ(s.view.pumps, at);
+      EXPECT_EQ(s.host.signals, 0);
+      EXPECT_EQ(s.host.terminations, 0);
+      EXPECT_EQ(Names(s.files.path()), before);
+      EXPECT_EQ(ReadBytes(source), merge ? "older" : data);
+      if (merge) {
+        EXPECT_EQ(ReadBytes(source + L".003"), data.substr(2 * 2097152));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace parcella

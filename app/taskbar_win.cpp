@@ -1,0 +1,38 @@
+#include "app/taskbar_win.h"
+
+#include <algorithm>
+
+namespace parcella {
+
+void Win32Taskbar::Attach(HWND window) noexcept {
+  list_.reset();
+  window_ = window;
+  if (!com_) com_.emplace();
+  ITaskbarList3* list = nullptr;
+  if (FAILED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                                reinterpret_cast<void**>(&list))) ||
+      list == nullptr) {
+    return;
+  }
+  list_.reset(list);
+  if (FAILED(list_->HrInit())) list_.reset();
+}
+
+void Win32Taskbar::SetState(State state) {
+  if (!list_) return;
+  TBPFLAG flag = TBPF_NOPROGRESS;
+  if (state == State::Normal) flag = TBPF_NORMAL;
+  if (state == State::Error) flag = TBPF_ERROR;
+  // A failure here only costs the display.
+  list_->SetProgressState(window_, flag);
+}
+
+void Win32Taskbar::SetValue(std::int64_t done, std::int64_t total) {
+  if (!list_) return;
+  // The taskbar takes unsigned counts; it shows an empty bar for 0 of 0.
+  const auto whole = static_cast<ULONGLONG>(std::max<std::int64_t>(total, 1));
+  const auto part = static_cast<ULONGLONG>(std::clamp<std::int64_t>(done, 0, std::max<std::int64_t>(total, 0)));
+  list_->SetProgressValue(window_, part, whole);
+}
+
+}  // namespace parcella

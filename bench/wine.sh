@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# Times Parcella.exe under Wine against Wine's own `cmd /c copy /b` on the
+# same bytes, in one run, alternating which goes first from round to round:
+#
+#   split  Parcella.exe SOURCE (unattended, 11 MiB segments, 94 of them)
+#          against  copy /b SOURCE OUT
+#   merge  Parcella.exe SOURCE.001 (unattended: restore, flush, delete the
+#          segments) against  copy /b SOURCE.0?? OUT, sync OUT, del SOURCE.0??
+#
+# Each side's start-up is measured the same way (the exe splitting a file
+# of one byte; cmd copying one) and subtracted; the ratios compare the
+# copies alone. Every timed run starts after `sync`, with its inputs in the
+# page cache and the previous outputs gone.
+#
+#   bench/wine.sh [ROUNDS]         ROUNDS defaults to 9 (at least 7 make sense)
+#
+# Needs the Windows build (scripts/build.sh windows) and about 4 GiB free
+# beside the build folder; the Wine prefix and the X display are its own.
+set -euo pipefail
+export LC_ALL=C
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+rounds=${1:-9}
+case $rounds in '' | *[!0-9]*) echo "rounds must be a number" >&2; exit 2 ;; esac
+exe=${PARCELLA_WINDOWS_BUILD:-$root/build/windows}/Parcella.exe
+[[ -f $exe ]] || { echo "no $exe: build it with scripts/build.sh windows" >&2; exit 2; }
+for tool in wine wineserver Xvfb winepath; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }
+done
+
+source "$root/scripts/lib.sh"
+base=$root/build/bench/wine
+mkdir -p "$base"
+work=$(mktemp -d "$base/run.XXXXXX")
+export WINEPREFIX=$base/prefix HOME=$base/home
+mkdir -p "$HOME" "$work/x"
+wine_environment
+cleanup() {
+  wine_prefix_stop
+  stop_xvfb
+  rm -rf "$work"
+}
+trap cleanup EXIT
+start_xvfb "$work/x"
+echo "== Wine prefix in build/bench/wine/prefix"
+wine_prefix_init || { echo "wineboot failed" >&2; exit 1; }
+user_folder=$(wine_user_folder)
+ini=$user_folder/AppData/Roaming/Morvane/Parcella/Parcella.ini
+mkdir -p "$(dirname "$ini")"
+printf '[Einstellungen]\r\nGroesse=11\r\nMByte=1\r\nZielverzeichnis=\r\n' >"$ini"
+
+size=$((1024 * 1024 * 1024))
+segments=94
+src=$work/source.bin
+set_dir=$work/set      # the reference set, never touched by a timed run
+merge_dir=$work/merge  # a fresh copy of it for each merge
+split_dir=$work/split
+copy_dir=$work/copy
+mkdir -p "$set_dir" "$merge_dir" "$split_dir" "$copy_dir"
+echo "== writing $((size / 1024 / 1024)) MiB of random data"
+head -c "$size" /dev/urandom >"$src"
+split -b 11534336 -a 3 -d --numeric-suffixes=1 "$src" "$set_dir/source.bin."
+printf x >"$work/tiny.bin"
+w() { winepath -w "$1" | tr -d '\r'; }
+src_w=$(w "$src")
+split_src=$split_dir/source.bin
+ln "$src" "$split_src"  # the exe writes the segments beside its source
+split_src_w=$(w "$split_src")
+merge_first_w=$(w "$merge_dir/source.bin.001")
+merge_pattern_w=$(w "$merge_dir")\\source.bin.0??
+merge_out_w=$(w "$copy_dir")\\merged.bin
+tiny_w=$(w "$work/tiny.bin")
+copy_out_w=$(w "$copy_dir")\\copy.bin
+
+# Runs a command, appends "NAME seconds" to the times; a failure ends the run.
+times=$work/times
+timed() { # timed NAME COMMAND...
+  local name=$1 start end
+  shift
+  sync
+  start=$EPOCHREALTIME
+  "$@" >/dev/null 2>&1 || { echo "$name failed" >&2; exit 1; }
+  end=$EPOCHREALTIME
+  ((round > 0)) && echo "$name $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')" >>"$times"
+  return 0
+}
+
+prepare() { # the inputs of one operation in place, its outputs gone
+  case $1 in
+    split) rm -f "$split_dir"/source.bin.0* ;;
+    merge) rm -f "$merge_dir"/* "$copy_dir"/merged.bin && cp --reflink=auto "$set_dir"/* "$merge_dir"/ &&
+      cat "$merge_dir"/* >/dev/null ;;
+    copy) rm -f "$copy_dir"/copy.bin ;;
+    start) rm -f "$work"/tiny.bin.0* "$copy_dir"/tiny.bin ;;
+  esac
+}
+
+run() { # run OPERATION SIDE
+  case "$1 $2" in
+    "split ours") prepare split && timed "split ours" wine "$exe" "$split_src_w" ;;
+    "split copy") prepare copy && timed "split copy" wine cmd /c copy /b "$src_w" "$copy_out_w" ;;
+    "merge ours") prepare merge && timed "merge ours" wine "$exe" "$merge_first_w" ;;
+    "merge copy") prepare merge && timed "merge copy" sh -c 'wine cmd /c copy /b "$1" "$2" && sync "$3" && wine cmd /c del "$4"' \
+      sh "$merge_pattern_w" "$merge_out_w" "$copy_dir/merged.bin" "$merge_pattern_w" ;;
+    "start ours") prepare start && timed "start ours" wine "$exe" "$tiny_w" ;;
+    "start copy") prepare start && timed "start copy" wine cmd /c copy /b "$tiny_w" "$(w "$copy_dir")\\tiny.bin" ;;
+  esac
+}
+
+check() { # the outputs of the warm-up round
+  local n
+  n=$(find "$split_dir" -name 'source.bin.0*' | wc -l)
+  ((n == segments)) || { echo "the exe's split wrote $n segments, not $segments" >&2; exit 1; }
+  cat "$split_dir"/source.bin.0* | cmp -s - "$src" || { echo "the exe's segments do not join to the source" >&2; exit 1; }
+  cmp -s "$copy_dir/copy.bin" "$src" || { echo "copy /b differs" >&2; exit 1; }
+}
+
+echo "== one warm-up round and $rounds timed rounds"
+for ((round = 0; round <= rounds; round++)); do
+  for op in start split merge; do
+    if ((round % 2)); then order=(ours copy); else order=(copy ours); fi
+    for side in "${order[@]}"; do run "$op" "$side"; done
+    if ((round == 0)) && [[ $op == split ]]; then check; fi
+    if ((round == 0)) && [[ $op == merge ]]; then
+      cmp -s "$merge_dir/source.bin" "$src" || { echo "the exe's merge differs from the source" >&2; exit 1; }
+      [[ -z $(find "$merge_dir" -name 'source.bin.0*') ]] || { echo "the exe's merge left segments" >&2; exit 1; }
+    fi
+  done
+  ((round == 0)) && echo "   warm-up done, outputs checked" || echo "   round $round of $rounds done"
+done
+
+echo
+echo "Parcella.exe against Wine's cmd /c copy /b ($(wine --version)), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "1 GiB of random data, segments of 11534336 bytes ($segments), $rounds rounds after one warm-up, medians, wall clock"
+LC_ALL=C awk '
+  { k = ++n[$1 " " $2]; t[$1 " " $2, k] = $3 }
+  function median(key,   i, j, m, v, a) {
+    m = n[key]
+    for (i = 1; i <= m; i++) a[i] = t[key, i]
+    for (i = 2; i <= m; i++) { v = a[i]; for (j = i - 1; j >= 1 && a[j] > v; j--) a[j + 1] = a[j]; a[j + 1] = v }
+    return (m % 2) ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2
+  }
+  function list(key,   i, s) { for (i = 1; i <= n[key]; i++) s = s sprintf(" %.2f", t[key, i]); return s }
+  END {
+    so = median("start ours"); sc = median("start copy")
+    printf "start-up        exe %6.3f s   cmd %6.3f s   (subtracted below)\n", so, sc
+    printf "%-8s %12s %12s %8s %8s\n", "", "Parcella.exe", "copy /b", "ratio", "target"
+    split("split merge", ops, " ")
+    for (i = 1; i <= 2; i++) {
+      o = median(ops[i] " ours") - so; c = median(ops[i] " copy") - sc; r = o / c
+      printf "%-8s %10.3f s %10.3f s %7.2fx %7.2fx  %s\n", ops[i], o, c, r, 1.2, (r <= 1.2) ? "PASS" : "MISS"
+    }
+    print ""
+    print "every round, seconds (start-up included):"
+    split("start split merge", all, " ")
+    for (i = 1; i <= 3; i++) {
+      printf "  %-6s exe %s\n", all[i], list(all[i] " ours")
+      printf "  %-6s cmd %s\n", "", list(all[i] " copy")
+    }
+  }' "$times"
