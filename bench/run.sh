@@ -225,3 +225,12 @@ awk '
       printf "  %-8s GNU     %s\n", "", list(wall, ops[i] " gnu")
     }
   }' "$times"
+
+# The Windows program under Wine against Wine's own copy, when it is built.
+echo
+if [[ -f ${PARCELLA_WINDOWS_BUILD:-$root/build/windows}/Parcella.exe ]] && command -v wine > /dev/null; then
+  echo "== Parcella.exe under Wine (bench/wine.sh)"
+  "$root/bench/wine.sh" "$rounds"
+else
+  echo "Parcella.exe under Wine: skipped (no Windows build or no Wine; scripts/build.sh windows, then bench/wine.sh)"
+fi
