@@ -32,7 +32,8 @@ void RunMessageLoop(parcella::MainWindow& window) {
 
 }  // namespace
 
-// Exit status: 0 done, 1 the unattended mode refused its input, 2 an error
+// Exit status: 0 done, 1 the unattended mode refused its input, 3 its copy
+// was cancelled, 2 an error
 // was reported.
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
   parcella::Dirscan dirs;
