@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/file_system.h"
+#include "ui/flag_scope.h"
 #include "ui/help_topics.h"
 
 namespace parcella {
@@ -27,18 +28,6 @@ bool StartsWithHttps(std::wstring_view text) {
   }
   return true;
 }
-
-// Clears a flag when the scope ends, however it ends.
-class FlagScope {
- public:
-  explicit FlagScope(bool& flag) noexcept : flag_(flag) { flag_ = true; }
-  ~FlagScope() { flag_ = false; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& flag_;
-};
 
 }  // namespace
 

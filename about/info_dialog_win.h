@@ -11,26 +11,20 @@
 
 #include <windows.h>
 
-#include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "about/http_client_win.h"
 #include "about/info_dialog.h"
 #include "about/info_platform_win.h"
-#include "ui/controls_win.h"
-#include "ui/dialog_service_win.h"
-#include "ui/window_base_win.h"
+#include "ui/dialog_window_win.h"
 
 namespace parcella {
 
-class InfoDialogWindow final : public WindowBase<InfoDialogWindow>, public InfoView {
+class InfoDialogWindow final : public DialogWindow<InfoDialogWindow>, public InfoView {
  public:
   // `owner` (the main window) is disabled while the dialog shows; F1 opens
-  // the about topic of `help_file`.
-  InfoDialogWindow(HWND owner, std::wstring help_file);
-  ~InfoDialogWindow() override;
+  // the about topic of `help_file`, which must outlive the dialog.
+  InfoDialogWindow(HWND owner, const std::wstring& help_file);
 
   // Creates the window and its controls, hidden, and runs FormCreate.
   void Create(HINSTANCE instance);
@@ -45,40 +39,23 @@ class InfoDialogWindow final : public WindowBase<InfoDialogWindow>, public InfoV
   void Beep() override;
 
  private:
+  friend class DialogWindow<InfoDialogWindow>;
   friend class WindowBase<InfoDialogWindow>;
 
-  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
-  void OnUncaughtException() noexcept;
+  // The window's hooks (see DialogWindow).
+  void OnWindowCreated();
+  const wchar_t* CaptionOf(const ControlSpec& spec);
+  void OnControlsCreated();
+  Box FitControl(const ControlSpec& spec, HWND control, HFONT font, Box box, int dpi);
+  void OnClick(int id);
+  void OnEscape(HWND focus);
+  void OnHelp(int control_id);
+  void OnClose();
+  void OnCancelCommand();
 
-  void CreateChildren(HINSTANCE instance);
-  void ApplyDpi(UINT dpi);
-  void PlaceCentred();
-  HWND Child(int id) const noexcept;
-
-  // The keyboard of the dialog for a message taken from the queue; true
-  // when it has been handled and must not be dispatched.
-  bool PreTranslate(MSG& message) noexcept;
-
-  void OnCommand(int id, int code, HWND control);
-  // Runs a click's handler; what escapes it gets the default error report.
-  template <typename Handler>
-  void RunHandler(Handler&& handler) noexcept;
-  // A close wish (OK, Escape, the close box): the modal loop ends, and the
-  // window is hidden; the owner of the object destroys it.
-  void RequestClose() noexcept;
-
-  HWND owner_;
   Win32InfoPlatform platform_;
   Win32HttpClient http_;
-  Win32DialogService dialogs_;
   InfoDialog logic_;
-
-  unique_hfont font_;
-  std::vector<unique_himagelist> image_lists_;
-  BalloonHints hints_;
-  UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
-  HWND last_focus_ = nullptr;
-  bool close_requested_ = false;
 };
 
 }  // namespace parcella

@@ -60,10 +60,10 @@ bool Win32InfoPlatform::GetVersionString(std::wstring& text) { return parcella::
 
 bool Win32InfoPlatform::GetVersionNumber(double& number) { return parcella::GetVersionNumber(number); }
 
+// The dialog's texts need a separator: a point where the locale names none.
 std::wstring Win32InfoPlatform::DecimalSeparator() {
-  wchar_t separator[8]{};
-  if (::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) <= 1) return L".";
-  return separator;
+  std::wstring separator = UserDecimalSeparator();
+  return separator.empty() ? L"." : separator;
 }
 
 std::intptr_t Win32InfoPlatform::ShellOpen(const std::wstring& file, bool main_window_parent, Show show) {

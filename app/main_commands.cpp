@@ -9,23 +9,9 @@
 #include "engine/compare.h"
 #include "engine/copy_engine.h"
 #include "engine/file_system.h"
+#include "ui/flag_scope.h"
 
 namespace parcella {
-namespace {
-
-// Clears the busy flag on every way out of a command.
-class BusyScope {
- public:
-  explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~BusyScope() { flag_ = false; }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-
- private:
-  bool& flag_;
-};
-
-}  // namespace
 
 MainCommands::MainCommands(ParcellaMainForm& form, SettingsHolders& holders, MainView& view,
                            DialogService& dialogs, std::wstring exe_path)
@@ -37,7 +23,7 @@ void MainCommands::Exclusive(Command&& command) {
     view_.Beep();
     return;
   }
-  BusyScope scope(busy_);
+  const FlagScope scope(busy_);
   command();
 }
 

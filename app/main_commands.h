@@ -96,7 +96,7 @@ class MainCommands {
   DialogService& dialogs_;
   std::wstring exe_path_;
   OpenDialogState open_dialog_;
-  std::wstring help_file_ = L"Parcella.chm";  // a bare name until the help button is used
+  std::wstring help_file_ = kHelpFileName;  // a bare name until the help button is used
   bool busy_ = false;
 };
 

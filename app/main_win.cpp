@@ -21,15 +21,6 @@ std::wstring CommandLinePath() {
   return parcella::JoinArguments(arguments);
 }
 
-void RunMessageLoop(parcella::MainWindow& window) {
-  MSG message;
-  while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (window.PreTranslate(message)) continue;
-    ::TranslateMessage(&message);
-    ::DispatchMessageW(&message);
-  }
-}
-
 }  // namespace
 
 // Exit status: 0 done, 1 the unattended mode refused its input, 3 its copy
@@ -54,7 +45,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
     window.Create(instance);
     window.Start(CommandLinePath());
     window.Show(show_command);
-    RunMessageLoop(window);
+    window.RunMessageLoop();
     return window.ExitStatus();
   } catch (...) {
     parcella::ShowCurrentErrorReport(nullptr);

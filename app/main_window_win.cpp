@@ -1,103 +1,91 @@
 #include "app/main_window_win.h"
 
+#include <commctrl.h>
 #include <mmsystem.h>
 #include <shellapi.h>
-#include <windowsx.h>
 
 #include <algorithm>
 #include <cwctype>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 #include "about/info_dialog_win.h"
 #include "app/command_line.h"
 #include "app/main_layout.h"
 #include "resources/resource.h"
+#include "shell/dirscan.h"
 #include "shell/installer_win.h"
+#include "ui/flag_scope.h"
+#include "ui/help_topics.h"
 
 namespace parcella {
 namespace {
 
-constexpr const wchar_t* kClassName = L"TParcellaMainForm";
 // A fixed dialog frame with a close box only.
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 
-// Balloons go after two seconds.
-constexpr int kHintShown = 2000;
+// Centred on its screen; balloons go after two seconds. Enter off a button
+// presses "Beenden"; Alt with a letter presses the first button in the tab
+// order that underlines it: "&Info" before "&Installieren". A remembered
+// focus that has been disabled meanwhile gives way to "Splitten".
+constexpr DialogFrame kFrame{L"TParcellaMainForm",
+                             kStyle,
+                             kExStyle,
+                             kMainClientWidth,
+                             kMainClientHeight,
+                             IDI_PARCELLA,
+                             IDC_BEENDENBUTTON,
+                             IDC_SPLITBUT,
+                             2000,
+                             Placement::OnScreen,
+                             true};
 
 constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_NOTIFY;
+constexpr DWORD kGroup = WS_CHILD | WS_VISIBLE | BS_GROUPBOX;
 
-// One control of the window. The order of this table is the order of
-// creation, and so the z-order and the tab order: "Splitten" first, the
-// list last. The group boxes only frame; they take no focus.
-struct ControlEntry {
-  int id;
-  const wchar_t* window_class;
-  const wchar_t* caption;
-  DWORD style;
-  DWORD ex_style;
-  int image;         // index into the button images, -1 none
-  int help_context;  // 0: F1 shows nothing
-  const wchar_t* hint;
-};
+constexpr Box At(int id) { return *MainClientBox(id); }
 
-const ControlEntry kControls[] = {
-    {IDC_GROUPBOX1, WC_BUTTONW, L"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, -1, 0, nullptr},
-    {IDC_SPLITBUT, WC_BUTTONW, L"Splitten", kButton, 0, 2, kHelpSplit,
+constexpr wchar_t kUnitHint[] = L"Angabe der Segmentgröße in KBytes (1024 Bytes) oder MegaBytes (1048576 Bytes)";
+constexpr wchar_t kSizeHint[] = L"Segmentgröße|Größe einer Datei in Kbyte oder Mbyte";
+
+// "Splitten" first in the tab order, the list last. The group boxes only
+// frame; they take no focus.
+constexpr ControlSpec kControls[] = {
+    {IDC_GROUPBOX1, WC_BUTTONW, L"", kGroup, 0, At(IDC_GROUPBOX1), 0, 0, nullptr},
+    {IDC_SPLITBUT, WC_BUTTONW, L"Splitten", kButton, 0, At(IDC_SPLITBUT), IDI_IMAGE_SPLIT, kHelpSplit,
      L"Splitten|Teilt eine Datei in mehrere Segmente auf"},
-    {IDC_MERGEBUT, WC_BUTTONW, L"Zusammenführen", kButton, 0, 1, kHelpMerge,
+    {IDC_MERGEBUT, WC_BUTTONW, L"Zusammenführen", kButton, 0, At(IDC_MERGEBUT), IDI_IMAGE_MERGE, kHelpMerge,
      L"Zusaammenführen|Führt eine Datei aus mehreren Segmenten zusammen"},
-    {IDC_EINHEIT, WC_BUTTONW, L"Einheit", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, -1, kHelpSize,
-     L"Angabe der Segmentgröße in KBytes (1024 Bytes) oder MegaBytes (1048576 Bytes)"},
+    {IDC_EINHEIT, WC_BUTTONW, L"Einheit", kGroup, 0, At(IDC_EINHEIT), 0, kHelpSize, kUnitHint},
     {IDC_EINHEIT_KBYTE, WC_BUTTONW, L"KByte",
-     WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON | BS_NOTIFY, 0, -1,
-     kHelpSize, L"Angabe der Segmentgröße in KBytes (1024 Bytes) oder MegaBytes (1048576 Bytes)"},
-    {IDC_EINHEIT_MBYTE, WC_BUTTONW, L"MByte", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | BS_NOTIFY,
-     0, -1, kHelpSize,
-     L"Angabe der Segmentgröße in KBytes (1024 Bytes) oder MegaBytes (1048576 Bytes)"},
-    {IDC_BITBTN1, WC_BUTTONW, L"&Hilfe", kButton, 0, 3, 0, L"Hilf|Ruft die Hilfe auf"},
-    {IDC_GELPBUT, WC_BUTTONW, L"&Info", kButton, 0, 4, 0,
+     WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON | BS_NOTIFY, 0, At(IDC_EINHEIT_KBYTE), 0,
+     kHelpSize, kUnitHint},
+    {IDC_EINHEIT_MBYTE, WC_BUTTONW, L"MByte", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | BS_NOTIFY, 0,
+     At(IDC_EINHEIT_MBYTE), 0, kHelpSize, kUnitHint},
+    {IDC_BITBTN1, WC_BUTTONW, L"&Hilfe", kButton, 0, At(IDC_BITBTN1), IDI_IMAGE_HELP, 0, L"Hilf|Ruft die Hilfe auf"},
+    {IDC_GELPBUT, WC_BUTTONW, L"&Info", kButton, 0, At(IDC_GELPBUT), IDI_IMAGE_INFO, 0,
      L"Info|Ruft einen Dialog mit Programminformationen auf"},
     {IDC_LABEL1, WC_STATICW, L"Größe eines Segements",
-     WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY, 0, -1, kHelpSize,
-     L"Segmentgröße|Größe einer Datei in Kbyte oder Mbyte"},
+     WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY, 0, At(IDC_LABEL1), 0, kHelpSize,
+     kSizeHint},
     {IDC_SEGMENTSIZE, WC_EDITW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | ES_RIGHT | ES_AUTOHSCROLL,
-     WS_EX_CLIENTEDGE, -1, kHelpSize, L"Segmentgröße|Größe einer Datei in Kbyte oder Mbyte"},
-    {IDC_BITBTN2, WC_BUTTONW, L"Zielverzeichnis", kButton, 0, 0, kHelpTarget,
+     WS_EX_CLIENTEDGE, At(IDC_SEGMENTSIZE), 0, kHelpSize, kSizeHint},
+    {IDC_BITBTN2, WC_BUTTONW, L"Zielverzeichnis", kButton, 0, At(IDC_BITBTN2), IDI_IMAGE_TARGET, kHelpTarget,
      L"Zielverzeichnis|Setzt das Verzeichnis in dem die Segmente abgelegt werden"},
     // The window's default button: Enter on a control that is no button.
-    {IDC_BEENDENBUTTON, WC_BUTTONW, L"Beenden",
-     (kButton & ~static_cast<DWORD>(BS_PUSHBUTTON)) | BS_DEFPUSHBUTTON, 0, 5, 0,
-     L"Beenden|Beendet das Programm"},
+    {IDC_BEENDENBUTTON, WC_BUTTONW, L"Beenden", (kButton & ~static_cast<DWORD>(BS_PUSHBUTTON)) | BS_DEFPUSHBUTTON, 0,
+     At(IDC_BEENDENBUTTON), IDI_IMAGE_EXIT, 0, L"Beenden|Beendet das Programm"},
     // Disabled until a split has run to its end.
-    {IDC_BATCHFILEBUTTON, WC_BUTTONW, L"Batch Datei", kButton | WS_DISABLED, 0, 6, kHelpBatch,
-     L"Batch Datei|Erzeugt eine Batchdatei die die Segmente zusammenführt"},
-    {IDC_INSTALLBUTTON, WC_BUTTONW, L"&Installieren", kButton, 0, 8, kHelpInstall,
-     L"Installieren|Intsallieren als Explorer-Erweiterung"},
+    {IDC_BATCHFILEBUTTON, WC_BUTTONW, L"Batch Datei", kButton | WS_DISABLED, 0, At(IDC_BATCHFILEBUTTON),
+     IDI_IMAGE_BATCH, kHelpBatch, L"Batch Datei|Erzeugt eine Batchdatei die die Segmente zusammenführt"},
+    {IDC_INSTALLBUTTON, WC_BUTTONW, L"&Installieren", kButton, 0, At(IDC_INSTALLBUTTON), IDI_IMAGE_INSTALL,
+     kHelpInstall, L"Installieren|Intsallieren als Explorer-Erweiterung"},
     {IDC_LISTE, WC_LISTBOXW, L"",
-     WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY |
-         LBS_NOINTEGRALHEIGHT,
-     WS_EX_CLIENTEDGE, -1, 0, L"Erstellte Segmente"},
-    {IDC_PROGRESS, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 0, -1, 0, nullptr},
+     WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+     WS_EX_CLIENTEDGE, At(IDC_LISTE), 0, 0, L"Erstellte Segmente"},
+    {IDC_PROGRESS, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 0, At(IDC_PROGRESS), 0, 0, nullptr},
 };
-
-// The button images, by index; 7 is kept for a button to come.
-constexpr int kImageIcons[] = {IDI_IMAGE_TARGET,  IDI_IMAGE_MERGE, IDI_IMAGE_SPLIT,
-                               IDI_IMAGE_HELP,    IDI_IMAGE_INFO,  IDI_IMAGE_EXIT,
-                               IDI_IMAGE_BATCH,   IDI_IMAGE_SPARE, IDI_IMAGE_INSTALL};
-
-const ControlEntry* EntryOf(int id) noexcept {
-  for (const ControlEntry& entry : kControls) {
-    if (entry.id == id) return &entry;
-  }
-  return nullptr;
-}
-
-[[noreturn]] void ThrowLastError(const char* what) {
-  throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), what);
-}
 
 // The standard error handle, when the program has one (started from a
 // console or with redirected output).
@@ -121,6 +109,15 @@ Box FitLabel(HWND label, HFONT font, Box box, int dpi) {
   return box;
 }
 
+// The buttons whose click runs a command as it is.
+constexpr ClickHandler<MainCommands> kCommandButtons[] = {
+    {IDC_BITBTN2, &MainCommands::BitBtn2Click},
+    {IDC_SPLITBUT, &MainCommands::Splitbutclick},
+    {IDC_MERGEBUT, &MainCommands::Mergebutclick},
+    {IDC_BATCHFILEBUTTON, &MainCommands::BatchfileButtonClick},
+    {IDC_BITBTN1, &MainCommands::Gelpbutclick},
+};
+
 }  // namespace
 
 std::vector<std::wstring> DroppedPaths(HDROP drop) {
@@ -136,51 +133,15 @@ std::vector<std::wstring> DroppedPaths(HDROP drop) {
   return paths;
 }
 
-namespace {
-
-std::wstring ModulePath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return L"Parcella.exe";
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
+MainWindow::MainWindow(std::wstring ini_file_name, std::wstring temp_dir)
+    : DialogWindow(kFrame, kControls, nullptr),
+      form_(std::move(ini_file_name), std::move(temp_dir), *this, *this, *this),
+      commands_(form_, *this, *this, dialogs_, ExecutablePath()) {
+  dialogs_.SetHelpFile(commands_.help_file());
 }
 
-}  // namespace
-
-MainWindow::MainWindow(std::wstring ini_file_name, std::wstring temp_dir)
-    : form_(std::move(ini_file_name), std::move(temp_dir), *this, *this, *this),
-      dialogs_(nullptr),
-      commands_(form_, *this, *this, dialogs_, ModulePath()),
-      hints_(kHintShown) {}
-
 void MainWindow::Create(HINSTANCE instance) {
-  WNDCLASSEXW window_class{};
-  window_class.hInstance = instance;
-  window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  window_class.lpszClassName = kClassName;
-  window_class.hIcon = static_cast<HICON>(
-      ::LoadImageW(instance, MAKEINTRESOURCEW(IDI_PARCELLA), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
-  window_class.hIconSm = static_cast<HICON>(::LoadImageW(
-      instance, MAKEINTRESOURCEW(IDI_PARCELLA), IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
-      ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-  RegisterWindowClass(window_class);
-
-  CreateHwnd(kExStyle, kClassName, kMainCaption, kStyle, nullptr, instance);
-  dialogs_.SetOwner(hwnd());
-  CreateChildren(instance);
-  CreateHints();
-  SetUnitIndex(1);
-  ApplyDpi(::GetDpiForWindow(hwnd()));
-  PlaceCentred();
-  ShowProgress();
-  last_focus_ = Child(IDC_SPLITBUT);
+  CreateWindowAndControls(instance, kMainCaption);
   ::DragAcceptFiles(hwnd(), TRUE);
   // The taskbar tells when the button exists; an elevated program must let
   // that message in from the shell.
@@ -190,13 +151,7 @@ void MainWindow::Create(HINSTANCE instance) {
   }
 }
 
-void MainWindow::CreateChildren(HINSTANCE instance) {
-  for (const ControlEntry& entry : kControls) {
-    const HWND created = ::CreateWindowExW(
-        entry.ex_style, entry.window_class, entry.caption, entry.style, 0, 0, 0, 0, hwnd(),
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)), instance, nullptr);
-    if (created == nullptr) ThrowLastError("CreateWindowExW");
-  }
+void MainWindow::OnControlsCreated() {
   // The frames go to the bottom and clip what lies above them, so they
   // can never paint over the controls they hold. The tab order does not
   // change: they take no focus.
@@ -208,47 +163,19 @@ void MainWindow::CreateChildren(HINSTANCE instance) {
   const HWND size = Child(IDC_SEGMENTSIZE);
   ::SendMessageW(size, EM_SETLIMITTEXT, 12, 0);
   ::SetWindowSubclass(size, &MainWindow::SizeFieldProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  SetUnitIndex(1);
+  ShowProgress();
 }
 
-// One balloon per control with a hint (see BalloonHints).
-void MainWindow::CreateHints() {
-  for (const ControlEntry& entry : kControls) {
-    if (entry.hint != nullptr) hints_.Add(hwnd(), entry.id, entry.hint);
-  }
+Box MainWindow::FitControl(const ControlSpec& spec, HWND control, HFONT font, Box box, int dpi) {
+  return spec.id == IDC_LABEL1 ? FitLabel(control, font, box, dpi) : box;
 }
 
-// Font, places, images and icons for the resolution of the window's
-// screen. The new font goes to the controls before the old one is deleted.
-void MainWindow::ApplyDpi(UINT dpi) {
-  dpi_ = dpi;
-  unique_hfont font = DialogFont(dpi);
-  for (const ControlEntry& entry : kControls) {
-    const HWND control = Child(entry.id);
-    if (font) ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
-    std::optional<Box> box = MainClientBox(entry.id, static_cast<int>(dpi));
-    if (!box) continue;
-    if (entry.id == IDC_LABEL1) box = FitLabel(control, font.get(), *box, static_cast<int>(dpi));
-    ::SetWindowPos(control, nullptr, box->x, box->y, box->width, box->height,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-  if (font) font_ = std::move(font);
-  LoadImages(dpi);
+// The window's icons drawn for the resolution, and the list's scroll
+// width in the new font.
+void MainWindow::OnDpiApplied(UINT dpi) {
   LoadIcons(dpi);
-  hints_.Place(hwnd(), dpi);
   UpdateListExtent();
-}
-
-// Each button gets a list of its own.
-void MainWindow::LoadImages(UINT dpi) {
-  const HINSTANCE instance = reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(hwnd(), GWLP_HINSTANCE));
-  std::vector<unique_himagelist> lists;
-  for (const ControlEntry& entry : kControls) {
-    if (entry.image < 0) continue;
-    unique_himagelist list = AttachButtonImage(Child(entry.id), instance, kImageIcons[entry.image], dpi);
-    if (list) lists.push_back(std::move(list));
-  }
-  // The buttons hold the new lists now; the old ones can go.
-  image_lists_ = std::move(lists);
 }
 
 void MainWindow::LoadIcons(UINT dpi) {
@@ -264,23 +191,6 @@ void MainWindow::LoadIcons(UINT dpi) {
   if (small) ::SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
   if (big) icon_big_ = std::move(big);
   if (small) icon_small_ = std::move(small);
-}
-
-// The frame around the scaled client area, centred on the screen that
-// holds the window; the caption stays on the screen when the window is
-// taller than it.
-void MainWindow::PlaceCentred() {
-  const SIZE frame = FrameSize(kMainClientWidth, kMainClientHeight, kStyle, kExStyle, dpi_);
-  const int width = frame.cx;
-  const int height = frame.cy;
-
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  ::GetMonitorInfoW(::MonitorFromWindow(hwnd(), MONITOR_DEFAULTTOPRIMARY), &monitor);
-  const RECT& screen = monitor.rcMonitor;
-  const int x = screen.left + (screen.right - screen.left - width) / 2;
-  const int y = std::max(screen.top, screen.top + (screen.bottom - screen.top - height) / 2);
-  ::SetWindowPos(hwnd(), nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void MainWindow::Start(const std::wstring& command_line) {
@@ -301,7 +211,11 @@ void MainWindow::Start(const std::wstring& command_line) {
 void MainWindow::Show(int show_command) {
   ::ShowWindow(hwnd(), show_command);
   ::UpdateWindow(hwnd());
-  if (::GetActiveWindow() == hwnd()) FocusWithoutChoosing(last_focus_);
+  if (::GetActiveWindow() == hwnd()) RestoreFocus(remembered_focus());
+}
+
+void MainWindow::RunMessageLoop() {
+  RunMessages([this](MSG& message) { return PreTranslate(message); }, nullptr, QueueWait::ForMore, false);
 }
 
 int MainWindow::ExitStatus() const noexcept {
@@ -314,15 +228,7 @@ int MainWindow::ExitStatus() const noexcept {
 template <typename Command>
 void MainWindow::RunCommand(Command&& command) noexcept {
   ++running_;
-  try {
-    std::forward<Command>(command)();
-  } catch (const std::exception& error) {
-    failed_ = true;
-    dialogs_.ShowErrorReport(error);
-  } catch (...) {
-    failed_ = true;
-    ShowCurrentErrorReport(::IsWindowVisible(hwnd()) ? hwnd() : nullptr);
-  }
+  Guarded(std::forward<Command>(command));
   --running_;
   if (running_ != 0) return;
   // A run the command left open failed or was cancelled.
@@ -330,12 +236,15 @@ void MainWindow::RunCommand(Command&& command) noexcept {
   if (std::exchange(close_pending_, false)) ::PostMessageW(hwnd(), WM_CLOSE, 0, 0);
 }
 
+void MainWindow::OnCommandError(const std::exception& error) noexcept {
+  failed_ = true;
+  dialogs_.ShowErrorReport(error);
+}
+
 void MainWindow::OnUncaughtException() noexcept {
   failed_ = true;
   ShowCurrentErrorReport(::IsWindowVisible(hwnd()) ? hwnd() : nullptr);
 }
-
-HWND MainWindow::Child(int id) const noexcept { return ::GetDlgItem(hwnd(), id); }
 
 // ---- ProgressView ----
 
@@ -353,9 +262,9 @@ void MainWindow::AddToList(const std::wstring& name) {
 void MainWindow::UpdateListExtent() {
   const HWND list = Child(IDC_LISTE);
   const int count = static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0));
-  const HDC dc = ::GetDC(list);
-  if (dc == nullptr) return;
-  const HGDIOBJ old = font_ ? ::SelectObject(dc, font_.get()) : nullptr;
+  const WindowDc dc(list);
+  if (!dc) return;
+  const SelectedObject selected(dc.get(), font());
   int widest = 0;
   std::wstring item;
   for (int i = 0; i < count; ++i) {
@@ -364,12 +273,10 @@ void MainWindow::UpdateListExtent() {
     item.assign(static_cast<std::size_t>(length) + 1, L'\0');
     ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item.data()));
     SIZE extent{};
-    ::GetTextExtentPoint32W(dc, item.c_str(), static_cast<int>(length), &extent);
+    ::GetTextExtentPoint32W(dc.get(), item.c_str(), static_cast<int>(length), &extent);
     widest = std::max(widest, static_cast<int>(extent.cx));
   }
-  if (old != nullptr) ::SelectObject(dc, old);
-  ::ReleaseDC(list, dc);
-  const int padding = ScaleForDpi(6, static_cast<int>(dpi_));
+  const int padding = ScaleForDpi(6, static_cast<int>(dpi()));
   ::SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest > 0 ? widest + padding : 0), 0);
 }
 
@@ -413,12 +320,8 @@ void MainWindow::Update() {
 // go on, the commands turn away a second copy themselves, and Escape asks
 // whether to stop the copy.
 void MainWindow::ProcessMessages() {
-  pumping_ = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{pumping_};
-  PumpPendingMessages([this](MSG& message) { return PreTranslate(message); });
+  const FlagScope pumping(pumping_);
+  PumpPending();
 }
 
 bool MainWindow::CancelRequested() { return cancel_.requested(); }
@@ -433,8 +336,8 @@ void MainWindow::FocusControl(FocusTarget target) {
   } else {
     control = Child(UnitIndex() == 1 ? IDC_EINHEIT_MBYTE : IDC_EINHEIT_KBYTE);
   }
-  last_focus_ = control;
-  FocusWithoutChoosing(control);
+  RememberFocus(control);
+  RestoreFocus(control);
 }
 
 // Windows checks an automatic radio button that gains the focus other than
@@ -442,7 +345,7 @@ void MainWindow::FocusControl(FocusTarget target) {
 // KByte by itself. For the move the button is a plain radio button, whose
 // check only its owner sets, and the owner's click notification changes
 // nothing here; whatever still changed the choice is put back afterwards.
-void MainWindow::FocusWithoutChoosing(HWND control) {
+void MainWindow::RestoreFocus(HWND control) {
   const LONG_PTR style = ::GetWindowLongPtrW(control, GWL_STYLE);
   const bool automatic = (style & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
   const std::int32_t unit = UnitIndex();
@@ -601,119 +504,30 @@ void MainWindow::RestoreSizeField() {
   const auto end = static_cast<LPARAM>(taken.size());
   ::SendMessageW(field, EM_SETSEL, static_cast<WPARAM>(end), end);
 }
+// ---- Keys and messages ----
 
-// ---- Keys ----
-
-// Enter off a button presses "Beenden"; Alt with a letter presses the first
-// button in the tab order that underlines it: "&Info" before
-// "&Installieren".
-bool MainWindow::PreTranslate(MSG& message) noexcept {
-  try {
-    const DialogKeys keys{
-        IDC_BEENDENBUTTON,
-        [this](HWND focus) {
-          if (pumping_) {
-            cancel_.Ask();
-          } else if (focus == Child(IDC_SEGMENTSIZE)) {
-            RestoreSizeField();
-          }
-        },
-        [this](HWND focus) { OnHelpKey(focus != nullptr && ::IsChild(hwnd(), focus) ? ::GetDlgCtrlID(focus) : 0); },
-    };
-    return TranslateDialogKeys(hwnd(), message, keys);
-  } catch (...) {
-    return false;
+// Escape during a copy asks whether to stop it; in the size field it gives
+// the field back the value it last took.
+void MainWindow::OnEscape(HWND focus) {
+  if (pumping_) {
+    cancel_.Ask();
+  } else if (focus == Child(IDC_SEGMENTSIZE)) {
+    RestoreSizeField();
   }
 }
 
-void MainWindow::OnHelpKey(int control_id) {
-  const ControlEntry* entry = EntryOf(control_id);
-  if (entry == nullptr || entry->help_context == 0) return;
-  commands_.HelpForContext(entry->help_context);
-}
-
-// ---- Messages ----
-
-LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
-  if (BalloonHints::IsMouseMessage(message)) hints_.Relay(hwnd(), message, wparam, lparam);
-  switch (message) {
-    case WM_COMMAND:
-      OnCommand(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam));
-      return 0;
-    case DM_GETDEFID:
-      return MAKELRESULT(IDC_BEENDENBUTTON, DC_HASDEFID);
-    case WM_ACTIVATE:
-      OnActivate(LOWORD(wparam) != WA_INACTIVE);
-      return 0;
-    case WM_SETFOCUS:
-      if (last_focus_ != nullptr && ::IsWindow(last_focus_)) FocusWithoutChoosing(last_focus_);
-      return 0;
-    case WM_HELP: {
-      const auto* info = reinterpret_cast<const HELPINFO*>(lparam);
-      if (info != nullptr && info->iContextType == HELPINFO_WINDOW) OnHelpKey(info->iCtrlId);
-      return TRUE;
-    }
-    case WM_CLOSE:
-      OnClose();
-      return 0;
-    case WM_DESTROY:
-      OnDestroy();
-      return 0;
-    case WM_DPICHANGED:
-      OnDpiChanged(LOWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
-      return 0;
-    case WM_DROPFILES:
-      OnDropFiles(reinterpret_cast<HDROP>(wparam));
-      return 0;
-    default:
-      if (message == taskbar_button_created_ && taskbar_button_created_ != 0) {
-        taskbar_.Attach(hwnd());
-        taskbar_feed_.ButtonCreated();
-        return 0;
-      }
-      return DefaultProc(message, wparam, lparam);
-  }
-}
-
-void MainWindow::OnCommand(int id, int code, HWND control) {
-  if (control == nullptr) return;  // IDCANCEL from Escape, menu or accelerator: nothing
-  switch (code) {
-    case BN_CLICKED:
-      OnClick(id);
-      break;
-    case BN_SETFOCUS:
-    case EN_SETFOCUS:
-    case LBN_SETFOCUS:
-      last_focus_ = control;
-      // A focused push button shows the default frame, as Enter would
-      // press it; elsewhere "Beenden" shows it.
-      ShowDefaultButton(hwnd(), control, IDC_BEENDENBUTTON);
-      break;
-    default:
-      break;
-  }
+// F1 on a control shows its topic; a control without one shows nothing.
+void MainWindow::OnHelp(int control_id) {
+  const int context = HelpContextOf(control_id);
+  if (context != 0) commands_.HelpForContext(context);
 }
 
 void MainWindow::OnClick(int id) {
+  if (const auto command = HandlerOf(kCommandButtons, id)) {
+    RunCommand([this, command] { (commands_.*command)(); });
+    return;
+  }
   switch (id) {
-    case IDC_BITBTN2:
-      RunCommand([this] { commands_.BitBtn2Click(); });
-      break;
-    case IDC_SPLITBUT:
-      RunCommand([this] { commands_.Splitbutclick(); });
-      break;
-    case IDC_MERGEBUT:
-      RunCommand([this] { commands_.Mergebutclick(); });
-      break;
-    case IDC_BATCHFILEBUTTON:
-      RunCommand([this] { commands_.BatchfileButtonClick(); });
-      break;
-    case IDC_BITBTN1:
-      RunCommand([this] {
-        commands_.Gelpbutclick();
-        dialogs_.SetHelpFile(commands_.help_file());
-      });
-      break;
     case IDC_BEENDENBUTTON:
       commands_.BeendenButtonClick();
       break;
@@ -727,7 +541,7 @@ void MainWindow::OnClick(int id) {
       break;
     case IDC_INSTALLBUTTON:
       RunCommand([this] {
-        Win32Installer installer(ModulePath());
+        Win32Installer installer(ExecutablePath());
         commands_.InstallbuttonClick(installer);
       });
       break;
@@ -752,19 +566,6 @@ void MainWindow::ShowInfoDialog() {
   dialog.ShowModal(L"Parcella");
 }
 
-// The focus leaves with the window and comes back to the same control.
-void MainWindow::OnActivate(bool active) {
-  const HWND focus = ::GetFocus();
-  if (!active) {
-    if (focus != nullptr && ::IsChild(hwnd(), focus)) last_focus_ = focus;
-    return;
-  }
-  if (last_focus_ == nullptr || !::IsWindow(last_focus_) || !::IsWindowEnabled(last_focus_)) {
-    last_focus_ = Child(IDC_SPLITBUT);
-  }
-  FocusWithoutChoosing(last_focus_);
-}
-
 // A copy in progress runs to its end; the window closes after it. No
 // DestroyWindow while a command is on the stack.
 void MainWindow::OnClose() {
@@ -775,14 +576,22 @@ void MainWindow::OnClose() {
   ::DestroyWindow(hwnd());
 }
 
-void MainWindow::OnDestroy() noexcept {
-  try {
-    form_.FormDestroy();
-  } catch (...) {
-    failed_ = true;
-    ShowCurrentErrorReport(nullptr);
+LRESULT MainWindow::OnOtherMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_DESTROY:
+      OnDestroy();
+      return 0;
+    case WM_DROPFILES:
+      OnDropFiles(reinterpret_cast<HDROP>(wparam));
+      return 0;
+    default:
+      if (message == taskbar_button_created_ && taskbar_button_created_ != 0) {
+        taskbar_.Attach(hwnd());
+        taskbar_feed_.ButtonCreated();
+        return 0;
+      }
+      return DefaultProc(message, wparam, lparam);
   }
-  ::PostQuitMessage(ExitStatus());
 }
 
 // Files dropped from the Explorer. During a copy (the unattended one
@@ -798,11 +607,14 @@ void MainWindow::OnDropFiles(HDROP drop) {
   RunCommand([&] { commands_.DropFiles(paths); });
 }
 
-void MainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
-  ApplyDpi(dpi);
-  ::SetWindowPos(hwnd(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-  hints_.Place(hwnd(), dpi);
+void MainWindow::OnDestroy() noexcept {
+  try {
+    form_.FormDestroy();
+  } catch (...) {
+    failed_ = true;
+    ShowCurrentErrorReport(nullptr);
+  }
+  ::PostQuitMessage(ExitStatus());
 }
 
 }  // namespace parcella

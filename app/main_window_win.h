@@ -5,11 +5,11 @@
 #pragma once
 
 #include <windows.h>
-#include <commctrl.h>
 #include <shellapi.h>
 
-#include <array>
+#include <chrono>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -19,17 +19,15 @@
 #include "app/pacer.h"
 #include "app/taskbar_progress.h"
 #include "app/taskbar_win.h"
-#include "ui/controls_win.h"
-#include "ui/dialog_service_win.h"
+#include "ui/dialog_window_win.h"
 #include "ui/handles_win.h"
-#include "ui/window_base_win.h"
 
 namespace parcella {
 
 // The paths of a drop, in the order the Explorer gives them.
 std::vector<std::wstring> DroppedPaths(HDROP drop);
 
-class MainWindow final : public WindowBase<MainWindow>,
+class MainWindow final : public DialogWindow<MainWindow>,
                          public MainView,
                          public SettingsHolders,
                          public AppHost {
@@ -46,12 +44,8 @@ class MainWindow final : public WindowBase<MainWindow>,
   void Start(const std::wstring& command_line);
   // Shows the window with the focus on "Splitten".
   void Show(int show_command);
-
-  // The keyboard of the window for a message taken from the queue: Tab,
-  // Enter, Escape, Alt with a letter and F1. True when the message has
-  // been handled and must not be dispatched. Every loop that pumps the
-  // program's messages calls it, the one of a running copy too.
-  bool PreTranslate(MSG& message) noexcept;
+  // The program's message loop, until the window has gone.
+  void RunMessageLoop();
 
   // 0 done or closed normally, 1 the unattended mode refused its input,
   // 2 an error was reported at some point of the run, 3 the user cancelled
@@ -86,9 +80,21 @@ class MainWindow final : public WindowBase<MainWindow>,
   void Terminate() override;
 
  private:
+  friend class DialogWindow<MainWindow>;
   friend class WindowBase<MainWindow>;
 
-  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  // The window's hooks (see DialogWindow).
+  void OnControlsCreated();
+  Box FitControl(const ControlSpec& spec, HWND control, HFONT font, Box box, int dpi);
+  void OnDpiApplied(UINT dpi);
+  void OnClick(int id);
+  void OnEscape(HWND focus);
+  void OnHelp(int control_id);
+  void OnClose();
+  // Gives `control` the focus without choosing a unit on the way.
+  void RestoreFocus(HWND control);
+  LRESULT OnOtherMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  void OnCommandError(const std::exception& error) noexcept;
   void OnUncaughtException() noexcept;
 
   // Runs a command: errors that leave it are reported, and a close asked
@@ -97,29 +103,13 @@ class MainWindow final : public WindowBase<MainWindow>,
   void RunCommand(Command&& command) noexcept;
   bool Running() const noexcept { return running_ > 0; }
 
-  void CreateChildren(HINSTANCE instance);
-  void CreateHints();
-  void ApplyDpi(UINT dpi);
-  void LoadImages(UINT dpi);
   void LoadIcons(UINT dpi);
-  void PlaceCentred();
   void ShowProgress();
   void UpdateListExtent();
-  HWND Child(int id) const noexcept;
-
-  void OnCommand(int id, int code, HWND control);
-  void OnClick(int id);
   void ShowInfoDialog();
-  void OnActivate(bool active);
-  void OnHelpKey(int control_id);
-  void OnClose();
   void OnDestroy() noexcept;
-  void OnDpiChanged(UINT dpi, const RECT& suggested);
   void OnDropFiles(HDROP drop);
-
   void UpdateUnitTabStop();
-  // Gives `control` the focus without choosing a unit on the way.
-  void FocusWithoutChoosing(HWND control);
 
   // The size field: what it holds when it last took its value, and the
   // filter that keeps its text a whole number.
@@ -130,7 +120,6 @@ class MainWindow final : public WindowBase<MainWindow>,
   void RestoreSizeField();
 
   ParcellaMainForm form_;
-  Win32DialogService dialogs_;
   MainCommands commands_;
   CopyCancel cancel_{dialogs_};
   Win32Taskbar taskbar_;
@@ -141,19 +130,14 @@ class MainWindow final : public WindowBase<MainWindow>,
   Pacer paint_pacer_{std::chrono::milliseconds(30)};
   UINT taskbar_button_created_ = 0;
 
-  unique_hfont font_;
   unique_hicon icon_big_;
   unique_hicon icon_small_;
-  std::vector<unique_himagelist> image_lists_;
-  BalloonHints hints_;
-  UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
-  HWND last_focus_ = nullptr;
   std::wstring size_taken_;
   std::int64_t progress_total_ = 0;
   std::int64_t progress_done_ = 0;
   int running_ = 0;
-  bool pumping_ = false;     // a copy is handling the window's messages
-  bool paint_due_ = true;    // the last position is to be painted
+  bool pumping_ = false;   // a copy is handling the window's messages
+  bool paint_due_ = true;  // the last position is to be painted
   bool close_pending_ = false;
   bool cancelled_ = false;
   bool refused_ = false;

@@ -6,7 +6,10 @@
 
 namespace parcella {
 
-// The running program's full path.
+// The running program's full path. Raises std::system_error when the
+// system cannot tell it (Windows): the settings, the help file and the
+// Explorer integration all hang on it, and a made-up name would put them
+// in the wrong place.
 std::wstring ExecutablePath();
 
 // The per-user settings folder, ending in a separator, created with any

@@ -1,6 +1,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <system_error>
+
 #include "engine/file_system.h"
 #include "engine/segment_set.h"
 #include "shell/dirscan.h"
@@ -41,6 +43,9 @@ std::wstring ExecutablePath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) {
+      throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), "GetModuleFileNameW");
+    }
     if (n < path.size()) {
       path.resize(n);
       return path;

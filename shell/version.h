@@ -56,6 +56,10 @@ bool GetVersionString(const std::wstring& path, std::wstring& text);
 bool GetVersionNumber(const std::wstring& path, std::wstring_view decimal_separator,
                       double& number);
 
+// The user's decimal separator; empty when the locale cannot tell, which
+// makes both readings of the version number fail.
+std::wstring UserDecimalSeparator();
+
 // The class of the user's default language (see UiLanguageFromLangId).
 unsigned UiLanguage();
 #endif

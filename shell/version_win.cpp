@@ -6,10 +6,7 @@
 #include "shell/version.h"
 
 namespace parcella {
-namespace {
 
-// The user's decimal separator; empty when the locale cannot tell, which
-// makes both readings of the version number fail.
 std::wstring UserDecimalSeparator() {
   wchar_t separator[8] = {};
   if (::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator,
@@ -18,8 +15,6 @@ std::wstring UserDecimalSeparator() {
   }
   return separator;
 }
-
-}  // namespace
 
 std::optional<FileVersion> ReadFileVersion(const std::wstring& path) {
   DWORD ignored = 0;

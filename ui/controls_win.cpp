@@ -29,8 +29,8 @@ constexpr int kButtonEdge = 3;
 void AddGreyed(HIMAGELIST list, HICON icon, int side) {
   ICONINFO info{};
   if (!::GetIconInfo(icon, &info)) return;
-  unique_handle<HBITMAP, GdiObjectCloser> color(info.hbmColor);
-  unique_handle<HBITMAP, GdiObjectCloser> mask(info.hbmMask);
+  const unique_hbitmap color(info.hbmColor);
+  const unique_hbitmap mask(info.hbmMask);
   if (!color) return;
 
   BITMAPINFO format{};
@@ -41,9 +41,10 @@ void AddGreyed(HIMAGELIST list, HICON icon, int side) {
   format.bmiHeader.biBitCount = 32;
   format.bmiHeader.biCompression = BI_RGB;
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(side) * side);
-  const HDC screen = ::GetDC(nullptr);
-  const int lines = ::GetDIBits(screen, color.get(), 0, side, pixels.data(), &format, DIB_RGB_COLORS);
-  ::ReleaseDC(nullptr, screen);
+  int lines = 0;
+  if (const WindowDc screen(nullptr); screen) {
+    lines = ::GetDIBits(screen.get(), color.get(), 0, side, pixels.data(), &format, DIB_RGB_COLORS);
+  }
   if (lines != side) return;
 
   for (std::uint32_t& pixel : pixels) {
@@ -54,7 +55,7 @@ void AddGreyed(HIMAGELIST list, HICON icon, int side) {
     pixel = ((alpha / 2) << 24) | (grey << 16) | (grey << 8) | grey;
   }
   void* bits = nullptr;
-  unique_handle<HBITMAP, GdiObjectCloser> greyed(
+  const unique_hbitmap greyed(
       ::CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!greyed || bits == nullptr) return;
   std::copy(pixels.begin(), pixels.end(), static_cast<std::uint32_t*>(bits));
@@ -64,15 +65,13 @@ void AddGreyed(HIMAGELIST list, HICON icon, int side) {
 // `text` in `font` on `control`: its width plus one pixel and the font's
 // line height.
 std::optional<SIZE> MeasureText(HWND control, HFONT font, const std::wstring& text) {
-  const HDC dc = ::GetDC(control);
-  if (dc == nullptr) return std::nullopt;
-  const HGDIOBJ old = font != nullptr ? ::SelectObject(dc, font) : nullptr;
+  const WindowDc dc(control);
+  if (!dc) return std::nullopt;
+  const SelectedObject selected(dc.get(), font);
   SIZE extent{};
   TEXTMETRICW metrics{};
-  const bool measured = ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent) &&
-                        ::GetTextMetricsW(dc, &metrics);
-  if (old != nullptr) ::SelectObject(dc, old);
-  ::ReleaseDC(control, dc);
+  const bool measured = ::GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &extent) &&
+                        ::GetTextMetricsW(dc.get(), &metrics);
   if (!measured) return std::nullopt;
   return SIZE{extent.cx + 1, metrics.tmHeight};
 }
@@ -220,11 +219,21 @@ bool TranslateDialogKeys(HWND window, MSG& message, const DialogKeys& keys) {
   return ::IsDialogMessageW(window, &message) != FALSE;
 }
 
-void PumpPendingMessages(const std::function<bool(MSG&)>& pre_translate) {
+void RunMessages(const std::function<bool(MSG&)>& pre_translate, const std::function<bool()>& done, QueueWait wait,
+                 bool repost_quit) {
   MSG message;
-  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      ::PostQuitMessage(static_cast<int>(message.wParam));
+  while (!done || !done()) {
+    bool quit = false;
+    if (wait == QueueWait::ForMore) {
+      const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+      if (got == -1) return;
+      quit = got == 0;
+    } else {
+      if (!::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) return;
+      quit = message.message == WM_QUIT;
+    }
+    if (quit) {
+      if (repost_quit) ::PostQuitMessage(static_cast<int>(message.wParam));
       return;
     }
     if (pre_translate(message)) continue;

@@ -14,17 +14,9 @@
 #include <vector>
 
 #include "ui/handles_win.h"
+#include "ui/layout.h"
 
 namespace parcella {
-
-struct ImageListCloser {
-  static void Close(HIMAGELIST list) noexcept { ::ImageList_Destroy(list); }
-};
-struct IconCloser {
-  static void Close(HICON icon) noexcept { ::DestroyIcon(icon); }
-};
-using unique_himagelist = unique_handle<HIMAGELIST, ImageListCloser>;
-using unique_hicon = unique_handle<HICON, IconCloser>;
 
 // Tahoma 8 pt at `dpi`: the font the layouts were drawn for (a 13-pixel
 // line at 96 DPI). Null when it cannot be made; the controls then keep
@@ -36,6 +28,11 @@ unique_hfont DialogFont(UINT dpi);
 SIZE FrameSize(int client_width, int client_height, DWORD style, DWORD ex_style, UINT dpi);
 
 std::wstring WindowText(HWND window);
+
+constexpr Box BoxOf(const RECT& rect) noexcept {
+  return Box{static_cast<int>(rect.left), static_cast<int>(rect.top), static_cast<int>(rect.right - rect.left),
+             static_cast<int>(rect.bottom - rect.top)};
+}
 
 // The size of a static text's caption in `font` (null: the control's
 // own): its width plus one pixel and the font's line height. Nothing when
@@ -75,10 +72,15 @@ struct DialogKeys {
 // message has been handled and must not be dispatched.
 bool TranslateDialogKeys(HWND window, MSG& message, const DialogKeys& keys);
 
-// Dispatches the messages waiting in the thread's queue, each first offered
-// to `pre_translate`. A WM_QUIT ends it and is posted again, so that the
-// program's own loop still sees it.
-void PumpPendingMessages(const std::function<bool(MSG&)>& pre_translate);
+// The program's one message loop: dispatches the thread's messages, each
+// first offered to `pre_translate`, until `done` (asked before each
+// message; may be empty) says so or WM_QUIT arrives. `wait` ForMore waits
+// for the next message; UntilEmpty returns once the queue is empty (a
+// command that works while the window stays usable). With `repost_quit` a
+// WM_QUIT is posted again, so that an outer loop still sees it.
+enum class QueueWait { ForMore, UntilEmpty };
+void RunMessages(const std::function<bool(MSG&)>& pre_translate, const std::function<bool()>& done, QueueWait wait,
+                 bool repost_quit);
 
 // Gives `button` the icon resource `icon_id` at the button image size for
 // `dpi`, one picture per button state, the disabled one greyed. The button

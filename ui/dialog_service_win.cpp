@@ -10,9 +10,12 @@
 #include <cwchar>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ui/error_report_win.h"
+#include "ui/handles_win.h"
+#include "ui/help_topics.h"
 #include "ui/help_win.h"
 #include "ui/message_box_win.h"
 
@@ -45,24 +48,6 @@ BoxIcon KindIcon(MsgKind kind) noexcept {
 }
 
 const wchar_t* NullWhenEmpty(const std::wstring& text) noexcept { return text.empty() ? nullptr : text.c_str(); }
-
-// The shell's folder browser in its resizable form needs a single-threaded
-// apartment with OLE for the edit box's autocompletion and drag and drop.
-class OleApartment {
- public:
-  OleApartment() noexcept : result_(::OleInitialize(nullptr)) {}
-  ~OleApartment() {
-    if (SUCCEEDED(result_)) ::OleUninitialize();
-  }
-  OleApartment(const OleApartment&) = delete;
-  OleApartment& operator=(const OleApartment&) = delete;
-
-  // False when the thread already lives in a multi-threaded apartment.
-  bool ok() const noexcept { return SUCCEEDED(result_); }
-
- private:
-  HRESULT result_;
-};
 
 struct PidlFree {
   void operator()(ITEMIDLIST* pidl) const noexcept { ::CoTaskMemFree(pidl); }
@@ -204,6 +189,30 @@ std::wstring PathOf(const ITEMIDLIST* pidl) {
   return path;
 }
 
+// The open or save dialog (`run`) set up in `dialog`, with `proposed` in
+// its file name box: the chosen file's full path, or nothing when
+// cancelled. A proposed name the dialog will not take (it would not open
+// at all) is dropped, and the dialog shows with an empty box instead.
+std::optional<std::wstring> RunFileDialog(OPENFILENAMEW& dialog, const std::wstring& proposed,
+                                          BOOL(WINAPI* run)(LPOPENFILENAMEW)) {
+  std::vector<wchar_t> file(kPathBufferLength, L'\0');
+  std::copy_n(proposed.begin(), std::min<std::size_t>(proposed.size(), file.size() - 1), file.begin());
+  dialog.lStructSize = sizeof dialog;
+  dialog.lpstrFile = file.data();
+  dialog.nMaxFile = static_cast<DWORD>(file.size());
+  if (!run(&dialog)) {
+    if (::CommDlgExtendedError() != FNERR_INVALIDFILENAME || file[0] == L'\0') return std::nullopt;
+    file[0] = L'\0';
+    if (!run(&dialog)) return std::nullopt;
+  }
+  return std::wstring(file.data());
+}
+
+// Both file dialogs: OFN_NOCHANGEDIR keeps the chosen folder from staying
+// the process's current folder, where it could not be removed while the
+// program runs.
+constexpr DWORD kFileDialogFlags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
+
 // TaskDialogIndirect exists only in version 6 of the common controls. An
 // import would keep the program from starting where the manifest did not
 // take effect; looked up, the command simply goes on without the dialog.
@@ -219,6 +228,11 @@ TaskDialogIndirectFn FindTaskDialog() noexcept {
 
 }  // namespace
 
+const std::wstring& Win32DialogService::help_file() const noexcept {
+  static const std::wstring unset(kHelpFileName);
+  return help_file_ != nullptr ? *help_file_ : unset;
+}
+
 HWND Win32DialogService::DialogOwner() const noexcept {
   if (owner_ != nullptr && ::IsWindow(owner_) && ::IsWindowVisible(owner_)) return owner_;
   return nullptr;
@@ -232,7 +246,7 @@ int Win32DialogService::MessageDlg(const std::wstring& text, MsgKind kind, MsgBu
   request.icon = KindIcon(kind);
   request.buttons = buttons == MsgButtons::YesNo ? BoxButtons::YesNo : BoxButtons::Ok;
   if (help_context != 0) {
-    request.on_help = [this, help_context] { ShowHelp(help_file_, help_context); };
+    request.on_help = [this, help_context] { ShowHelp(help_file(), help_context); };
   }
   switch (ShowMessageBox(DialogOwner(), request)) {
     case IDYES: return mrYes;
@@ -242,69 +256,45 @@ int Win32DialogService::MessageDlg(const std::wstring& text, MsgKind kind, MsgBu
 }
 
 bool Win32DialogService::ExecuteOpenDialog(OpenDialogState& state) {
-  std::vector<wchar_t> file(kPathBufferLength, L'\0');
-  std::copy_n(state.file_name.begin(), std::min<std::size_t>(state.file_name.size(), file.size() - 1),
-              file.begin());
-
   OPENFILENAMEW dialog{};
-  dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = DialogOwner();
   dialog.lpstrFilter = kOpenFilter;
   dialog.nFilterIndex = static_cast<DWORD>(std::max(state.filter_index, 1));
-  dialog.lpstrFile = file.data();
-  dialog.nMaxFile = static_cast<DWORD>(file.size());
   dialog.lpstrTitle = NullWhenEmpty(state.title);
   dialog.lpstrInitialDir = NullWhenEmpty(state.initial_dir);
   // No OFN_FILEMUSTEXIST: a typed name of a file that does not exist comes
-  // back, and the command reports it in its own words. OFN_NOCHANGEDIR
-  // keeps the chosen folder from staying the process's current folder,
-  // where it could not be removed while the program runs.
-  dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-
-  if (!::GetOpenFileNameW(&dialog)) {
-    // A previous name the dialog will not take (it would not open at all):
-    // show it empty instead.
-    if (::CommDlgExtendedError() != FNERR_INVALIDFILENAME || file[0] == L'\0') return false;
-    file[0] = L'\0';
-    if (!::GetOpenFileNameW(&dialog)) return false;
-  }
-  state.file_name = file.data();
+  // back, and the command reports it in its own words.
+  dialog.Flags = kFileDialogFlags | OFN_PATHMUSTEXIST;
+  std::optional<std::wstring> chosen = RunFileDialog(dialog, state.file_name, &::GetOpenFileNameW);
+  if (!chosen) return false;
+  state.file_name = std::move(*chosen);
   return true;
 }
 
 bool Win32DialogService::ExecuteSaveDialog(SaveDialogRequest& request) {
-  std::vector<wchar_t> file(kPathBufferLength, L'\0');
-  std::copy_n(request.file_name.begin(),
-              std::min<std::size_t>(request.file_name.size(), file.size() - 1), file.begin());
   // "name|pattern|name|pattern" becomes the double-zero-terminated list.
   std::wstring filter = request.filter;
   std::replace(filter.begin(), filter.end(), L'|', L'\0');
   filter.append(2, L'\0');
 
   OPENFILENAMEW dialog{};
-  dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = DialogOwner();
   dialog.lpstrFilter = filter.c_str();
   dialog.nFilterIndex = 1;
-  dialog.lpstrFile = file.data();
-  dialog.nMaxFile = static_cast<DWORD>(file.size());
   dialog.lpstrInitialDir = NullWhenEmpty(request.initial_dir);
   dialog.lpstrDefExt = NullWhenEmpty(request.default_extension);
-  // No overwrite prompt: an existing file is replaced, as asked. The
-  // chosen folder must not stay the process's current folder.
-  dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
-
-  if (!::GetSaveFileNameW(&dialog)) {
-    if (::CommDlgExtendedError() != FNERR_INVALIDFILENAME || file[0] == L'\0') return false;
-    file[0] = L'\0';
-    if (!::GetSaveFileNameW(&dialog)) return false;
-  }
-  request.file_name = file.data();
+  // No overwrite prompt: an existing file is replaced, as asked.
+  dialog.Flags = kFileDialogFlags;
+  std::optional<std::wstring> chosen = RunFileDialog(dialog, request.file_name, &::GetSaveFileNameW);
+  if (!chosen) return false;
+  request.file_name = std::move(*chosen);
   return true;
 }
 
 bool Win32DialogService::BrowseForFolder(const std::wstring& start, std::wstring& chosen) {
-  const OleApartment apartment;
+  // The folder browser in its resizable form needs a single-threaded
+  // apartment with OLE for the edit box's autocompletion and drag and drop.
+  const ComScope apartment{ComScope::WithOle{}};
   BrowseContext context;
   context.start = SelectablePath(start);
   std::wstring display_name(MAX_PATH, L'\0');

@@ -18,9 +18,11 @@ class Win32DialogService final : public DialogService {
   explicit Win32DialogService(HWND owner) noexcept : owner_(owner) {}
 
   void SetOwner(HWND owner) noexcept { owner_ = owner; }
-  // The help file that F1 in a message box opens; "Parcella.chm" until set.
-  void SetHelpFile(std::wstring help_file) noexcept { help_file_ = std::move(help_file); }
-  const std::wstring& help_file() const noexcept { return help_file_; }
+  // The help file that F1 in a message box opens, read where it is kept
+  // (the main window's commands) each time it is needed; kHelpFileName
+  // until set. `help_file` must outlive the service.
+  void SetHelpFile(const std::wstring& help_file) noexcept { help_file_ = &help_file; }
+  const std::wstring& help_file() const noexcept;
 
   int MessageDlg(const std::wstring& text, MsgKind kind, MsgButtons buttons, int help_context) override;
   bool ExecuteOpenDialog(OpenDialogState& state) override;
@@ -34,7 +36,7 @@ class Win32DialogService final : public DialogService {
   HWND DialogOwner() const noexcept;
 
   HWND owner_;
-  std::wstring help_file_ = L"Parcella.chm";
+  const std::wstring* help_file_ = nullptr;
 };
 
 }  // namespace parcella

@@ -1,11 +1,16 @@
-// One owner for every kind of Windows handle: move-only, closes what it
-// holds, and hands the raw value out only when asked by name (get), so a
-// handle never leaks into an API call or a copy by accident.
+// Every kind of Windows handle the program holds, with its owner: move-only,
+// closes what it holds, and hands the raw value out only when asked by name
+// (get), so a handle never leaks into an API call or a copy by accident.
+// Besides the handles: a window's device context, an object selected into
+// one, and the COM/OLE scope of a thread.
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <utility>
+
+#include "shell/com_scope_win.h"
 
 namespace parcella {
 
@@ -50,6 +55,14 @@ struct GdiObjectCloser {
   static void Close(HGDIOBJ object) noexcept { ::DeleteObject(object); }
 };
 
+struct IconCloser {
+  static void Close(HICON icon) noexcept { ::DestroyIcon(icon); }
+};
+
+struct ImageListCloser {
+  static void Close(HIMAGELIST list) noexcept { ::ImageList_Destroy(list); }
+};
+
 struct KernelHandleCloser {
   static void Close(HANDLE handle) noexcept { ::CloseHandle(handle); }
 };
@@ -61,7 +74,46 @@ struct FileHandleCloser {
 };
 
 using unique_hfont = unique_handle<HFONT, GdiObjectCloser>;
+using unique_hbitmap = unique_handle<HBITMAP, GdiObjectCloser>;
+using unique_hicon = unique_handle<HICON, IconCloser>;
+using unique_himagelist = unique_handle<HIMAGELIST, ImageListCloser>;
 using unique_kernel_handle = unique_handle<HANDLE, KernelHandleCloser>;
 using unique_file_handle = unique_handle<HANDLE, FileHandleCloser>;
+
+// The device context of a window's client area (null: the screen's),
+// released with the object. Empty when the system has none to give.
+class WindowDc {
+ public:
+  explicit WindowDc(HWND window) noexcept : window_(window), dc_(::GetDC(window)) {}
+  ~WindowDc() {
+    if (dc_ != nullptr) ::ReleaseDC(window_, dc_);
+  }
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+
+  HDC get() const noexcept { return dc_; }
+  explicit operator bool() const noexcept { return dc_ != nullptr; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
+
+// `object` selected into `dc` for the object's life; the one it replaced
+// goes back at the end. A null object selects nothing.
+class SelectedObject {
+ public:
+  SelectedObject(HDC dc, HGDIOBJ object) noexcept
+      : dc_(dc), previous_(object != nullptr ? ::SelectObject(dc, object) : nullptr) {}
+  ~SelectedObject() {
+    if (previous_ != nullptr) ::SelectObject(dc_, previous_);
+  }
+  SelectedObject(const SelectedObject&) = delete;
+  SelectedObject& operator=(const SelectedObject&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ previous_;
+};
 
 }  // namespace parcella

@@ -24,6 +24,10 @@ inline constexpr int kHelpTarget = 900;
 inline constexpr int kHelpInstall = 1000;
 inline constexpr int kHelpAbout = 32000;
 
+// The help file's name beside the program, as it is known before the
+// program has looked for its own folder.
+inline constexpr wchar_t kHelpFileName[] = L"Parcella.chm";
+
 // The page (a name inside Parcella.chm, e.g. L"splitten.html") for a help
 // context, or nullptr when the program has no such topic.
 const wchar_t* HelpPageFor(int context) noexcept;

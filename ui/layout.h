@@ -60,6 +60,21 @@ constexpr std::optional<Box> ClientBox(int id, std::span<const ControlPlace> lay
   return std::nullopt;
 }
 
+// Where a window's frame of `width` by `height` pixels goes: centred on
+// `around` (its owner, or a screen), then held inside `bounds` (a screen or
+// its work area). A frame larger than the bounds keeps its left and top
+// edges on them, so its caption and close box stay within reach. With
+// `hold_horizontally` false only the top is held; the frame keeps its
+// centred place across.
+constexpr Box CentredFrame(int width, int height, const Box& around, const Box& bounds,
+                           bool hold_horizontally = true) {
+  int x = around.x + (around.width - width) / 2;
+  int y = around.y + (around.height - height) / 2;
+  if (hold_horizontally) x = std::max(bounds.x, std::min(x, bounds.x + bounds.width - width));
+  y = std::max(bounds.y, std::min(y, bounds.y + bounds.height - height));
+  return Box{x, y, width, height};
+}
+
 // A button image: its side, and its gap to the button's left edge.
 inline constexpr int kButtonImageSize = 16;
 inline constexpr int kButtonImageMargin = 4;

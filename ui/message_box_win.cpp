@@ -9,21 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "ui/controls_win.h"
 #include "ui/handles_win.h"
+#include "ui/layout.h"
 
 namespace parcella {
 namespace {
-
-struct IconCloser {
-  static void Close(HICON icon) noexcept { ::DestroyIcon(icon); }
-};
-using unique_hicon = unique_handle<HICON, IconCloser>;
-
-struct ReleaseDcCloser {
-  HWND window;
-  HDC dc;
-  ~ReleaseDcCloser() { ::ReleaseDC(window, dc); }
-};
 
 // A popup with a modal frame: no icon in the caption, a close box, no
 // context-help button. Brought to the front so that a box raised while the
@@ -169,9 +160,9 @@ UINT BeepOf(BoxIcon icon) noexcept {
 int CancelAnswer(BoxButtons buttons) noexcept { return buttons == BoxButtons::YesNo ? IDNO : IDOK; }
 
 // One showing of the box: the dialog procedure's state.
-class Box {
+class MessageBoxWindow {
  public:
-  Box(HWND owner, const MessageBoxRequest& request, std::wstring text)
+  MessageBoxWindow(HWND owner, const MessageBoxRequest& request, std::wstring text)
       : owner_(owner), request_(request), text_(std::move(text)) {}
 
   HWND dialog() const noexcept { return dialog_; }
@@ -194,13 +185,13 @@ class Box {
   }
 
   static INT_PTR CALLBACK Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
-    Box* box = nullptr;
+    MessageBoxWindow* box = nullptr;
     if (message == WM_INITDIALOG) {
-      box = reinterpret_cast<Box*>(lparam);
+      box = reinterpret_cast<MessageBoxWindow*>(lparam);
       ::SetWindowLongPtrW(dialog, DWLP_USER, lparam);
       box->dialog_ = dialog;
     } else {
-      box = reinterpret_cast<Box*>(::GetWindowLongPtrW(dialog, DWLP_USER));
+      box = reinterpret_cast<MessageBoxWindow*>(::GetWindowLongPtrW(dialog, DWLP_USER));
     }
     if (box == nullptr) return FALSE;
     try {
@@ -321,20 +312,20 @@ class Box {
     const int widest_text = std::max(scale(kMinClientWidth),
                                      std::min<int>(scale(kMaxTextWidth), (work.right - work.left) - text_left - margin));
 
-    const HDC dc = ::GetDC(dialog_);
-    const ReleaseDcCloser release{dialog_, dc};
-    const HGDIOBJ old_font = font_ ? ::SelectObject(dc, font_.get()) : nullptr;
     RECT text_rect{0, 0, widest_text, 0};
-    ::DrawTextW(dc, text_.c_str(), static_cast<int>(text_.size()), &text_rect, DT_CALCRECT | kTextFormat);
     TEXTMETRICW metrics{};
-    ::GetTextMetricsW(dc, &metrics);
     std::vector<int> button_widths;
-    for (const ButtonSpec& button : buttons) {
-      RECT caption{};
-      ::DrawTextW(dc, button.caption, -1, &caption, DT_CALCRECT | DT_SINGLELINE);
-      button_widths.push_back(std::max<int>(scale(kButtonMinWidth), caption.right + scale(kButtonTextPadding)));
+    {
+      const WindowDc dc(dialog_);
+      const SelectedObject selected(dc.get(), font_.get());
+      ::DrawTextW(dc.get(), text_.c_str(), static_cast<int>(text_.size()), &text_rect, DT_CALCRECT | kTextFormat);
+      ::GetTextMetricsW(dc.get(), &metrics);
+      for (const ButtonSpec& button : buttons) {
+        RECT caption{};
+        ::DrawTextW(dc.get(), button.caption, -1, &caption, DT_CALCRECT | DT_SINGLELINE);
+        button_widths.push_back(std::max<int>(scale(kButtonMinWidth), caption.right + scale(kButtonTextPadding)));
+      }
     }
-    if (old_font != nullptr) ::SelectObject(dc, old_font);
 
     const int text_width = std::min<int>(text_rect.right, widest_text);
     const int text_height = std::max<int>(text_rect.bottom, metrics.tmHeight);
@@ -369,14 +360,11 @@ class Box {
   // Centred on the work area; a box larger than it keeps its caption and
   // left edge on the screen.
   void Centre() const noexcept {
-    const RECT work = WorkArea();
+    const Box work = BoxOf(WorkArea());
     RECT frame{};
     ::GetWindowRect(dialog_, &frame);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    const int x = std::max<int>(work.left, work.left + (work.right - work.left - width) / 2);
-    const int y = std::max<int>(work.top, work.top + (work.bottom - work.top - height) / 2);
-    ::SetWindowPos(dialog_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const Box place = CentredFrame(frame.right - frame.left, frame.bottom - frame.top, work, work);
+    ::SetWindowPos(dialog_, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
   // Moved onto a screen of another resolution: laid out anew, with its
@@ -418,7 +406,7 @@ class Box {
 // Ctrl+C (or Ctrl+Insert) in a box copies it, as in the system's boxes.
 // The dialog manager gives the keys to the focused button, which ignores
 // them, so a message filter of the box's thread looks at them first.
-thread_local const Box* g_copy_source = nullptr;
+thread_local const MessageBoxWindow* g_copy_source = nullptr;
 
 void CopyToClipboard(HWND window, const std::wstring& text) noexcept {
   if (!::OpenClipboard(window)) return;
@@ -458,7 +446,7 @@ LRESULT CALLBACK CopyKeyFilter(int code, WPARAM wparam, LPARAM lparam) noexcept 
 // showing; a box shown from inside another (help, say) restores the outer.
 class CopyKeyScope {
  public:
-  explicit CopyKeyScope(const Box& box) noexcept
+  explicit CopyKeyScope(const MessageBoxWindow& box) noexcept
       : previous_(std::exchange(g_copy_source, &box)),
         hook_(::SetWindowsHookExW(WH_MSGFILTER, &CopyKeyFilter, nullptr, ::GetCurrentThreadId())) {}
   ~CopyKeyScope() {
@@ -469,7 +457,7 @@ class CopyKeyScope {
   CopyKeyScope& operator=(const CopyKeyScope&) = delete;
 
  private:
-  const Box* previous_;
+  const MessageBoxWindow* previous_;
   HHOOK hook_;
 };
 
@@ -510,9 +498,9 @@ int ShowMessageBox(HWND owner, const MessageBoxRequest& request) noexcept {
     }
 
     ::MessageBeep(BeepOf(request.icon));
-    Box box(owner, request, text);
+    MessageBoxWindow box(owner, request, text);
     const CopyKeyScope copy_keys(box);
-    const INT_PTR answer = ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), layout.get(), owner, &Box::Proc,
+    const INT_PTR answer = ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), layout.get(), owner, &MessageBoxWindow::Proc,
                                                      reinterpret_cast<LPARAM>(&box));
     for (const ButtonSpec& button : ButtonsOf(request.buttons)) {
       if (answer == button.id) return button.id;

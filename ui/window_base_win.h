@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <system_error>
+#include <utility>
 
 #include "ui/error_report_win.h"
 
@@ -24,12 +25,14 @@ class WindowBase {
 
  protected:
   WindowBase() = default;
-  // A window that outlives its object must not call back into it.
-  ~WindowBase() {
-    if (hwnd_ != nullptr) {
-      ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-      ::DestroyWindow(hwnd_);
-    }
+  ~WindowBase() { DetachAndDestroy(); }
+
+  // Destroys the window, if it still exists, without calling back into an
+  // object that is going away.
+  void DetachAndDestroy() noexcept {
+    if (hwnd_ == nullptr) return;
+    ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    ::DestroyWindow(std::exchange(hwnd_, nullptr));
   }
 
   // Registers the class once per process; lpfnWndProc is filled in here.

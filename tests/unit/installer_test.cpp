@@ -12,6 +12,7 @@
 #include "app/main_commands.h"
 #include "engine/segment_set.h"
 #include "engine/text.h"
+#include "support/fake_windows.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_files.h"
 
@@ -157,36 +158,13 @@ class RecordingInstaller final : public Installer {
   std::vector<std::pair<std::wstring, std::wstring>> shortcuts;
 };
 
-class QuietView final : public MainView {
- public:
-  void ClearList() override {}
-  void AddToList(const std::wstring&) override {}
-  void SetMax(std::int64_t) override {}
-  void SetPosition(std::int64_t) override {}
-  void Update() override {}
-  void ProcessMessages() override {}
-  void FocusControl(FocusTarget) override {}
-  void SetCaption(const std::wstring&) override {}
-  void SetListItems(const std::vector<std::wstring>&) override {}
-  void EnableBatchButton() override {}
-  void Beep() override { ++beeps; }
-  void CloseWindow() override {}
-  int beeps = 0;
-};
-
-class NoHost final : public AppHost {
- public:
-  void SignalFailure() override { ADD_FAILURE() << "no unattended run here"; }
-  void Terminate() override { ADD_FAILURE() << "no unattended run here"; }
-};
-
 struct InstallWindow {
   explicit InstallWindow(std::wstring exe) : exe_path(std::move(exe)) { form.FormCreate(L""); }
 
   ScratchFolder temp;
   PlainHolders holders;
-  QuietView view;
-  NoHost host;
+  testing::RecordingMainView view;
+  testing::NoHost host;
   TaskDialogs dialogs;
   std::wstring exe_path;
   ParcellaMainForm form{temp / L"Parcella.ini", temp.path(), holders, view, host};

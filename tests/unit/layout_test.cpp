@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+
+#include "about/info_layout.h"
 
 namespace parcella {
 namespace {
@@ -83,22 +86,69 @@ TEST(Layout, GroupOffsetsAddUp) {
 
 // At every resolution: each control inside its container and inside the
 // client area, and no two controls of one container overlapping.
-TEST(Layout, NothingOverlapsOrLeavesItsGroupAtAnyDpi) {
+void ExpectTidyAtAnyDpi(std::span<const ControlPlace> layout, int client_width, int client_height) {
+  const auto at = [layout](int id, int dpi) { return ScaleForDpi(*ClientBox(id, layout), dpi); };
   for (const int dpi : kDpis) {
-    const Box client = ScaleForDpi(Box{0, 0, kMainClientWidth, kMainClientHeight}, dpi);
-    for (const ControlPlace& place : kMainLayout) {
-      const Box box = *MainClientBox(place.id, dpi);
+    const Box client = ScaleForDpi(Box{0, 0, client_width, client_height}, dpi);
+    for (const ControlPlace& place : layout) {
+      const Box box = at(place.id, dpi);
       EXPECT_TRUE(Inside(box, client)) << place.id << " at " << dpi << ": " << Describe(box);
       if (place.container != 0) {
-        const Box group = *MainClientBox(place.container, dpi);
+        const Box group = at(place.container, dpi);
         EXPECT_TRUE(Inside(box, group)) << place.id << " at " << dpi << ": " << Describe(box);
       }
-      for (const ControlPlace& other : kMainLayout) {
+      for (const ControlPlace& other : layout) {
         if (&other >= &place || other.container != place.container) continue;
-        EXPECT_FALSE(Overlap(box, *MainClientBox(other.id, dpi)))
-            << place.id << " and " << other.id << " at " << dpi;
+        EXPECT_FALSE(Overlap(box, at(other.id, dpi))) << place.id << " and " << other.id << " at " << dpi;
       }
     }
+  }
+}
+
+TEST(Layout, NothingOverlapsOrLeavesItsGroupAtAnyDpi) {
+  ExpectTidyAtAnyDpi(kMainLayout, kMainClientWidth, kMainClientHeight);
+}
+
+// The about dialog: its four lines of text, the row of buttons and the
+// status bar, each with its own room.
+TEST(Layout, AboutDialogControlsStayApartAtAnyDpi) {
+  ExpectTidyAtAnyDpi(kInfoLayout, kInfoClientWidth, kInfoClientHeight);
+  for (const int dpi : kDpis) {
+    const Box status = ScaleForDpi(*ClientBox(IDC_INFO_STATUSBAR, kInfoLayout), dpi);
+    EXPECT_EQ(status.y + status.height, ScaleForDpi(kInfoClientHeight, dpi)) << dpi;
+    EXPECT_EQ(status.width, ScaleForDpi(kInfoClientWidth, dpi)) << dpi;
+  }
+}
+
+// A window's frame centred on its owner or its screen and held inside the
+// work area; the numbers are pixels.
+TEST(Layout, CentredFrameStaysWithinReach) {
+  struct Case {
+    const char* name;
+    int width, height;
+    Box around, bounds;
+    bool hold_horizontally;
+    Box expected;
+  };
+  const Box screen{0, 0, 1920, 1040};
+  const Case cases[] = {
+      {"on an owner in the middle", 400, 300, {100, 100, 800, 600}, screen, true, {300, 250, 400, 300}},
+      {"owner partly off the left edge", 400, 300, {-500, 200, 600, 400}, screen, true, {0, 250, 400, 300}},
+      {"owner partly off the bottom right", 400, 300, {1700, 900, 600, 400}, screen, true, {1520, 740, 400, 300}},
+      {"work area smaller than the window", 800, 600, {0, 0, 640, 440}, {0, 0, 640, 440}, true, {0, 0, 800, 600}},
+      {"taskbar at the top", 400, 300, {0, 40, 1920, 1000}, {0, 40, 1920, 1000}, true, {760, 390, 400, 300}},
+      {"monitor left of and above the primary", 401, 301, {-1920, -200, 1920, 1080}, {-1920, -200, 1920, 1080},
+       true, {-1161, 189, 401, 301}},
+      {"owner off the left of a monitor at negative x", 400, 300, {-2000, 100, 400, 300}, {-1920, 0, 1920, 1040},
+       true, {-1920, 100, 400, 300}},
+      {"centred on a screen", 452, 504, {0, 0, 1600, 1000}, {0, 0, 1600, 1000}, false, {574, 248, 452, 504}},
+      {"screen smaller than the window, held at the top only", 669, 753, {0, 0, 640, 480}, {0, 0, 640, 480}, false,
+       {-14, 0, 669, 753}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Describe(CentredFrame(c.width, c.height, c.around, c.bounds, c.hold_horizontally)),
+              Describe(c.expected))
+        << c.name;
   }
 }
 
