@@ -1,8 +1,13 @@
 // One engine operation per run, so that bench/run.sh can time it from the
 // outside exactly as it times the GNU tools it is compared with.
 //
-//   parcella_bench split SRC SEGSIZE OUTDIR      SplitFile into OUTDIR
+//   parcella_bench split SRC SEGSIZE OUTDIR      SplitFile into OUTDIR, with the checksum file
+//   parcella_bench split-unhashed SRC SEGSIZE OUTDIR   the same without the checksum file
 //   parcella_bench merge TARGET SEG...           MergeSegments of SEG... in order
+//   parcella_bench restore SEG                   the unattended merge of SEG's set: checked
+//                                                against its checksum file, flushed to the
+//                                                disk, then the set and the file deleted
+//   parcella_bench restore-unhashed SEG          the same with the checksum file not read
 //   parcella_bench compare A B                   CompareFiles; exit 1 when different
 //   parcella_bench verify SRC SEGDIR TMP         VerifySplit of SRC's set in SEGDIR, via TMP
 //   parcella_bench time LOG CMD ARG...           runs CMD, appends "wall_us cpu_us" to LOG
@@ -28,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/checksum_run.h"
 #include "engine/compare.h"
 #include "engine/copy_engine.h"
 #include "engine/file_system.h"
@@ -52,6 +58,9 @@ std::wstring AsFolder(std::wstring folder) {
 int Usage() {
   std::fputs(
       "usage: parcella_bench split SRC SEGSIZE OUTDIR\n"
+      "       parcella_bench split-unhashed SRC SEGSIZE OUTDIR\n"
+      "       parcella_bench restore SEG\n"
+      "       parcella_bench restore-unhashed SEG\n"
       "       parcella_bench merge TARGET SEG...\n"
       "       parcella_bench compare A B\n"
       "       parcella_bench verify SRC SEGDIR TMP\n"
@@ -60,7 +69,8 @@ int Usage() {
   return kTrouble;
 }
 
-int Split(const std::wstring& source, const std::string& size_text, const std::wstring& folder) {
+int Split(const std::wstring& source, const std::string& size_text, const std::wstring& folder,
+          bool checksums) {
   std::size_t used = 0;
   const long long size = std::stoll(size_text, &used);
   if (used != size_text.size() || size < 1 || size > INT32_MAX) return Usage();
@@ -68,7 +78,7 @@ int Split(const std::wstring& source, const std::string& size_text, const std::w
   SegmentSet list;
   SilentProgress view;
   std::int64_t count = 0;
-  if (!SplitFile(source, static_cast<std::int32_t>(size), count, SplitPlace{target, list}, view)) {
+  if (!SplitFile(source, static_cast<std::int32_t>(size), count, SplitPlace{target, list, checksums}, view)) {
     std::fputs("old segments could not be deleted\n", stderr);
     return kTrouble;
   }
@@ -78,6 +88,33 @@ int Split(const std::wstring& source, const std::string& size_text, const std::w
 int Merge(const std::wstring& target, const SegmentSet& set) {
   SilentProgress view;
   MergeSegments(target, set, view);
+  return kDone;
+}
+
+// What the unattended merge does with a segment's path.
+int Restore(const std::wstring& segment, bool checked) {
+  SegmentSet set;
+  FindSegments(segment, L"", set);
+  if (!CheckSequence(set) || !CheckSizes(set)) {
+    std::fputs("not a complete set\n", stderr);
+    return kTrouble;
+  }
+  const std::wstring target = StripExtension(segment);
+  SilentProgress view;
+  if (checked) {
+    const CheckedMerge merged = MergeCheckedSegments(target, set, view);
+    if (merged.refusal) {
+      std::fputs("refused by the checksum file\n", stderr);
+      return kDifferent;
+    }
+  } else {
+    MergeSegments(target, set, view);
+  }
+  File restored = File::OpenExisting(target);
+  restored.Flush();
+  restored.Close();
+  for (const std::wstring& entry : set) DeleteFileAt(entry);
+  DeleteFileAt(ChecksumFileOf(set));
   return kDone;
 }
 
@@ -153,7 +190,10 @@ int Run(const std::vector<std::string>& args) {
   if (args.empty()) return Usage();
   const std::string_view command = args[0];
   auto path = [&](std::size_t i) { return FromUtf8(args[i]); };
-  if (command == "split" && args.size() == 4) return Split(path(1), args[2], path(3));
+  if (command == "split" && args.size() == 4) return Split(path(1), args[2], path(3), true);
+  if (command == "split-unhashed" && args.size() == 4) return Split(path(1), args[2], path(3), false);
+  if (command == "restore" && args.size() == 2) return Restore(path(1), true);
+  if (command == "restore-unhashed" && args.size() == 2) return Restore(path(1), false);
   if (command == "merge" && args.size() >= 3) {
     SegmentSet set;
     for (std::size_t i = 2; i < args.size(); ++i) set.push_back(path(i));

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Times the segment engine against the GNU tools on the same machine in one
 # run: split against `split`, merge against `cat`, compare against `cmp`, and
-# the verification run against cat into a file plus reading both files.
+# the verification run against cat into a file plus reading both files. Then
+# the checksum file: a split that writes it against `split` followed by
+# `sha256sum` of the segments, and the unattended merge that checks the set
+# against it (then flushes the file and deletes the set) against
+# `sha256sum -c`, `cat`, `sync` of the file and `rm`; for both also against
+# the same engine with hashing switched off, so that the cost stays visible.
 #
 #   bench/run.sh [ROUNDS]          ROUNDS defaults to 9 (at least 7 make sense)
 #
@@ -32,7 +37,7 @@ scratch=${PARCELLA_BENCH_SCRATCH:-$build/scratch}
 source_size=$((1024 * 1024 * 1024))  # 1 GiB
 segment_size=11534336                # 11 MiB: 94 segments, within the 99 a set may hold
 segment_count=$(( (source_size + segment_size - 1) / segment_size ))
-needed_kib=$(( 6 * source_size / 1024 ))  # source, copy, three sets, one output
+needed_kib=$(( 8 * source_size / 1024 ))  # source, copy, three sets, one output, a set to restore and its file
 
 case $rounds in '' | *[!0-9]*) echo "rounds must be a number" >&2; exit 2 ;; esac
 if (( rounds < 1 )); then echo "rounds must be at least 1" >&2; exit 2; fi
@@ -40,7 +45,7 @@ case $cache in
   warm | cold) ;;
   *) echo "PARCELLA_BENCH_CACHE must be warm or cold" >&2; exit 2 ;;
 esac
-for tool in split cat cmp dd cmake awk; do
+for tool in split cat cmp dd cmake awk sha256sum sync; do
   command -v "$tool" > /dev/null || { echo "$tool is missing" >&2; exit 2; }
 done
 
@@ -67,6 +72,7 @@ export ours_dir=$work/ours     # split outputs
 export gnu_dir=$work/gnu
 export merged=$work/merged.bin
 export restored=$work/restored.bin
+export restore_dir=$work/restore  # a copy of the set with its checksum file, restored in place
 times=$work/times
 mkdir -p "$set_dir" "$ours_dir" "$gnu_dir"
 
@@ -75,6 +81,7 @@ head -c "$source_size" /dev/urandom > "$src"
 cp "$src" "$copy"
 split -b "$segment_size" -a 3 -d --numeric-suffixes=1 "$src" "$set_dir/source.bin."
 count=$(ls "$set_dir" | wc -l)
+(cd "$set_dir" && sha256sum source.bin.0* > source.bin.sha256)
 if (( count != segment_count )); then
   echo "expected $segment_count segments, got $count" >&2
   exit 1
@@ -84,7 +91,9 @@ fi
 # needed); sync first, as only written-back pages can go.
 evict_inputs() {
   local f
-  for f in "$src" "$copy" "$set_dir"/*; do dd if="$f" iflag=nocache count=0 status=none; done
+  for f in "$src" "$copy" "$set_dir"/* "$restore_dir"/*; do
+    if [[ -f $f ]]; then dd if="$f" iflag=nocache count=0 status=none; fi
+  done
 }
 # Fresh from the writing above, the inputs sit in the cache in the small
 # pieces they were written in. A file a user splits was read from the disk,
@@ -96,21 +105,28 @@ cat "$src" "$copy" "$set_dir"/* > /dev/null
 
 # The command lines under test, one operation each; sh expands the names.
 declare -A run
-run[split ours]='"$bench" split "$src" "$segment_size" "$ours_dir"'
+run[split ours]='"$bench" split-unhashed "$src" "$segment_size" "$ours_dir"'
 run[split gnu]='split -b "$segment_size" -a 3 -d --numeric-suffixes=1 "$src" "$gnu_dir/source.bin."'
-run[merge ours]='"$bench" merge "$merged" "$set_dir"/source.bin.*'
-run[merge gnu]='cat "$set_dir"/source.bin.* > "$merged"'
+run[merge ours]='"$bench" merge "$merged" "$set_dir"/source.bin.0*'
+run[merge gnu]='cat "$set_dir"/source.bin.0* > "$merged"'
 run[compare ours]='"$bench" compare "$src" "$copy"'
 run[compare gnu]='cmp "$src" "$copy"'
 run[verify ours]='"$bench" verify "$src" "$set_dir" "$restored"'
-run[verify gnu]='cat "$set_dir"/source.bin.* > "$restored" && cat "$restored" "$src" > /dev/null'
+run[verify gnu]='cat "$set_dir"/source.bin.0* > "$restored" && cat "$restored" "$src" > /dev/null'
+run[split+sha256 ours]='"$bench" split "$src" "$segment_size" "$ours_dir"'
+run[split+sha256 gnu]='split -b "$segment_size" -a 3 -d --numeric-suffixes=1 "$src" "$gnu_dir/source.bin." && cd "$gnu_dir" && sha256sum source.bin.0* > source.bin.sha256'
+run[split+sha256 plain]='"$bench" split-unhashed "$src" "$segment_size" "$ours_dir"'
+run[merge+sha256 ours]='"$bench" restore "$restore_dir/source.bin.001"'
+run[merge+sha256 gnu]='cd "$restore_dir" && sha256sum --quiet --strict -c source.bin.sha256 && cat source.bin.0* > source.bin && sync source.bin && rm source.bin.0* source.bin.sha256'
+run[merge+sha256 plain]='"$bench" restore-unhashed "$restore_dir/source.bin.001"'
 
 # Leaves each operation's inputs in place and its outputs gone.
 clean_outputs() {
   case $1 in
-    split) rm -f "$ours_dir"/* "$gnu_dir"/* ;;
+    split | split+sha256) rm -f "$ours_dir"/* "$gnu_dir"/* ;;
     merge) rm -f "$merged" ;;
     verify) rm -f "$restored" ;;
+    merge+sha256) rm -rf "$restore_dir" && cp -a "$set_dir" "$restore_dir" ;;
   esac
 }
 
@@ -131,8 +147,11 @@ if nice -n -10 true 2> /dev/null; then priority=(nice -n -10); fi
 timed() {  # operation side
   local log=$work/last
   rm -f "$log"
+  # A set to restore is copied afresh first, so that the sync writes it out
+  # before the clock starts; outputs to remove go right before the run.
+  [[ $1 == merge+sha256 ]] && clean_outputs "$1"
   settle
-  clean_outputs "$1"
+  [[ $1 == merge+sha256 ]] || clean_outputs "$1"
   if ! "${priority[@]}" "$bench" time "$log" sh -c "${run[$1 $2]}"; then
     echo "$2 $1 failed" >&2
     exit 1
@@ -145,14 +164,24 @@ timed() {  # operation side
 check_outputs() {  # operation side
   local dir n=0 f
   case $1 in
-    split)
+    split | split+sha256)
       dir=$work/$2
-      for f in "$set_dir"/*; do
-        cmp -s "$f" "$dir/${f##*/}" || { echo "$2 split: ${f##*/} differs" >&2; exit 1; }
+      [[ $2 == plain ]] && dir=$ours_dir
+      for f in "$set_dir"/source.bin.0*; do
+        cmp -s "$f" "$dir/${f##*/}" || { echo "$2 $1: ${f##*/} differs" >&2; exit 1; }
         n=$((n + 1))
       done
-      [[ $(ls "$dir" | wc -l) == "$n" ]] || { echo "$2 split: extra files" >&2; exit 1; } ;;
+      # The checksum file, byte for byte as sha256sum writes it.
+      if [[ $1 == split+sha256 && $2 != plain ]]; then
+        cmp -s "$set_dir/source.bin.sha256" "$dir/source.bin.sha256" ||
+          { echo "$2 $1: the checksum file differs from sha256sum's" >&2; exit 1; }
+        n=$((n + 1))
+      fi
+      [[ $(ls "$dir" | wc -l) == "$n" ]] || { echo "$2 $1: extra files" >&2; exit 1; } ;;
     merge) cmp -s "$merged" "$src" || { echo "$2 merge: result differs from the source" >&2; exit 1; } ;;
+    merge+sha256)
+      cmp -s "$restore_dir/source.bin" "$src" || { echo "$2 $1: result differs from the source" >&2; exit 1; }
+      [[ $(ls "$restore_dir") == source.bin ]] || { echo "$2 $1: the set was not removed" >&2; exit 1; } ;;
   esac
 }
 
@@ -161,8 +190,9 @@ check_outputs() {  # operation side
 # virtual machines), and that must not fall on whichever side runs first.
 echo "== one warm-up round and $rounds timed rounds, page cache $cache"
 for ((round = 0; round <= rounds; round++)); do
-  for op in split merge compare verify; do
+  for op in split merge compare verify split+sha256 merge+sha256; do
     if (( round % 2 )); then order=(ours gnu); else order=(gnu ours); fi
+    [[ -n ${run[$op plain]:-} ]] && order+=(plain)
     for side in "${order[@]}"; do
       timed "$op" "$side"
       if (( round == 0 )); then check_outputs "$op" "$side"; fi
@@ -175,6 +205,15 @@ last=$(tail -c 1 "$src" | od -An -tu1)
 printf "\\$(printf %03o $(( (last + 1) % 256 )))" |
   dd of="$copy" bs=1 seek=$((source_size - 1)) conv=notrunc status=none
 if "$bench" compare "$src" "$copy"; then echo "compare: missed a changed last byte" >&2; exit 1; fi
+# And the checked merge must refuse a set whose segment changed in one byte,
+# leaving the set as it was.
+rm -rf "$restore_dir" && cp -a "$set_dir" "$restore_dir"
+printf 'x' | dd of="$restore_dir/source.bin.047" bs=1 seek=4096 conv=notrunc status=none
+if "$bench" restore "$restore_dir/source.bin.001" 2> /dev/null || [[ -e $restore_dir/source.bin ]] ||
+  (( $(ls "$restore_dir" | wc -l) != count + 1 )); then
+  echo "merge+sha256: a changed segment was not refused" >&2
+  exit 1
+fi
 
 fs_type=$(df -PT "$scratch" | awk 'NR == 2 { print $2 }')
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
@@ -202,27 +241,43 @@ awk '
   }
   function list(t, key,   i, s) { for (i = 1; i <= n[key]; i++) s = s sprintf(" %.3f", t[key, i]); return s }
   END {
-    split("split merge compare verify", ops, " ")
+    nops = split("split merge compare verify split+sha256 merge+sha256", ops, " ")
     base["split"] = "split -b S -a 3 -d --numeric-suffixes=1 SRC PREFIX"
     base["merge"] = "cat SEGS > OUT"
     base["compare"] = "cmp A B"
     base["verify"] = "cat SEGS > TMP && cat TMP SRC > /dev/null"
+    base["split+sha256"] = "split ... && sha256sum SEGS > NAME.sha256"
+    base["merge+sha256"] = "sha256sum -c NAME.sha256 && cat SEGS > NAME && sync NAME && rm SEGS NAME.sha256"
+    plain["split+sha256"] = "the split without the checksum file"
+    plain["merge+sha256"] = "the same merge (flush, removal) without reading the checksum file"
     goal["split"] = 0.80; goal["merge"] = 1.00; goal["compare"] = 0.20; goal["verify"] = 1.25
-    printf "%-8s %28s  %-6s %28s\n", "", "wall clock, seconds", "", "CPU (user+sys), seconds"
-    printf "%-8s %9s %9s %7s %7s  %-6s %9s %9s %7s\n", "", "Parcella", "GNU", "ratio", "target", "", "Parcella", "GNU", "ratio"
-    for (i = 1; i <= 4; i++) {
+    goal["split+sha256"] = 0.35; goal["merge+sha256"] = 0.35
+    printf "%-13s %28s  %-6s %28s\n", "", "wall clock, seconds", "", "CPU (user+sys), seconds"
+    printf "%-13s %9s %9s %7s %7s  %-6s %9s %9s %7s\n", "", "Parcella", "GNU", "ratio", "target", "", "Parcella", "GNU", "ratio"
+    for (i = 1; i <= nops; i++) {
       op = ops[i]; o = median(wall, op " ours"); g = median(wall, op " gnu"); r = o / g
       co = median(cpu, op " ours"); cg = median(cpu, op " gnu")
-      printf "%-8s %9.3f %9.3f %6.2fx %6.2fx  %-6s %9.3f %9.3f %6.2fx\n", op, o, g, r, goal[op], (r <= goal[op]) ? "PASS" : "MISS", co, cg, co / cg
+      printf "%-13s %9.3f %9.3f %6.2fx %6.2fx  %-6s %9.3f %9.3f %6.2fx\n", op, o, g, r, goal[op], (r <= goal[op]) ? "PASS" : "MISS", co, cg, co / cg
+    }
+    print ""
+    print "what the checksum file costs: the same engine with hashing switched off"
+    printf "%-13s %9s %9s %7s  %9s %9s %7s\n", "", "hashing", "without", "ratio", "CPU", "without", "ratio"
+    for (i = 5; i <= nops; i++) {
+      op = ops[i]; o = median(wall, op " ours"); p = median(wall, op " plain")
+      co = median(cpu, op " ours"); cp = median(cpu, op " plain")
+      printf "%-13s %9.3f %9.3f %6.2fx  %9.3f %9.3f %6.2fx\n", op, o, p, o / p, co, cp, co / cp
     }
     print ""
     print "GNU side:"
-    for (i = 1; i <= 4; i++) printf "  %-8s %s\n", ops[i], base[ops[i]]
+    for (i = 1; i <= nops; i++) printf "  %-13s %s\n", ops[i], base[ops[i]]
+    print "without hashing:"
+    for (i = 5; i <= nops; i++) printf "  %-13s %s\n", ops[i], plain[ops[i]]
     print ""
     print "wall clock of every round, seconds:"
-    for (i = 1; i <= 4; i++) {
-      printf "  %-8s Parcella%s\n", ops[i], list(wall, ops[i] " ours")
-      printf "  %-8s GNU     %s\n", "", list(wall, ops[i] " gnu")
+    for (i = 1; i <= nops; i++) {
+      printf "  %-13s Parcella%s\n", ops[i], list(wall, ops[i] " ours")
+      printf "  %-13s GNU     %s\n", "", list(wall, ops[i] " gnu")
+      if (n[ops[i] " plain"]) printf "  %-13s without%s\n", "", list(wall, ops[i] " plain")
     }
   }' "$times"
 
