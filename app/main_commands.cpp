@@ -3,9 +3,10 @@
 #include <limits>
 #include <optional>
 
+#include "app/checksum_texts.h"
 #include "app/command_line.h"
-
 #include "engine/batch_file.h"
+#include "engine/checksum_run.h"
 #include "engine/compare.h"
 #include "engine/copy_engine.h"
 #include "engine/file_system.h"
@@ -170,12 +171,17 @@ void MainCommands::Merge(const std::optional<std::wstring>& dropped) {
     return;
   }
   form_.Dateiname = StripExtension(chosen);
+  std::optional<ChecksumRefusal> refusal;
   try {
-    MergeSegments(form_.Dateiname, form_.FileList, view_);
+    refusal = MergeCheckedSegments(form_.Dateiname, form_.FileList, view_).refusal;
   } catch (const OperationCancelled&) {
     // The engine has removed its temporary file; the segments and an
     // existing file of the target's name are as they were.
     Info(kMergeCancelled);
+    return;
+  }
+  if (refusal) {
+    Error(ChecksumRefusalText(*refusal));
     return;
   }
   Info(form_.Dateiname + L" wurde erfolgreich wiederhergestellt!");

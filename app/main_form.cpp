@@ -2,7 +2,9 @@
 
 #include <limits>
 
+#include "app/checksum_texts.h"
 #include "app/command_line.h"
+#include "engine/checksum_run.h"
 #include "engine/copy_engine.h"
 #include "engine/file_system.h"
 
@@ -49,13 +51,20 @@ void ParcellaMainForm::CommandLineMerge(const std::wstring& path) {
     return;
   }
   const std::wstring target = StripExtension(path);
-  MergeSegments(target, FileList, view_);
+  const CheckedMerge merged = MergeCheckedSegments(target, FileList, view_);
+  if (merged.refusal) {
+    host_.ShowRefusal(ChecksumRefusalText(*merged.refusal));
+    SignalFailure();
+    return;
+  }
   // The segments are about to go; make sure the restored file is on the
   // disk, not only in the cache, before the only other copy is deleted.
   File restored = File::OpenExisting(target);
   restored.Flush();
   restored.Close();
   DeleteSegments(target, Targetpath, FileList);
+  // The checksum file belongs to the set and goes with it.
+  if (!merged.checksum_file.empty()) DeleteFileAt(merged.checksum_file);
   host_.Terminate();
 }
 

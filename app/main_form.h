@@ -44,6 +44,9 @@ class AppHost {
   // The unattended mode's only way to say "refused": a system sound, or a
   // short message where there is no sound.
   virtual void SignalFailure() = 0;
+  // Says why the unattended run was refused, when there is more to say
+  // than SignalFailure does (a damaged segment); SignalFailure follows.
+  virtual void ShowRefusal(const std::wstring& text) = 0;
   // Asks the message loop to end at its next turn; the caller goes on.
   virtual void Terminate() = 0;
 };

@@ -65,14 +65,20 @@ class StderrHost final : public parcella::AppHost {
   explicit StderrHost(parcella::TerminalProgress* progress) : progress_(progress) {}
   void SignalFailure() override {
     if (progress_ != nullptr) progress_->Finish();
-    Say(L"abgelehnt: keine gültige Segmentgröße oder kein vollständiger Segmentsatz");
+    if (!explained_) Say(L"abgelehnt: keine gültige Segmentgröße oder kein vollständiger Segmentsatz");
     refused = true;
+  }
+  void ShowRefusal(const std::wstring& text) override {
+    if (progress_ != nullptr) progress_->Finish();
+    Say(L"abgelehnt: " + text);
+    explained_ = true;
   }
   void Terminate() override {}
   bool refused = false;
 
  private:
   parcella::TerminalProgress* progress_;
+  bool explained_ = false;
 };
 
 // Exit status: 0 done, 1 refused, 2 input/output or other failure, 128 +

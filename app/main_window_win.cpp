@@ -414,6 +414,11 @@ void MainWindow::SignalFailure() {
   WriteToStandardError("Parcella: abgelehnt\n");
 }
 
+// The unattended run's window is not shown yet; the box stands alone.
+void MainWindow::ShowRefusal(const std::wstring& text) {
+  dialogs_.MessageDlg(text, MsgKind::Error, MsgButtons::Ok, 0);
+}
+
 // The close goes through the message loop, so the window is shown for a
 // moment before the program ends.
 void MainWindow::Terminate() { ::PostMessageW(hwnd(), WM_CLOSE, 0, 0); }

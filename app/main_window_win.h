@@ -77,6 +77,7 @@ class MainWindow final : public DialogWindow<MainWindow>,
 
   // AppHost
   void SignalFailure() override;
+  void ShowRefusal(const std::wstring& text) override;
   void Terminate() override;
 
  private:

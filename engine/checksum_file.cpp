@@ -1,7 +1,6 @@
 #include "engine/checksum_file.h"
 
 #include <algorithm>
-#include <cwctype>
 
 #include "engine/file_system.h"
 #include "engine/segment_set.h"
@@ -70,26 +69,15 @@ std::optional<ChecksumEntry> ParseLine(std::string_view line) {
   } else if (raw.find_first_of("\\\r") != std::string_view::npos) {
     return std::nullopt;  // sha256sum would have escaped it
   }
-  std::wstring name = FromUtf8(name_bytes);
-  // Bytes that are no text in this program's encoding cannot name a segment.
-  if (ToUtf8(name) != name_bytes || !IsPlainFileName(name)) return std::nullopt;
+  // Names are written as the file system's bytes (UTF-8 on Windows).
+  std::wstring name = FromNativeName(name_bytes);
+  if (!IsPlainFileName(name)) return std::nullopt;
   return ChecksumEntry{std::move(name), *digest};
-}
-
-// Names as the file system compares them: on Windows without regard to case.
-bool SameName(const std::wstring& a, const std::wstring& b) {
-#ifdef _WIN32
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
-           return std::towupper(x) == std::towupper(y);
-         });
-#else
-  return a == b;
-#endif
 }
 
 // True when `name` is `base` followed by a segment extension .001 ... .099.
 bool IsSegmentOf(const std::wstring& name, const std::wstring& base) {
-  if (name.size() != base.size() + 4 || !SameName(name.substr(0, base.size()), base)) return false;
+  if (name.size() != base.size() + 4 || !SameFileName(name.substr(0, base.size()), base)) return false;
   const std::wstring extension = name.substr(base.size());
   for (std::int32_t n = 1; n <= kMaxSegments; ++n) {
     if (extension == SegmentExtension(n)) return true;
@@ -114,7 +102,8 @@ ChecksumMatch MatchChecksums(const SegmentSet& set, const ParsedChecksums& parse
   const std::wstring base = FileNameOf(StripExtension(set.front()));
   for (std::size_t i = 0; i < parsed.entries.size(); ++i) {
     if (!IsSegmentOf(parsed.entries[i].name, base)) {
-      match.problem = Problem::Malformed;
+      match.problem = Problem::Foreign;
+      match.name = parsed.entries[i].name;
       match.line = i + 1;  // every line holds one entry
       return match;
     }
@@ -122,7 +111,7 @@ ChecksumMatch MatchChecksums(const SegmentSet& set, const ParsedChecksums& parse
   std::vector<const ChecksumEntry*> found(set.size(), nullptr);
   for (std::size_t line = 1; const ChecksumEntry& entry : parsed.entries) {
     const auto at = std::find_if(set.begin(), set.end(),
-                                 [&](const std::wstring& path) { return SameName(FileNameOf(path), entry.name); });
+                                 [&](const std::wstring& path) { return SameFileName(FileNameOf(path), entry.name); });
     if (at == set.end()) {
       match.problem = Problem::ListedMissing;
       match.name = entry.name;
@@ -151,7 +140,7 @@ ChecksumMatch MatchChecksums(const SegmentSet& set, const ParsedChecksums& parse
 std::string FormatChecksums(std::span<const ChecksumEntry> entries) {
   std::string text;
   for (const ChecksumEntry& entry : entries) {
-    const std::string name = ToUtf8(entry.name);
+    const std::string name = ToNativeName(entry.name);
     if (NeedsEscape(name)) {
       text += '\\';
       text += ToHex(entry.digest) + "  " + Escape(name) + '\n';
@@ -202,6 +191,22 @@ ParsedChecksums ReadChecksumFile(const std::wstring& path) {
     return parsed;
   }
   return ParseChecksums(text);
+}
+
+void WriteChecksumFile(const std::wstring& path, std::span<const ChecksumEntry> entries) {
+  const std::string text = FormatChecksums(entries);
+  const std::wstring temporary = path + L".~parcella";
+  DeleteFileAt(temporary);  // left by a run that was ended
+  File out = File::CreateNew(temporary);
+  try {
+    out.Write(std::as_bytes(std::span(text)));
+    out.Close();
+    MoveReplacing(temporary, path);
+  } catch (...) {
+    out.Abandon();
+    DeleteFileAt(temporary);
+    throw;
+  }
 }
 
 }  // namespace parcella

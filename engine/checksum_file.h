@@ -27,7 +27,8 @@ struct ChecksumEntry {
   bool operator==(const ChecksumEntry&) const = default;
 };
 
-// The file's bytes. Names are UTF-8; a name holding "\", a line feed or a
+// The file's bytes. Names are the file system's bytes (UTF-8, or on POSIX
+// whatever bytes the name has, as sha256sum writes them); a name holding "\", a line feed or a
 // carriage return is escaped the way sha256sum writes it (the line starts
 // with "\").
 std::string FormatChecksums(std::span<const ChecksumEntry> entries);
@@ -53,6 +54,11 @@ ParsedChecksums ParseChecksums(std::string_view text);
 // IoError when the file cannot be opened or read.
 ParsedChecksums ReadChecksumFile(const std::wstring& path);
 
+// Writes `entries` to `path` through a temporary file beside it that
+// replaces `path` only when it is complete. On a failure the temporary file
+// is removed and the error raised.
+void WriteChecksumFile(const std::wstring& path, std::span<const ChecksumEntry> entries);
+
 // The checksum file that belongs beside `set` (not empty): the first
 // segment's folder and name without its number, plus ".sha256".
 std::wstring ChecksumFileOf(const SegmentSet& set);
@@ -61,7 +67,8 @@ std::wstring ChecksumFileOf(const SegmentSet& set);
 struct ChecksumMatch {
   enum class Problem {
     None,
-    Malformed,       // `line` is not in the format or names no segment of this set
+    Malformed,       // `line` is not in the format
+    Foreign,         // `line` names `name`, which is no segment of this set
     ListedMissing,   // `name` is listed, but the set has no such segment
     NotListed,       // the set's segment `name` is not in the file
   };

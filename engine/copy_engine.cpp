@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
+#include "engine/checksum_run.h"
 #include "engine/file_system.h"
 
 namespace parcella {
@@ -49,6 +51,10 @@ bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64
     throw std::invalid_argument("more than 99 segments");
   }
   if (!DeleteSegments(source, place.target_folder, place.file_list).empty()) return false;
+  const std::wstring sums_path = folder + name + kChecksumExtension;
+  if (LookUp(sums_path) && !DeleteFileAt(sums_path)) return false;
+  std::optional<SplitChecksums> sums;
+  if (place.checksums) sums.emplace();
 
   count = SegmentCount(size, segment_size);
   view.ClearList();
@@ -71,11 +77,16 @@ bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64
         left -= got;
       }
       out.Close();
+      if (sums) sums->Add(folder + segment_name, segment_name);
       view.AddToList(segment_name);
     }
+    // Written last: a split that fails or is cancelled before here has none.
+    if (sums && count > 0) sums->Write(sums_path, view);  // an empty file has no set to check
   } catch (const OperationCancelled&) {
     // The user stopped it: the segments of this run go again, so that no
-    // shorter set is left that would restore a shorter file.
+    // shorter set is left that would restore a shorter file. The hashing
+    // workers let go of them first (Windows keeps an open file).
+    sums.reset();
     for (std::int64_t i = created; i >= 1; --i) {
       DeleteFileAt(folder + name + SegmentExtension(static_cast<std::int32_t>(i)));
     }
@@ -86,7 +97,8 @@ bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64
   return true;
 }
 
-bool MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressView& view) {
+bool MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressView& view,
+                   MergeCheck* check) {
   if (LookUp(target)) File::OpenExisting(target).Close();  // read-only, locked or a folder: fail now
 
   view.SetMax(TotalSize(set));
@@ -102,10 +114,12 @@ bool MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressVi
       do {
         got = in.CopyTo(out, block, CopyBlockSize);
         done += got;
+        if (check != nullptr) check->AfterBlock();
         Report(view, done);
       } while (got == CopyBlockSize);
       in.Close();
     }
+    if (check != nullptr) check->BeforeReplace(view);
     out.Close();
     MoveReplacing(temporary, target);
   } catch (...) {

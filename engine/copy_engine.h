@@ -17,13 +17,31 @@ inline constexpr std::int32_t CopyBlockSize = 1048576;
 struct SplitPlace {
   const std::wstring& target_folder;
   SegmentSet& file_list;
+  // Whether the split writes the set's checksum file (the benchmark
+  // switches it off to show what hashing costs).
+  bool checksums = true;
+};
+
+// Watches a merge and may stop it by raising; the merge then removes its
+// temporary file and leaves the target as it was.
+class MergeCheck {
+ public:
+  virtual ~MergeCheck() = default;
+  // After every block.
+  virtual void AfterBlock() = 0;
+  // After the last block, before the target is replaced; waits for what
+  // the check still needs and keeps `view` responsive meanwhile.
+  virtual void BeforeReplace(ProgressView& view) = 0;
 };
 
 // Cuts `source` into segments of `segment_size` bytes (1 ... 2147483647, at
 // most 99 segments; anything else raises std::invalid_argument before a
 // file is touched). The source is opened first, then its old segments are
 // deleted; when one of them cannot be deleted the result is false and
-// nothing has been written. `count` is set once the size is known.
+// nothing has been written. `count` is set once the size is known. Unless
+// `place.checksums` is false, the checksum file "<name>.sha256" is written
+// beside the segments last (the old one goes with the old segments; one
+// that cannot be deleted makes the result false as well).
 bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64_t& count,
                const SplitPlace& place, ProgressView& view);
 
@@ -32,6 +50,7 @@ bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64
 // beside the target that replaces it only when complete, so a failed merge
 // leaves an existing target as it was. A target that exists but cannot be
 // written (read-only, locked, a folder) raises before anything is written.
-bool MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressView& view);
+bool MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressView& view,
+                   MergeCheck* check = nullptr);
 
 }  // namespace parcella

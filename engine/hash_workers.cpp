@@ -13,7 +13,7 @@ constexpr std::size_t kReadBlock = 1048576;
 
 unsigned HashWorkers::DefaultCount() {
   const unsigned processors = std::thread::hardware_concurrency();
-  return std::clamp(processors > 1 ? processors - 1 : 1u, 1u, 4u);
+  return std::clamp(processors, 1u, 4u);
 }
 
 HashWorkers::HashWorkers(unsigned count) {
@@ -83,7 +83,7 @@ void HashWorkers::Run() {
     std::optional<Sha256Digest> digest;
     std::exception_ptr error;
     try {
-      digest = HashFile(job.path, block, HashControl{&stop_, &bytes_});
+      digest = HashFile(job.path, block, &stop_);
     } catch (...) {
       error = std::current_exception();
     }

@@ -25,8 +25,8 @@ namespace parcella {
 
 class HashWorkers {
  public:
-  // Workers for this machine: one per processor beyond the caller's own,
-  // at least one and at most four.
+  // Workers for this machine: one per processor, at most four. Hashing is
+  // the slow part; the copy beside it is mostly the kernel's work.
   static unsigned DefaultCount();
 
   explicit HashWorkers(unsigned count = DefaultCount());
@@ -46,8 +46,6 @@ class HashWorkers {
   // Waits for job `job` at most `limit`, so that a caller that owns a window
   // can keep it responsive meanwhile; raises its error like TryGet.
   std::optional<Sha256Digest> WaitFor(std::size_t job, std::chrono::milliseconds limit);
-  // Bytes read for hashing so far, over all jobs; for progress.
-  std::int64_t bytes_hashed() const noexcept { return bytes_.load(std::memory_order_relaxed); }
 
  private:
   struct Job {
@@ -66,7 +64,6 @@ class HashWorkers {
   std::deque<Job> jobs_;              // every job so far, by number; never moved
   std::size_t next_ = 0;              // the first job no worker has taken
   std::atomic<bool> stop_{false};
-  std::atomic<std::int64_t> bytes_{0};
   std::vector<std::thread> threads_;
 };
 

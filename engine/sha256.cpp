@@ -38,13 +38,12 @@ std::optional<Sha256Digest> FromHex(std::string_view hex) {
 }
 
 Sha256Digest HashFile(const std::wstring& path, std::span<std::byte> buffer,
-                      const HashControl& control) {
+                      const std::atomic<bool>* stop) {
   File in = File::OpenForReading(path);
   Sha256 hash;
   for (;;) {
-    if (control.stop != nullptr && control.stop->load(std::memory_order_relaxed)) throw HashStopped();
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) throw HashStopped();
     const std::int32_t got = in.Read(buffer);
-    if (control.bytes != nullptr) control.bytes->fetch_add(got, std::memory_order_relaxed);
     hash.Update(buffer.first(static_cast<std::size_t>(got)));
     if (static_cast<std::size_t>(got) < buffer.size()) break;
   }

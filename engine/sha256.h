@@ -47,17 +47,11 @@ class HashStopped : public std::exception {
   const char* what() const noexcept override { return "hashing stopped"; }
 };
 
-// What HashFile watches and tells while it reads; both may be shared by
-// several threads.
-struct HashControl {
-  const std::atomic<bool>* stop = nullptr;       // checked before every read
-  std::atomic<std::int64_t>* bytes = nullptr;    // increased by every read
-};
-
 // The digest of the whole file at `path`, read front to back through
 // `buffer`. The file is opened for reading only. Raises IoError when it
-// cannot be opened or read, HashStopped when `control.stop` is set meanwhile.
+// cannot be opened or read, HashStopped when `stop` is set meanwhile
+// (checked before every read; another thread may set it).
 Sha256Digest HashFile(const std::wstring& path, std::span<std::byte> buffer,
-                      const HashControl& control = {});
+                      const std::atomic<bool>* stop = nullptr);
 
 }  // namespace parcella

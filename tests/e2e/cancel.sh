@@ -95,7 +95,8 @@ interactive_no_then_verify() {
   fi
   finish_run
   expect_status 0
-  expect_listing "$case_dir" "data.bin $((2 * gib))" "data.bin.001 $gib" "data.bin.002 $gib"
+  expect_listing "$case_dir" "data.bin $((2 * gib))" "data.bin.001 $gib" "data.bin.002 $gib" \
+    "$(checksum_entry data.bin 2)"
   # Neither the verification's file nor the merge's temporary one beside it.
   local left
   left=$(find "$user_folder" -name 'Tempdatei*' 2>/dev/null)

@@ -104,8 +104,10 @@ split_verify_delete() {
   finish_run
 
   expect_status 0
-  expect_listing "$case_dir" "data.bin.001 10240" "data.bin.002 10240" "data.bin.003 4520"
+  expect_listing "$case_dir" "data.bin.001 10240" "data.bin.002 10240" "data.bin.003 4520" \
+    "$(checksum_entry data.bin 3)"
   expect_joined "$case_dir" data.bin "$case_dir.source"
+  expect_checksums "$case_dir" data.bin
   expect_no_temp_file
   expect_settings 10 0 ""
 }
@@ -128,7 +130,8 @@ split_keep_source() {
   finish_run
 
   expect_status 0
-  expect_listing "$case_dir" "data.bin 20480" "data.bin.001 10240" "data.bin.002 10240"
+  expect_listing "$case_dir" "data.bin 20480" "data.bin.001 10240" "data.bin.002 10240" \
+    "$(checksum_entry data.bin 2)"
   expect_joined "$case_dir" data.bin "$case_dir/data.bin"
   expect_settings 10 0 ""
 }
@@ -246,6 +249,44 @@ merge_gap() {
 }
 run_case merge-gap merge_gap
 
+# A set that Parcella split, with one byte of its second segment changed:
+# the merge names that segment, replaces nothing, and keeps the set and its
+# checksum file; with the byte put back the same set is restored.
+merge_damaged() {
+  random_file "$case_dir/data.bin" 25000
+  write_settings 10 0 ""
+  parcella "$(win_path "$case_dir/data.bin")"
+  mv "$case_dir/data.bin" "$case_dir.source"
+  local folder before byte
+  folder=$(win_path "$case_dir")
+  byte=$(od -An -tu1 -j 5000 -N1 "$case_dir/data.bin.002")
+  printf "\\$(printf %03o $(((byte + 1) % 256)))" |
+    dd of="$case_dir/data.bin.002" bs=1 seek=5000 conv=notrunc status=none
+  before=$(snapshot "$case_dir")
+
+  if start_window 10 0 ""; then
+    {
+      drive click merge && drive open "$folder\\data.bin.001" &&
+        expect_box ok Fehler "Das Segment data.bin.002 ist beschädigt (Prüfsumme stimmt nicht)." &&
+        drive main &&
+        drive caption && expect_driven "caption afterwards" Parcella &&
+        screenshot main-window-after-checksum-refusal &&
+        expect_unchanged "$case_dir" "$before" &&
+        dd if="$case_dir.source" of="$case_dir/data.bin.002" bs=1 skip=15240 seek=5000 count=1 \
+          conv=notrunc status=none &&
+        drive click merge && drive open "$folder\\data.bin.001" &&
+        expect_box ok Informationen "$folder\\data.bin wurde erfolgreich wiederhergestellt!"
+    } && close_window
+  fi
+  finish_run
+
+  expect_status 0
+  expect_listing "$case_dir" "data.bin 25000" "data.bin.001 10240" "data.bin.002 10240" \
+    "data.bin.003 4520" "$(checksum_entry data.bin 3)"
+  expect_same "$case_dir/data.bin" "$case_dir.source"
+}
+run_case merge-damaged merge_damaged
+
 # --- size checks -------------------------------------------------------------------------
 
 # Each row: the case's name | the stored size and unit | what is typed into the size field
@@ -326,7 +367,8 @@ target_folder_typed() {
   expect_status 0
   expect_settings 10 0 "$target\\"
   expect_listing "$case_dir/quelle" "data.bin 25000"
-  expect_listing "$case_dir/ziel" "data.bin.001 10240" "data.bin.002 10240" "data.bin.003 4520"
+  expect_listing "$case_dir/ziel" "data.bin.001 10240" "data.bin.002 10240" "data.bin.003 4520" \
+    "$(checksum_entry data.bin 3)"
   expect_joined "$case_dir/ziel" data.bin "$case_dir/quelle/data.bin"
 }
 run_case target-folder-typed target_folder_typed
@@ -396,7 +438,7 @@ expect_big_split_complete() {
   expect_status 0
   local -a want
   mapfile -t want < <(big_segments)
-  expect_listing "$case_dir" "big.bin $big_size" "${want[@]}"
+  expect_listing "$case_dir" "big.bin $big_size" "${want[@]}" "$(checksum_entry big.bin "$big_count")"
   expect_joined "$case_dir" big.bin "$case_dir/big.bin"
 }
 

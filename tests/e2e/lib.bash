@@ -268,6 +268,26 @@ expect_joined() {
   cat "${parts[@]}" | cmp -s - "$source" || fail "the segments of $name do not join to the source"
 }
 
+# checksum_entry NAME COUNT: the listing line "NAME.sha256 SIZE" of the
+# checksum file of COUNT segments of NAME (one line of sha256sum each).
+checksum_entry() {
+  local name=$1 count=$2 bytes
+  bytes=$(LC_ALL=C; printf '%s' "${#name}")
+  printf '%s.sha256 %d\n' "$name" $((count * (64 + 2 + bytes + 4 + 1)))
+}
+
+# expect_checksums FOLDER NAME: NAME.sha256 in FOLDER is byte for byte what
+# GNU sha256sum writes for the segments NAME.001…, and `sha256sum -c`
+# accepts it there.
+expect_checksums() {
+  local folder=$1 name=$2 want
+  want=$(cd "$folder" && LC_ALL=C sha256sum -- "$name".0[0-9][0-9])
+  [[ -f $folder/$name.sha256 && $(cat "$folder/$name.sha256") == "$want" ]] ||
+    fail "$name.sha256 is not what sha256sum writes for the segments"
+  (cd "$folder" && sha256sum --quiet --strict -c "$name.sha256") >/dev/null 2>&1 ||
+    fail "sha256sum -c refuses $name.sha256"
+}
+
 # "SIZE*COUNT" words expanded into lines "NAME.00n SIZE".
 segment_lines() { # segment_lines NAME WORD...
   local name=$1 word size count n=0 i

@@ -33,8 +33,10 @@ split_case() {
   expect_status 0
   local -a want
   mapfile -t want < <(segment_lines data.bin "$@")
-  expect_listing "$case_dir" "data.bin $size" "other.bin.001 9" "${want[@]}"
+  expect_listing "$case_dir" "data.bin $size" "other.bin.001 9" "${want[@]}" \
+    "$(checksum_entry data.bin ${#want[@]})"
   expect_joined "$case_dir" data.bin "$case_dir.source"
+  expect_checksums "$case_dir" data.bin
   expect_settings "$groesse" "$mbyte" ""
 }
 
@@ -54,8 +56,10 @@ split_into_target_folder() {
 
   expect_status 0
   expect_listing "$case_dir/quelle" "data.bin 25000"
-  expect_listing "$case_dir/ziel" "data.bin.001 10240" "data.bin.002 10240" "data.bin.003 4520"
+  expect_listing "$case_dir/ziel" "data.bin.001 10240" "data.bin.002 10240" "data.bin.003 4520" \
+    "$(checksum_entry data.bin 3)"
   expect_joined "$case_dir/ziel" data.bin "$case_dir/quelle/data.bin"
+  expect_checksums "$case_dir/ziel" data.bin
   expect_settings 10 0 "$target"
 }
 run_case split-into-target-folder split_into_target_folder
@@ -70,8 +74,10 @@ split_unquoted_blanks() {
 
   expect_status 0
   expect_listing "$case_dir" "mein film.bin 25000" \
-    "mein film.bin.001 10240" "mein film.bin.002 10240" "mein film.bin.003 4520"
+    "mein film.bin.001 10240" "mein film.bin.002 10240" "mein film.bin.003 4520" \
+    "$(checksum_entry "mein film.bin" 3)"
   expect_joined "$case_dir" "mein film.bin" "$case_dir/mein film.bin"
+  expect_checksums "$case_dir" "mein film.bin"
 }
 run_case split-unquoted-blanks split_unquoted_blanks
 
@@ -144,7 +150,8 @@ long_path_split_and_merge() {
   parcella "$windows"
 
   expect_status 0
-  expect_listing "$deep" "data.bin 25000" "data.bin.001 10240" "data.bin.002 10240" "data.bin.003 4520"
+  expect_listing "$deep" "data.bin 25000" "data.bin.001 10240" "data.bin.002 10240" "data.bin.003 4520" \
+    "$(checksum_entry data.bin 3)"
   expect_joined "$deep" data.bin "$case_dir.source"
 
   rm "$deep/data.bin"
@@ -155,6 +162,72 @@ long_path_split_and_merge() {
   expect_same "$deep/data.bin" "$case_dir.source"
 }
 run_case long-path-split-and-merge long_path_split_and_merge
+
+# --- checksum file -------------------------------------------------------------
+
+# A set that Parcella split, merged again by Parcella: checked against its
+# checksum file, then the set and the file are gone.
+checked_round_trip() {
+  random_file "$case_dir/data.bin" 25000
+  cp "$case_dir/data.bin" "$case_dir.source"
+  write_settings 10 0 ""
+  parcella "$(win_path "$case_dir/data.bin")"
+  expect_status 0
+  rm "$case_dir/data.bin"
+
+  parcella "$(win_path "$case_dir/data.bin.002")"
+
+  expect_status 0
+  expect_listing "$case_dir" "data.bin 25000"
+  expect_same "$case_dir/data.bin" "$case_dir.source"
+}
+run_case checked-round-trip checked_round_trip
+
+# SEGMENT BYTE TO CHANGE (0 for none) | WHAT IS DONE TO THE SET | MESSAGE
+checksum_refusal_table=(
+  "001 0     | flip     | Das Segment data.bin.001 ist beschädigt (Prüfsumme stimmt nicht)."
+  "002 10239 | flip     | Das Segment data.bin.002 ist beschädigt (Prüfsumme stimmt nicht)."
+  "003 4519  | flip     | Das Segment data.bin.003 ist beschädigt (Prüfsumme stimmt nicht)."
+  "002 0     | other    | Das Segment data.bin.002 ist beschädigt (Prüfsumme stimmt nicht)."
+  "000 0     | format   | Die Prüfsummendatei data.bin.sha256 ist in Zeile 2 nicht im Format von sha256sum."
+  "003 0     | missing  | Das Segment data.bin.003 fehlt; die Prüfsummendatei data.bin.sha256 führt es auf."
+)
+
+# A damaged set is refused with a box that names the segment, then the
+# refusal's sound and exit status 1; nothing changes.
+checksum_refusal() {
+  local segment=$1 offset=$2 spoil=$3 message=$4 before
+  random_file "$case_dir/data.bin" 25000
+  write_settings 10 0 ""
+  parcella "$(win_path "$case_dir/data.bin")"
+  expect_status 0
+  mv "$case_dir/data.bin" "$case_dir.source"
+  local file=$case_dir/data.bin.$segment
+  case $spoil in
+    flip) printf "\\$(printf %03o $(( ($(od -An -tu1 -j "$offset" -N1 "$file") + 1) % 256 )))" |
+            dd of="$file" bs=1 seek="$offset" conv=notrunc status=none ;;
+    other) random_file "$file" "$(stat -c %s "$file")" ;;  # another split's segment of that size
+    format) sed -i '2s/  /\t/' "$case_dir/data.bin.sha256" ;;
+    missing) rm "$file" ;;
+  esac
+  random_file "$case_dir/data.bin" 30000  # an older file of the name stays
+  before=$(snapshot "$case_dir")
+
+  parcella_start "$(win_path "$case_dir/data.bin.001")"
+  expect_box ok Fehler "$message"
+  parcella_wait
+
+  expect_status 1
+  expect_unchanged "$case_dir" "$before"
+}
+
+for row in "${checksum_refusal_table[@]}"; do
+  IFS='|' read -r where spoil message <<<"$row"
+  read -r segment offset <<<"$where"
+  spoil=${spoil// /}
+  message=${message# }
+  run_case "checksum-refusal-$spoil-$segment" checksum_refusal "$segment" "$offset" "$spoil" "$message"
+done
 
 # --- refusals ----------------------------------------------------------------
 

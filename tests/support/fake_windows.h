@@ -47,6 +47,7 @@ class RecordingMainView final : public MainView {
 class NoHost final : public AppHost {
  public:
   void SignalFailure() override { ADD_FAILURE() << "no unattended run here"; }
+  void ShowRefusal(const std::wstring&) override { ADD_FAILURE() << "no unattended run here"; }
   void Terminate() override { ADD_FAILURE() << "no unattended run here"; }
 };
 

@@ -34,10 +34,10 @@ struct Split {
 };
 
 Split RunSplit(const std::wstring& source, std::int32_t size, const std::wstring& target,
-               RecordingView& view, SegmentSet* list = nullptr) {
+               RecordingView& view, SegmentSet* list = nullptr, bool checksums = true) {
   SegmentSet own;
   Split s;
-  s.ok = SplitFile(source, size, s.count, SplitPlace{target, list ? *list : own}, view);
+  s.ok = SplitFile(source, size, s.count, SplitPlace{target, list ? *list : own, checksums}, view);
   return s;
 }
 
@@ -72,7 +72,9 @@ TEST(SplitFile, CutsIntoSegmentsOfTheChosenSize) {
     const std::string data = Pattern(c.source);
     WriteBytes(dir / L"movie.avi", data);
     RecordingView view;
-    const Split s = RunSplit(dir / L"movie.avi", c.segment, L"", view);
+    // The blocks of the copy alone: waiting for the last digests pumps
+    // events as well.
+    const Split s = RunSplit(dir / L"movie.avi", c.segment, L"", view, nullptr, false);
     EXPECT_TRUE(s.ok);
     EXPECT_EQ(s.count, static_cast<std::int64_t>(c.sizes.size()));
     SegmentSet set;
@@ -97,14 +99,14 @@ TEST(SplitFile, WritesIntoTheTargetFolderAndReplacesTheOldSet) {
   WriteBytes(source_dir / L"a.bin", Pattern(10 * 1000));
   RecordingView view;
   ASSERT_TRUE(RunSplit(source_dir / L"a.bin", 1000, target_dir.path(), view).ok);
-  EXPECT_EQ(Names(target_dir.path()).size(), 10u);
+  EXPECT_EQ(Names(target_dir.path()).size(), 11u);  // with the checksum file
   EXPECT_EQ(Names(source_dir.path()), std::vector<std::wstring>{L"a.bin"});
 
   // A larger size leaves exactly the new, shorter set.
   SegmentSet list;
   ASSERT_TRUE(RunSplit(source_dir / L"a.bin", 2500, target_dir.path(), view, &list).ok);
-  EXPECT_EQ(Names(target_dir.path()),
-            (std::vector<std::wstring>{L"a.bin.001", L"a.bin.002", L"a.bin.003", L"a.bin.004"}));
+  EXPECT_EQ(Names(target_dir.path()), (std::vector<std::wstring>{L"a.bin.001", L"a.bin.002", L"a.bin.003",
+                                                                 L"a.bin.004", L"a.bin.sha256"}));
   EXPECT_EQ(list.size(), 10u);  // the old set, as deleted
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/copy_cancel.h"
 #include "engine/batch_file.h"
+#include "engine/checksum_file.h"
 #include "engine/file_system.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_files.h"
@@ -93,6 +94,7 @@ class FakeView final : public MainView {
 class NoHost final : public AppHost {
  public:
   void SignalFailure() override { ADD_FAILURE() << "no unattended run here"; }
+  void ShowRefusal(const std::wstring&) override { ADD_FAILURE() << "no unattended run here"; }
   void Terminate() override { ADD_FAILURE() << "no unattended run here"; }
 };
 
@@ -165,7 +167,7 @@ TEST(SplitCommand, NinetyNineSegmentsAtMost) {
     EXPECT_EQ(w.form.Dateiname, source);  // set as soon as it was chosen
     if (size == 99u * 1024) {
       EXPECT_EQ(w.dialogs.shown.at(0).text, source + L" wurde in \r99 Segmente aufgeteilt");
-      EXPECT_EQ(Names(w.files.path()).size(), 100u);
+      EXPECT_EQ(Names(w.files.path()).size(), 101u);  // the source, 99 segments, their checksum file
     } else {
       EXPECT_EQ(w.dialogs.Texts(), std::vector<std::wstring>{L"Mehr als 99 Segmente sind nicht möglich!"});
       EXPECT_EQ(Names(w.files.path()), std::vector<std::wstring>{L"a.bin"});
@@ -336,6 +338,65 @@ TEST(MergeCommand, RefusedSetsWriteNothing) {
   w.commands.Mergebutclick();
   EXPECT_TRUE(w.dialogs.shown.empty());
   EXPECT_TRUE(w.view.captions.empty());
+}
+
+// The checksum file of MergeWindow's set, with `text` in place of the
+// true contents of segment `spoiled` (1-based; 0 for none).
+std::string ChecksumsOf(const MergeWindow& w, int spoiled = 0, const std::string& text = "") {
+  std::vector<ChecksumEntry> entries;
+  for (int i = 1; i <= 3; ++i) {
+    Sha256 hash;
+    const std::string part = i == spoiled ? text : w.data.substr(static_cast<std::size_t>(i - 1) * 10240, 10240);
+    hash.Update(std::as_bytes(std::span(part)));
+    entries.push_back({L"movie.avi" + SegmentExtension(i), hash.Finish()});
+  }
+  return FormatChecksums(entries);
+}
+
+TEST(MergeCommand, ASetWithAChecksumFileIsCheckedAndNamesTheDamagedSegment) {
+  struct Case {
+    const char* what;
+    std::function<std::string(const MergeWindow&)> checksums;
+    std::wstring message;  // empty: restored
+  };
+  const Case cases[] = {
+      {"all segments intact", [](const MergeWindow& w) { return ChecksumsOf(w); }, L""},
+      {"the second segment changed",
+       [](const MergeWindow& w) { return ChecksumsOf(w, 2, Pattern(10240, 9)); },
+       L"Das Segment movie.avi.002 ist beschädigt (Prüfsumme stimmt nicht)."},
+      {"a fourth segment listed",
+       [](const MergeWindow& w) { return ChecksumsOf(w) + std::string(64, '0') + "  movie.avi.004\n"; },
+       L"Das Segment movie.avi.004 fehlt; die Prüfsummendatei movie.avi.sha256 führt es auf."},
+      {"the third segment not listed",
+       [](const MergeWindow& w) { return ChecksumsOf(w).substr(0, 2 * (64 + 2 + 13 + 1)); },
+       L"Das Segment movie.avi.003 steht nicht in der Prüfsummendatei movie.avi.sha256."},
+      {"a line out of format", [](const MergeWindow& w) { return ChecksumsOf(w) + "movie.avi.004\n"; },
+       L"Die Prüfsummendatei movie.avi.sha256 ist in Zeile 4 nicht im Format von sha256sum."},
+      {"the whole file's digest, as downloads often come",
+       [](const MergeWindow& w) { return std::string(64, 'a') + "  movie.avi\n" + ChecksumsOf(w); },
+       L"Die Prüfsummendatei movie.avi.sha256 nennt in Zeile 1 mit movie.avi kein Segment dieses Satzes."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MergeWindow w;
+    WriteBytes(w.files / L"movie.avi.sha256", c.checksums(w));
+    const auto before = Names(w.files.path());
+    w.dialogs.files.push_back(w.files / L"movie.avi.001");
+    w.commands.Mergebutclick();
+    const std::wstring target = w.files / L"movie.avi";
+    // The interactive merge keeps the set and its checksum file either way.
+    EXPECT_EQ(Names(w.files.path()), before);
+    if (c.message.empty()) {
+      EXPECT_EQ(w.dialogs.Texts(), std::vector<std::wstring>{target + L" wurde erfolgreich wiederhergestellt!"});
+      EXPECT_EQ(ReadBytes(target), w.data);
+    } else {
+      EXPECT_EQ(w.dialogs.Texts(), std::vector<std::wstring>{c.message});
+      EXPECT_EQ(w.dialogs.shown.at(0).kind, MsgKind::Error);
+      EXPECT_EQ(ReadBytes(target), "older");
+    }
+    EXPECT_EQ(w.view.captions.back(), kMainCaption);
+    EXPECT_FALSE(w.commands.busy());
+  }
 }
 
 TEST(MergeCommand, AFailingMergeRaisesAndStillRestoresTheCaption) {
@@ -586,7 +647,7 @@ TEST(Commands, NothingElseStartsWhileACopyRuns) {
   EXPECT_TRUE(w.dialogs.browse_starts.empty());
   EXPECT_EQ(w.form.Targetpath, L"");
   EXPECT_EQ(w.dialogs.help.size(), 1u);
-  EXPECT_EQ(Names(w.files.path()).size(), 4u);
+  EXPECT_EQ(Names(w.files.path()).size(), 5u);  // the source, 3 segments, their checksum file
   EXPECT_FALSE(Exists(w.files / kBatchFileName));
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #endif
 
+#include "engine/checksum_file.h"
 #include "engine/file_system.h"
 #include "engine/segment_set.h"
 #include "engine/text.h"
@@ -29,9 +30,11 @@ using testing::WriteBytes;
 class FakeHost final : public AppHost {
  public:
   void SignalFailure() override { ++signals; }
+  void ShowRefusal(const std::wstring& text) override { refusals.push_back(text); }
   void Terminate() override { ++terminations; }
   int signals = 0;
   int terminations = 0;
+  std::vector<std::wstring> refusals;
 };
 
 // One start of the program: a settings folder, a temporary folder and a
@@ -86,8 +89,9 @@ TEST(MainForm, UnattendedSplitUsesTheStoredSettings) {
   s.form.FormCreate(s.files / L"bericht.pdf");
   EXPECT_EQ(s.host.signals, 0);
   EXPECT_EQ(s.host.terminations, 1);
-  EXPECT_EQ(Names(s.files.path()), (std::vector<std::wstring>{L"bericht.pdf", L"bericht.pdf.001",
-                                                              L"bericht.pdf.002", L"bericht.pdf.003"}));
+  EXPECT_EQ(Names(s.files.path()),
+            (std::vector<std::wstring>{L"bericht.pdf", L"bericht.pdf.001", L"bericht.pdf.002",
+                                       L"bericht.pdf.003", L"bericht.pdf.sha256"}));
   EXPECT_EQ(SizeOf(s.files / L"bericht.pdf.001"), 10240);
   EXPECT_EQ(SizeOf(s.files / L"bericht.pdf.002"), 10240);
   EXPECT_EQ(SizeOf(s.files / L"bericht.pdf.003"), 4520);
@@ -102,7 +106,7 @@ TEST(MainForm, UnattendedSplitIntoTheTargetFolder) {
   WriteBytes(s.files / L"a.bin", Pattern(3 * 1048576 + 1));
   s.form.FormCreate(s.files / L"a.bin");
   EXPECT_EQ(s.host.signals, 0);
-  EXPECT_EQ(Names(target.path()).size(), 4u);
+  EXPECT_EQ(Names(target.path()).size(), 5u);  // with the checksum file
   EXPECT_EQ(Names(s.files.path()), std::vector<std::wstring>{L"a.bin"});
 }
 
@@ -133,7 +137,7 @@ TEST(MainForm, UnattendedSplitRefusesBadSettingsBeforeTouchingAnything) {
   WriteBytes(s.files / L"a.bin", Pattern(99 * 1024));
   s.form.FormCreate(s.files / L"a.bin");
   EXPECT_EQ(s.host.signals, 0);
-  EXPECT_EQ(Names(s.files.path()).size(), 100u);
+  EXPECT_EQ(Names(s.files.path()).size(), 101u);  // with the checksum file
 }
 
 TEST(MainForm, UnattendedSplitOfAMissingFileRaises) {
@@ -158,6 +162,44 @@ TEST(MainForm, UnattendedMergeRestoresAndRemovesTheSet) {
     EXPECT_EQ(s.host.terminations, 1);
     EXPECT_EQ(ReadBytes(s.files / L"movie.avi"), data);
     EXPECT_EQ(Names(s.files.path()), (std::vector<std::wstring>{L"movie.avi", L"other.avi.001"}));
+  }
+}
+
+TEST(MainForm, UnattendedMergeChecksTheChecksumFileAndDeletesItWithTheSet) {
+  const std::string data = Pattern(25000);
+  auto checksums = [&](const std::string& second) {
+    std::vector<ChecksumEntry> entries;
+    for (int i = 1; i <= 3; ++i) {
+      Sha256 hash;
+      const std::string part = i == 2 ? second : data.substr(static_cast<std::size_t>(i - 1) * 10240, 10240);
+      hash.Update(std::as_bytes(std::span(part)));
+      entries.push_back({L"movie.avi" + SegmentExtension(i), hash.Finish()});
+    }
+    return FormatChecksums(entries);
+  };
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged" : "intact");
+    Start s;
+    WriteBytes(s.files / L"movie.avi.001", data.substr(0, 10240));
+    WriteBytes(s.files / L"movie.avi.002", data.substr(10240, 10240));
+    WriteBytes(s.files / L"movie.avi.003", data.substr(20480));
+    WriteBytes(s.files / L"movie.avi.sha256", checksums(damaged ? Pattern(10240, 4) : data.substr(10240, 10240)));
+    WriteBytes(s.files / L"movie.avi", "an older movie.avi");
+    const auto before = Names(s.files.path());
+    s.form.FormCreate(s.files / L"movie.avi.003");
+    EXPECT_EQ(s.host.terminations, 1);
+    if (damaged) {
+      EXPECT_EQ(s.host.refusals,
+                std::vector<std::wstring>{L"Das Segment movie.avi.002 ist beschädigt (Prüfsumme stimmt nicht)."});
+      EXPECT_EQ(s.host.signals, 1);
+      EXPECT_EQ(Names(s.files.path()), before);
+      EXPECT_EQ(ReadBytes(s.files / L"movie.avi"), "an older movie.avi");
+    } else {
+      EXPECT_TRUE(s.host.refusals.empty());
+      EXPECT_EQ(s.host.signals, 0);
+      EXPECT_EQ(Names(s.files.path()), std::vector<std::wstring>{L"movie.avi"});
+      EXPECT_EQ(ReadBytes(s.files / L"movie.avi"), data);
+    }
   }
 }
 
@@ -233,7 +275,9 @@ TEST(MainForm, UnattendedModeKeepsNamesThatAreNotUtf8) {
     s.form.FormDestroy();
   }
   EXPECT_EQ(RawNames(folder), (std::vector<std::string>{name, name + ".001", name + ".002", name + ".003",
-                                                        look_alike}));
+                                                        name + ".sha256", look_alike}));
+  // The checksum file names the segments by their own bytes, as sha256sum does.
+  EXPECT_NE(ReadRaw(folder + name + ".sha256").find("  " + name + ".001\n"), std::string::npos);
   EXPECT_EQ(ReadRaw(folder + name + ".001") + ReadRaw(folder + name + ".002") + ReadRaw(folder + name + ".003"),
             data);
 

@@ -97,13 +97,8 @@ TEST(HashFile, DigestsWholeFilesThroughAnyBuffer) {
   }
   std::string buffer(16, '\0');
   EXPECT_THROW(HashFile(dir / L"missing", std::as_writable_bytes(std::span(buffer))), IoError);
-  std::atomic<std::int64_t> counted{0};
-  EXPECT_EQ(HashFile(dir / L"f", std::as_writable_bytes(std::span(buffer)), HashControl{nullptr, &counted}),
-            DigestOf(Pattern(70000, 70000)));
-  EXPECT_EQ(counted, 70000);
   const std::atomic<bool> stop{true};
-  EXPECT_THROW(HashFile(dir / L"f", std::as_writable_bytes(std::span(buffer)), HashControl{&stop}),
-               HashStopped);
+  EXPECT_THROW(HashFile(dir / L"f", std::as_writable_bytes(std::span(buffer)), &stop), HashStopped);
 }
 
 std::vector<ChecksumEntry> EntriesFor(std::initializer_list<const wchar_t*> names) {
@@ -145,6 +140,8 @@ TEST(ChecksumFile, ReadsWhatItWritesAndWhatSha256sumAccepts) {
       {"\\" + hex + "  x\\\\y\\n\\r\n", {{L"x\\y\n\r", abc}}},
 #endif
       {hex + "  Gr\xc3\xbc\xc3\x9f" "e.001\n", {{L"Grüße.001", abc}}},
+      // A name that is not UTF-8 stands for the file system's bytes.
+      {hex + "  a\xff.001\n", {{FromNativeName("a\xff.001"), abc}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -182,7 +179,6 @@ TEST(ChecksumFile, NamesTheFirstLineOutOfFormat) {
       {"\\" + hex + "  a\\x\n", 1},                        // an unknown escape
       {"\\" + hex + "  a\\\n", 1},                         // a lone backslash at the end
       {hex + "  a\r.001\n", 1},                            // a carriage return inside the name
-      {hex + "  a\xff.001\n", 1},                          // not UTF-8
       {good + good, 2},                                    // listed twice
       {"SHA256 (a.001) = " + hex + "\n", 1},               // the tagged format
       {"# comment\n" + good, 1},
@@ -242,10 +238,10 @@ TEST(ChecksumFile, IsMatchedAgainstTheSetBesideIt) {
        line(h3, "film.mkv.003") + line(h1, "film.mkv.001") + line(h2, "film.mkv.002"), Problem::None, L"", 0},
       {"a line out of format", three, line(h1, "film.mkv.001") + "junk\n", Problem::Malformed, L"", 2},
       {"another file's segment", three, line(h1, "film.mkv.001") + line(h2, "other.mkv.002"),
-       Problem::Malformed, L"", 2},
-      {"not a segment name", three, line(h1, "film.mkv"), Problem::Malformed, L"", 1},
-      {"segment zero", three, line(h1, "film.mkv.000"), Problem::Malformed, L"", 1},
-      {"segment 100", three, line(h1, "film.mkv.100"), Problem::Malformed, L"", 1},
+       Problem::Foreign, L"other.mkv.002", 2},
+      {"the whole file", three, line(h1, "film.mkv"), Problem::Foreign, L"film.mkv", 1},
+      {"segment zero", three, line(h1, "film.mkv.000"), Problem::Foreign, L"film.mkv.000", 1},
+      {"segment 100", three, line(h1, "film.mkv.100"), Problem::Foreign, L"film.mkv.100", 1},
       {"a listed segment is missing", set_of({L"film.mkv.001", L"film.mkv.002"}),
        line(h1, "film.mkv.001") + line(h2, "film.mkv.002") + line(h3, "film.mkv.003"),
        Problem::ListedMissing, L"film.mkv.003", 0},
@@ -290,9 +286,6 @@ TEST(HashWorkers, DigestEveryFileWhateverOrderTheyFinishIn) {
   for (std::size_t i = 0; i < jobs.size(); ++i) EXPECT_EQ(workers.Get(jobs[i]), DigestOf(contents[i]));
   EXPECT_THROW(workers.Get(missing), IoError);
   EXPECT_THROW(workers.TryGet(missing), IoError);
-  std::int64_t total = 0;
-  for (const std::string& c : contents) total += static_cast<std::int64_t>(c.size());
-  EXPECT_EQ(workers.bytes_hashed(), total);
 }
 
 TEST(HashWorkers, StopWithJobsStillQueued) {

@@ -1,0 +1,26 @@
+#include "app/checksum_texts.h"
+
+namespace parcella {
+
+std::wstring ChecksumRefusalText(const ChecksumRefusal& refusal) {
+  using Kind = ChecksumRefusal::Kind;
+  switch (refusal.kind) {
+    case Kind::Damaged:
+      return L"Das Segment " + refusal.segment + L" ist beschädigt (Prüfsumme stimmt nicht).";
+    case Kind::ListedMissing:
+      return L"Das Segment " + refusal.segment + L" fehlt; die Prüfsummendatei " + refusal.checksum_file +
+             L" führt es auf.";
+    case Kind::NotListed:
+      return L"Das Segment " + refusal.segment + L" steht nicht in der Prüfsummendatei " +
+             refusal.checksum_file + L".";
+    case Kind::Foreign:
+      return L"Die Prüfsummendatei " + refusal.checksum_file + L" nennt in Zeile " +
+             std::to_wstring(refusal.line) + L" mit " + refusal.segment + L" kein Segment dieses Satzes.";
+    case Kind::Malformed:
+      break;
+  }
+  return L"Die Prüfsummendatei " + refusal.checksum_file + L" ist in Zeile " + std::to_wstring(refusal.line) +
+         L" nicht im Format von sha256sum.";
+}
+
+}  // namespace parcella

@@ -1,0 +1,113 @@
+#include "engine/checksum_run.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/file_system.h"
+
+namespace parcella {
+namespace {
+
+// How long the window's thread waits for a digest before it repaints and
+// handles pending events again.
+constexpr std::chrono::milliseconds kPumpInterval(50);
+
+// Waits for job `job`. The progress bar stays where the copy left it: the
+// hashing trails the copy by about the last segment.
+Sha256Digest Await(HashWorkers& workers, std::size_t job, ProgressView& view) {
+  for (;;) {
+    if (const std::optional<Sha256Digest> digest = workers.WaitFor(job, kPumpInterval)) return *digest;
+    view.Update();
+    view.ProcessMessages();
+    if (view.CancelRequested()) throw OperationCancelled();
+  }
+}
+
+// Raised inside the merge to stop it; the merge removes its temporary file.
+struct DamagedSegment {
+  std::size_t index;
+};
+
+// Hashes every segment of the set from the start and compares the digests
+// in the set's order as they come in.
+class SegmentCheck final : public MergeCheck {
+ public:
+  SegmentCheck(const SegmentSet& set, std::vector<Sha256Digest> expected)
+      : expected_(std::move(expected)) {
+    for (const std::wstring& entry : set) workers_.Add(entry);  // job i is entry i
+  }
+
+  void AfterBlock() override {
+    while (next_ < expected_.size()) {
+      const std::optional<Sha256Digest> digest = workers_.TryGet(next_);
+      if (!digest) break;
+      Compare(*digest);
+    }
+  }
+
+  void BeforeReplace(ProgressView& view) override {
+    while (next_ < expected_.size()) Compare(Await(workers_, next_, view));
+  }
+
+ private:
+  void Compare(const Sha256Digest& digest) {
+    if (digest != expected_[next_]) throw DamagedSegment{next_};
+    ++next_;
+  }
+
+  HashWorkers workers_;
+  std::vector<Sha256Digest> expected_;
+  std::size_t next_ = 0;  // the first entry not compared yet
+};
+
+ChecksumRefusal::Kind KindOf(ChecksumMatch::Problem problem) {
+  switch (problem) {
+    case ChecksumMatch::Problem::ListedMissing: return ChecksumRefusal::Kind::ListedMissing;
+    case ChecksumMatch::Problem::NotListed: return ChecksumRefusal::Kind::NotListed;
+    case ChecksumMatch::Problem::Foreign: return ChecksumRefusal::Kind::Foreign;
+    default: return ChecksumRefusal::Kind::Malformed;
+  }
+}
+
+}  // namespace
+
+void SplitChecksums::Add(const std::wstring& path, std::wstring name) {
+  workers_.Add(path);
+  names_.push_back(std::move(name));
+}
+
+void SplitChecksums::Write(const std::wstring& path, ProgressView& view) {
+  std::vector<ChecksumEntry> entries;
+  entries.reserve(names_.size());
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    entries.push_back({names_[i], Await(workers_, i, view)});
+  }
+  WriteChecksumFile(path, entries);
+}
+
+CheckedMerge MergeCheckedSegments(const std::wstring& target, const SegmentSet& set,
+                                  ProgressView& view) {
+  CheckedMerge result;
+  const std::wstring sums = ChecksumFileOf(set);
+  if (!LookUp(sums)) {
+    MergeSegments(target, set, view);
+    return result;
+  }
+  const std::wstring sums_name = FileNameOf(sums);
+  ChecksumMatch match = MatchChecksums(set, ReadChecksumFile(sums));
+  if (match.problem != ChecksumMatch::Problem::None) {
+    result.refusal = ChecksumRefusal{KindOf(match.problem), match.name, sums_name, match.line};
+    return result;
+  }
+  SegmentCheck check(set, std::move(match.expected));
+  try {
+    MergeSegments(target, set, view, &check);
+  } catch (const DamagedSegment& damaged) {
+    result.refusal = ChecksumRefusal{ChecksumRefusal::Kind::Damaged, FileNameOf(set[damaged.index]), sums_name, 0};
+    return result;
+  }
+  result.checksum_file = sums;
+  return result;
+}
+
+}  // namespace parcella
