@@ -513,8 +513,8 @@ TEST(CancelCommand, StopsAtTheBlockAndLeavesNothingHalfDone) {
           // The split stands; the check stopped, and the source is not offered for deletion.
           EXPECT_EQ(texts, (std::vector<std::wstring>{source + L" wurde in \r3 Segmente aufgeteilt",
                                                       kVerifyQuestion, kCancelQuestion, kVerifyCancelled}));
-          EXPECT_EQ(Names(w.files.path()),
-                    (std::vector<std::wstring>{L"data.bin", L"data.bin.001", L"data.bin.002", L"data.bin.003"}));
+          EXPECT_EQ(Names(w.files.path()), (std::vector<std::wstring>{L"data.bin", L"data.bin.001", L"data.bin.002",
+                                                                      L"data.bin.003", L"data.bin.sha256"}));
           EXPECT_EQ(ReadBytes(source), data);
           EXPECT_FALSE(Exists(w.form.Tmpname));
           EXPECT_EQ(Names(w.temp.path()), std::vector<std::wstring>{});  // no temporary file either
@@ -572,7 +572,7 @@ TEST(DropCommand, OneFileOrOneSegmentRunsItsCommandWithoutTheOpenDialog) {
   };
   const std::wstring sep(1, kSeparator);
   const Case cases[] = {
-      {"a file is split", L"10", {L"a.bin"}, {mrNo, mrNo}, {}, {L"a.bin", L"a.bin.001", L"a.bin.002", L"a.bin.003", L"b.bin.001", L"b.bin.002", L"ordner"}},
+      {"a file is split", L"10", {L"a.bin"}, {mrNo, mrNo}, {}, {L"a.bin", L"a.bin.001", L"a.bin.002", L"a.bin.003", L"a.bin.sha256", L"b.bin.001", L"b.bin.002", L"ordner"}},
       {"a segment restores its set", L"10", {L"b.bin.002"}, {}, {}, {L"a.bin", L"b.bin", L"b.bin.001", L"b.bin.002", L"ordner"}},
       {"the split's checks hold", L"0", {L"a.bin"}, {}, {L"Größe kann nur positiv sein!"}, {L"a.bin", L"b.bin.001", L"b.bin.002", L"ordner"}},
       {"two files", L"10", {L"a.bin", L"b.bin.001"}, {}, {kDropOneFile}, {L"a.bin", L"b.bin.001", L"b.bin.002", L"ordner"}},
@@ -623,7 +623,8 @@ TEST(DropCommand, ADropDuringACopyBeeps) {
   w.view.on_block = [&] { w.commands.DropFiles({w.files / L"c.bin"}); };
   w.commands.Splitbutclick();
   EXPECT_EQ(w.view.beeps, 1);
-  EXPECT_EQ(Names(w.files.path()), (std::vector<std::wstring>{L"a.bin", L"a.bin.001", L"a.bin.002", L"a.bin.003", L"c.bin"}));
+  EXPECT_EQ(Names(w.files.path()),
+            (std::vector<std::wstring>{L"a.bin", L"a.bin.001", L"a.bin.002", L"a.bin.003", L"a.bin.sha256", L"c.bin"}));
 }
 
 TEST(Commands, NothingElseStartsWhileACopyRuns) {
