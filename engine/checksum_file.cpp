@@ -190,7 +190,7 @@ ParsedChecksums ParseChecksums(std::string_view text) {
 }
 
 ParsedChecksums ReadChecksumFile(const std::wstring& path) {
-  File in = File::OpenForReading(path);
+  File in = SystemFileSystem().Open(path, OpenMode::Read);
   std::string text(kMaxChecksumFileBytes + 1, '\0');
   const std::int32_t got = in.Read(std::as_writable_bytes(std::span(text)));
   in.Close();
