@@ -94,10 +94,11 @@ File CreateTemporary(FileSystem& fs, const std::wstring& folder, const std::wstr
     const std::wstring path = folder + TemporaryName(file_name, kind, slot);
     try {
       return fs.Open(path, OpenMode::CreateTemporary);
-    } catch (const IoError&) {
-      // Another running process holds this slot; anything else is a real
-      // failure (no such folder, no rights, a full disk).
-      if (slot + 1 >= kTemporarySlots || !fs.LookUp(path)) throw;
+    } catch (const IoError& error) {
+      // Another running process holds this slot (or a link sits there);
+      // anything else is a real failure (no such folder, no rights, a full
+      // disk).
+      if (slot + 1 >= kTemporarySlots || !error.taken()) throw;
     }
   }
 }

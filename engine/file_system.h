@@ -31,6 +31,8 @@ class IoError : public std::system_error {
 
   // True when the error says that the path names nothing.
   bool missing() const noexcept;
+  // True when the error says that something is at the path already.
+  bool taken() const noexcept;
 
  private:
   std::wstring path_;
@@ -57,6 +59,8 @@ struct DirEntry {
 struct FileId {
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
+  // When it last changed: a file made anew may get a freed index again.
+  std::int64_t changed = 0;
   bool operator==(const FileId&) const = default;
 };
 

@@ -72,6 +72,7 @@ IoError IoError::NotARegularFile(std::wstring path, bool folder) {
 }
 
 bool IoError::missing() const noexcept { return code_value() == ENOENT || code_value() == ENOTDIR; }
+bool IoError::taken() const noexcept { return code_value() == EEXIST; }
 
 std::wstring DescribeError(const std::exception& error) {
   if (const auto* io = dynamic_cast<const IoError*>(&error)) {
@@ -114,6 +115,11 @@ std::optional<DirEntry> Describe(int dir, const char* name, std::wstring shown) 
   return DirEntry{std::move(shown), size, kind == EntryKind::Folder, kind};
 }
 
+FileId IdOf(const struct stat& st) {
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
 void RefuseIrregular(const std::wstring& path, const struct stat& st) {
   if (!S_ISREG(st.st_mode)) throw IoError::NotARegularFile(path, S_ISDIR(st.st_mode));
 }
@@ -128,6 +134,30 @@ void SyncFolder(const std::wstring& file) {
   const int error = errno;
   ::close(dir);
   if (result != 0 && error != EINVAL && error != EROFS) throw IoError(error, file);
+}
+
+// Locks a temporary file just created, so that other runs' clean-up leaves
+// it alone. Until the lock is held, another run may take it for a leftover
+// and remove it; then the file is gone from the folder (no links left) and
+// is made anew. Raises when that keeps happening.
+int LockNew(int fd, const std::wstring& path) {
+  const std::string native = Native(path);
+  for (int attempt = 0;; ++attempt) {
+    while (::flock(fd, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(native.c_str());
+        throw IoError(error, path);
+      }
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    ::close(fd);
+    if (attempt >= 10) throw IoError(EAGAIN, path);
+    fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw IoError(errno, path);
+  }
 }
 
 class PosixFileSystem final : public FileSystem {
@@ -150,8 +180,9 @@ class PosixFileSystem final : public FileSystem {
         flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
         break;
     }
-    const int fd = ::open(native.c_str(), flags, mode == OpenMode::CreateTemporary ? 0600 : 0666);
+    int fd = ::open(native.c_str(), flags, mode == OpenMode::CreateTemporary ? 0600 : 0666);
     if (fd < 0) throw IoError(errno, path);
+    if (mode == OpenMode::CreateTemporary) fd = LockNew(fd, path);
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
       const int error = errno;
@@ -161,12 +192,6 @@ class PosixFileSystem final : public FileSystem {
     if (!S_ISREG(st.st_mode)) {
       ::close(fd);
       RefuseIrregular(path, st);  // swapped in after the look above
-    }
-    if (mode == OpenMode::CreateTemporary && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const int error = errno;
-      ::close(fd);
-      ::unlink(native.c_str());
-      throw IoError(error, path);
     }
     if ((flags & O_NONBLOCK) != 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // Segments are read and written front to back once.
@@ -228,8 +253,7 @@ class PosixFileSystem final : public FileSystem {
   FileFacts Facts(Handle file, const std::wstring& path) override {
     struct stat st {};
     if (::fstat(Fd(file), &st) != 0) throw IoError(errno, path);
-    return FileFacts{static_cast<std::int64_t>(st.st_size), static_cast<std::uint32_t>(st.st_mode & 0777),
-                     FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}};
+    return FileFacts{static_cast<std::int64_t>(st.st_size), static_cast<std::uint32_t>(st.st_mode & 0777), IdOf(st)};
   }
 
   void SetPermissions(Handle file, std::uint32_t permissions, const std::wstring& path) override {
@@ -302,7 +326,7 @@ class PosixFileSystem final : public FileSystem {
   std::optional<FileId> Identify(const std::wstring& path) override {
     struct stat st {};
     if (::lstat(Native(path).c_str(), &st) != 0) return std::nullopt;
-    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return IdOf(st);
   }
 
   bool DeleteIfSame(const std::wstring& path, const FileId& id) override {
@@ -317,11 +341,15 @@ class PosixFileSystem final : public FileSystem {
     if (!S_ISREG(st.st_mode)) return false;
     const int fd = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
-    // The run that made it holds a lock on it until it is renamed.
+    // The run that made it holds a lock on it until it has renamed it. Once
+    // the lock is ours, the name is looked at again: the file opened may
+    // have been renamed to its final name meanwhile, and another run's new
+    // temporary file may sit at this name now.
     bool removed = false;
     struct stat open_st {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &open_st) == 0 &&
-        open_st.st_ino == st.st_ino && open_st.st_dev == st.st_dev) {
+    struct stat now {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &open_st) == 0 && open_st.st_nlink > 0 &&
+        ::lstat(native.c_str(), &now) == 0 && now.st_ino == open_st.st_ino && now.st_dev == open_st.st_dev) {
       removed = ::unlink(native.c_str()) == 0;
     }
     ::close(fd);

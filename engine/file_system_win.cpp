@@ -45,7 +45,9 @@ DirEntry EntryOf(const WIN32_FIND_DATAW& data) {
 
 FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info) {
   return FileId{info.dwVolumeSerialNumber,
-                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                          info.ftLastWriteTime.dwLowDateTime)};
 }
 
 // A handle on the entry itself (a link is not followed), for its identity
@@ -84,6 +86,10 @@ IoError IoError::NotARegularFile(std::wstring path, bool) {
 
 bool IoError::missing() const noexcept {
   return code_value() == ERROR_FILE_NOT_FOUND || code_value() == ERROR_PATH_NOT_FOUND;
+}
+
+bool IoError::taken() const noexcept {
+  return code_value() == ERROR_FILE_EXISTS || code_value() == ERROR_ALREADY_EXISTS;
 }
 
 std::wstring DescribeError(const std::exception& error) {

@@ -118,6 +118,16 @@ std::wstring DeleteSegments(const std::wstring& source, const std::wstring& targ
   return failed;
 }
 
+SegmentSet UndeletedSegments(const SegmentSet& list, FileSystem& fs) {
+  SegmentSet left;
+  for (const std::wstring& entry : list) {
+    if (!fs.LookUp(entry)) continue;
+    left.push_back(entry);
+    if (&entry == &list.front()) break;
+  }
+  return left;
+}
+
 bool AllRegularFiles(const SegmentSet& list, FileSystem& fs) {
   return std::all_of(list.begin(), list.end(), [&fs](const std::wstring& entry) {
     const auto found = fs.LookUp(entry);

@@ -56,6 +56,10 @@ bool CheckSizes(const SegmentSet& list, FileSystem& fs = SystemFileSystem());
 std::wstring DeleteSegments(const std::wstring& source, const std::wstring& target_folder,
                             SegmentSet& list, FileSystem& fs = SystemFileSystem());
 
+// After a DeleteSegments on `list` that failed: the entries it could not
+// delete (the lowest alone when that one stayed, since it keeps the rest).
+SegmentSet UndeletedSegments(const SegmentSet& list, FileSystem& fs = SystemFileSystem());
+
 // True when every entry is a regular file (or a link to one): a FIFO,
 // device, socket or folder never takes part in a merge.
 bool AllRegularFiles(const SegmentSet& list, FileSystem& fs = SystemFileSystem());
