@@ -15,6 +15,7 @@
 #include "engine/text.h"
 #include "shell/dirscan.h"
 #include "support/faulty_file_system.h"
+#include "support/form_start.h"
 #include "support/test_files.h"
 
 #ifndef _WIN32
@@ -38,26 +39,11 @@ using testing::RecordingView;
 using testing::ScratchFolder;
 using testing::WriteBytes;
 
-class FakeHost final : public AppHost {
- public:
-  void SignalFailure() override { ++signals; }
-  void Terminate() override { ++terminations; }
-  int signals = 0;
-  int terminations = 0;
-};
+using testing::Start;
 
-// One unattended start of the program with its own settings and files.
-struct Start {
-  ScratchFolder settings, temp, files;
-  std::wstring ini = settings / L"Parcella.ini";
-  PlainHolders holders;
-  RecordingView view;
-  FakeHost host;
-  ParcellaMainForm form{ini, temp.path(), holders, view, host};
-
-  explicit Start(const std::string& body = "Groesse=1\nMByte=0\n") {
-    WriteBytes(ini, "[Einstellungen]\n" + body);
-  }
+// An unattended start whose settings split into segments of 1 KByte.
+struct SplitStart : Start {
+  SplitStart() { Settings("Groesse=1\nMByte=0\n"); }
 };
 
 std::wstring Split(const ScratchFolder& dir, const std::wstring& name, const std::string& data,
@@ -73,7 +59,7 @@ std::wstring Split(const ScratchFolder& dir, const std::wstring& name, const std
 // --- an old segment that cannot be deleted ----------------------------------
 
 TEST(UnattendedSplit, AnOldSegmentThatStaysIsARefusal) {
-  Start s;
+  SplitStart s;
   WriteBytes(s.files / L"a.bin", Pattern(3000));
   // A filled folder at a segment name cannot be deleted anywhere.
   fs::create_directory(fs::path(s.files / L"a.bin.001"));
