@@ -93,6 +93,10 @@ void MainCommands::Split(const std::optional<std::wstring>& dropped) {
     std::int64_t count = 0;
     if (!SplitFile(source, static_cast<std::int32_t>(segment), count,
                    SplitPlace{form_.Targetpath, form_.FileList}, view_)) {
+      // Nothing was split because an old segment stayed; say which.
+      std::wstring names;
+      for (const std::wstring& entry : UndeletedSegments(form_.FileList)) names += entry + L"\r";
+      Error(L"Kann das alte Segment\r" + names + L"nicht löschen!");
       return;
     }
     Info(source + L" wurde in \r" + std::to_wstring(count) + L" Segmente aufgeteilt");

@@ -1,6 +1,7 @@
 #include "app/main_form.h"
 
 #include <limits>
+#include <vector>
 
 #include "app/checksum_texts.h"
 #include "app/command_line.h"
@@ -46,9 +47,22 @@ void ParcellaMainForm::FormDestroy() {
 
 void ParcellaMainForm::CommandLineMerge(const std::wstring& path) {
   FindSegments(path, Targetpath, FileList);
-  if (!CheckSequence(FileList) || !CheckSizes(FileList)) {
+  if (!CheckSequence(FileList) || !CheckSizes(FileList) || !AllRegularFiles(FileList)) {
     SignalFailure();
     return;
+  }
+  // The files that were checked are the ones merged and then deleted; a
+  // segment that another run writes meanwhile under one of these names is
+  // another file and stays.
+  FileSystem& fs = SystemFileSystem();
+  std::vector<FileId> checked;
+  for (const std::wstring& entry : FileList) {
+    const auto id = fs.Identify(entry);
+    if (!id) {  // gone since the listing: the set is no longer complete
+      SignalFailure();
+      return;
+    }
+    checked.push_back(*id);
   }
   const std::wstring target = StripExtension(path);
   const CheckedMerge merged = MergeCheckedSegments(target, FileList, view_);
@@ -57,14 +71,11 @@ void ParcellaMainForm::CommandLineMerge(const std::wstring& path) {
     SignalFailure();
     return;
   }
-  // The segments are about to go; make sure the restored file is on the
-  // disk, not only in the cache, before the only other copy is deleted.
-  File restored = File::OpenExisting(target);
-  restored.Flush();
-  restored.Close();
-  DeleteSegments(target, Targetpath, FileList);
+  // The engine has the restored file on the disk, not only in the cache,
+  // before it returns; only then may the only other copy go.
+  for (std::size_t i = 0; i < FileList.size(); ++i) fs.DeleteIfSame(FileList[i], checked[i]);
   // The checksum file belongs to the set and goes with it.
-  if (!merged.checksum_file.empty()) DeleteFileAt(merged.checksum_file);
+  if (!merged.checksum_file.empty()) fs.Delete(merged.checksum_file);
   host_.Terminate();
 }
 
@@ -84,7 +95,12 @@ void ParcellaMainForm::CommandLineSplit(const std::wstring& path) {
     return;
   }
   std::int64_t count = 0;
-  SplitFile(path, static_cast<std::int32_t>(bytes), count, SplitPlace{Targetpath, FileList}, view_);
+  if (!SplitFile(path, static_cast<std::int32_t>(bytes), count, SplitPlace{Targetpath, FileList}, view_)) {
+    // An old segment could not be deleted, so nothing was split: a refusal
+    // the caller must hear of.
+    SignalFailure();
+    return;
+  }
   host_.Terminate();
 }
 

@@ -84,7 +84,9 @@ class StderrHost final : public parcella::AppHost {
 // Exit status: 0 done, 1 refused, 2 input/output or other failure, 128 +
 // the signal's number when a signal stopped the copy.
 int Run(const std::vector<std::wstring>& operands) {
-  const parcella::Dirscan dirs = parcella::Dirscan::Scan();
+  // No temporary folder: this program never verifies, so a stale or hostile
+  // entry where one would go stops nothing.
+  const parcella::Dirscan dirs = parcella::Dirscan::ScanSettings();
   parcella::PlainHolders holders;
   // The progress line only where someone watches; a script's or a log's
   // stderr stays free of it.

@@ -7,6 +7,7 @@
 #include <charconv>
 
 #include "engine/file_system.h"
+#include "engine/run_output.h"
 #include "engine/segment_set.h"
 #include "engine/text.h"
 
@@ -18,18 +19,17 @@ constexpr char kSize[] = "Groesse";
 constexpr char kUnit[] = "MByte";
 constexpr char kTarget[] = "Zielverzeichnis";
 
+// A settings file is a few lines; anything longer is not ours.
+constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
+
 // The file's bytes, or nothing when it cannot be read (a missing file is
-// the first start).
+// the first start), is no regular file, or is longer than a settings file.
 std::string ReadFileBytes(const std::wstring& path) {
-  std::string bytes;
+  std::string bytes(kMaxSettingsBytes + 1, '\0');
   try {
-    File in = File::OpenForReading(path);
-    char chunk[4096];
-    for (;;) {
-      const std::int32_t n = in.Read(std::as_writable_bytes(std::span(chunk)));
-      bytes.append(chunk, static_cast<std::size_t>(n));
-      if (n < static_cast<std::int32_t>(sizeof chunk)) break;
-    }
+    File in = SystemFileSystem().Open(path, OpenMode::Read);
+    const std::int32_t n = in.Read(std::as_writable_bytes(std::span(bytes)));
+    bytes.resize(static_cast<std::size_t>(n) > kMaxSettingsBytes ? 0 : static_cast<std::size_t>(n));
   } catch (const IoError&) {
     bytes.clear();
   }
@@ -108,9 +108,20 @@ void WriteSettings(const std::wstring& ini_file, const Settings& settings) {
   ini.SetValue(kSection, kTarget, ToUtf8(settings.target).c_str());
   std::string bytes;
   ini.Save(bytes, false);
-  File out = File::Create(ini_file);
+  // A new file beside the old one that replaces it whole: a reader, another
+  // instance writing at the same time, a full disk or a kill never leave a
+  // torn or empty settings file.
+  FileSystem& fs = SystemFileSystem();
+  const std::wstring folder = FolderOf(ini_file);
+  const std::wstring name = FileNameOf(ini_file);
+  RemoveLeftovers(fs, folder, name);
+  RunOutput written(fs);
+  File out = CreateTemporary(fs, folder, name, TemporaryKind::Settings);
+  written.Add(out.path());
   out.Write(std::as_bytes(std::span(bytes)));
-  out.Close();
+  out.Flush();
+  out.RenameTo(ini_file, Replace::Plain);
+  written.Keep();
 }
 
 }  // namespace parcella

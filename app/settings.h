@@ -26,11 +26,13 @@ std::int64_t SegmentBytes(std::int32_t size, std::int32_t unit);
 
 // Each value the file holds replaces the one in `current`; a missing file,
 // section or key, or an integer key that holds no integer, keeps it. The
-// unit is clamped.
+// unit is clamped. A file that is no regular file (a FIFO, device, socket
+// or folder, or a link to one) or is larger than 64 KiB gives `current`.
 Settings ReadSettings(const std::wstring& ini_file, const Settings& current);
 
-// Writes the three keys, keeping whatever else the file holds. Raises
-// IoError when the file cannot be written.
+// Writes the three keys, keeping whatever else the file holds, into a
+// temporary file beside it that then replaces it whole. Raises IoError when
+// the file cannot be written; the old file then stays as it was.
 void WriteSettings(const std::wstring& ini_file, const Settings& settings);
 
 }  // namespace parcella

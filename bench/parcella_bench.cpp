@@ -110,9 +110,7 @@ int Restore(const std::wstring& segment, bool checked) {
   } else {
     MergeSegments(target, set, view);
   }
-  File restored = File::OpenExisting(target);
-  restored.Flush();
-  restored.Close();
+  // The engine flushed the restored file before it returned.
   for (const std::wstring& entry : set) DeleteFileAt(entry);
   DeleteFileAt(ChecksumFileOf(set));
   return kDone;

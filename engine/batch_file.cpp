@@ -102,7 +102,10 @@ void WriteBatchFile(const std::wstring& batch_folder, const std::wstring& source
   const std::string text = BatchFileText(FileNameOf(source_path));
   const std::wstring path = batch_folder + kBatchFileName;
   if (path.size() > kMaxBatchPath) throw IoError::NameTooLong(path);
-  File out = File::Create(path);
+  // Replaced, never written through: a link at the name goes first.
+  FileSystem& fs = SystemFileSystem();
+  fs.Delete(path);
+  File out = fs.Open(path, OpenMode::CreateNew);
   out.Write(std::as_bytes(std::span(text)));
   out.Close();
 }

@@ -179,7 +179,7 @@ ParsedChecksums ParseChecksums(std::string_view text) {
 }
 
 ParsedChecksums ReadChecksumFile(const std::wstring& path) {
-  File in = File::OpenForReading(path);
+  File in = SystemFileSystem().Open(path, OpenMode::Read);
   std::string text(kMaxChecksumFileBytes + 1, '\0');
   const std::int32_t got = in.Read(std::as_writable_bytes(std::span(text)));
   in.Close();
@@ -195,16 +195,18 @@ ParsedChecksums ReadChecksumFile(const std::wstring& path) {
 
 void WriteChecksumFile(const std::wstring& path, std::span<const ChecksumEntry> entries) {
   const std::string text = FormatChecksums(entries);
-  const std::wstring temporary = path + L".~parcella";
-  DeleteFileAt(temporary);  // left by a run that was ended
-  File out = File::CreateNew(temporary);
+  FileSystem& fs = SystemFileSystem();
+  // Under a temporary name until complete, so a killed run never leaves a
+  // cut checksum file; the next run for the same file removes that name.
+  File out = CreateTemporary(fs, FolderOf(path), FileNameOf(path), TemporaryKind::Checksums);
+  const std::wstring temporary = out.path();
   try {
     out.Write(std::as_bytes(std::span(text)));
-    out.Close();
-    MoveReplacing(temporary, path);
+    out.Flush();
+    out.RenameTo(path, Replace::Plain);
   } catch (...) {
     out.Abandon();
-    DeleteFileAt(temporary);
+    fs.Delete(temporary);
     throw;
   }
 }

@@ -89,7 +89,13 @@ CheckedMerge MergeCheckedSegments(const std::wstring& target, const SegmentSet& 
                                   ProgressView& view) {
   CheckedMerge result;
   const std::wstring sums = ChecksumFileOf(set);
-  if (!LookUp(sums)) {
+  bool has_sums = false;
+  try {
+    has_sums = LookUp(sums).has_value();
+  } catch (const IoError& error) {
+    if (!error.too_long()) throw;  // a name at the limit can have no checksum file
+  }
+  if (!has_sums) {
     MergeSegments(target, set, view);
     return result;
   }

@@ -15,10 +15,13 @@ bool BuffersEqual(const std::byte* a, const std::byte* b, std::int32_t n) {
 
 }  // namespace
 
-bool CompareFiles(const std::wstring& a, const std::wstring& b) {
-  if (FileSize64(a) != FileSize64(b)) return false;
-  File fa = File::OpenExisting(a);
-  File fb = File::OpenExisting(b);
+bool CompareFiles(const std::wstring& a, const std::wstring& b, FileSystem& fs) {
+  const auto la = fs.LookUp(a);
+  const auto lb = fs.LookUp(b);
+  if (la && lb && la->size != lb->size) return false;
+  File fa = fs.Open(a, OpenMode::Read);
+  File fb = fs.Open(b, OpenMode::Read);
+  if (fa.Facts().size != fb.Facts().size) return false;  // changed since the listing
   const auto buffers = std::make_unique_for_overwrite<std::byte[]>(2 * std::size_t{CompareBlockSize});
   const std::span<std::byte> ba(buffers.get(), CompareBlockSize);
   const std::span<std::byte> bb(buffers.get() + CompareBlockSize, CompareBlockSize);
@@ -31,11 +34,16 @@ bool CompareFiles(const std::wstring& a, const std::wstring& b) {
 }
 
 VerifyOutcome VerifySplit(const SegmentSet& set, const std::wstring& source,
-                          const std::wstring& temp, ProgressView& view) {
+                          const std::wstring& temp, ProgressView& view, FileSystem& fs) {
   if (!CheckSequence(set)) return VerifyOutcome::SegmentsMissing;
-  if (!CheckSizes(set)) return VerifyOutcome::SizesDiffer;
-  MergeSegments(temp, set, view);
-  return CompareFiles(temp, source) ? VerifyOutcome::ContentEqual : VerifyOutcome::ContentDiffers;
+  if (!CheckSizes(set, fs)) return VerifyOutcome::SizesDiffer;
+  MergeSegments(temp, set, view, nullptr, fs);
+  try {
+    return CompareFiles(temp, source, fs) ? VerifyOutcome::ContentEqual : VerifyOutcome::ContentDiffers;
+  } catch (...) {
+    fs.Delete(temp);
+    throw;
+  }
 }
 
 }  // namespace parcella

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/file_system.h"
 #include "engine/progress_view.h"
 #include "engine/segment_set.h"
 
@@ -13,15 +14,18 @@ inline constexpr std::int32_t CompareBlockSize = 524288;
 
 // True when both files hold the same bytes. Files of different sizes (from
 // the listing) differ without being opened. Raises IoError when a file
-// cannot be opened or read; both are opened for reading and writing.
-bool CompareFiles(const std::wstring& a, const std::wstring& b);
+// cannot be opened or read, or is no regular file; both are opened for
+// reading only.
+bool CompareFiles(const std::wstring& a, const std::wstring& b, FileSystem& fs = SystemFileSystem());
 
 enum class VerifyOutcome { SegmentsMissing, SizesDiffer, ContentDiffers, ContentEqual };
 
-// Restores `set` into `temp` and compares it with `source`. Deletes
-// nothing: after ContentEqual the caller removes `temp`; after
-// ContentDiffers it stays for inspection.
+// Restores `set` into `temp` and compares it with `source`. After
+// ContentEqual the caller removes `temp`; after ContentDiffers it stays for
+// inspection. When the comparison fails with an error, `temp` is removed
+// before the error leaves; a failed merge leaves none (MergeSegments).
 VerifyOutcome VerifySplit(const SegmentSet& set, const std::wstring& source,
-                          const std::wstring& temp, ProgressView& view);
+                          const std::wstring& temp, ProgressView& view,
+                          FileSystem& fs = SystemFileSystem());
 
 }  // namespace parcella

@@ -7,6 +7,7 @@
 
 #include "engine/checksum_run.h"
 #include "engine/file_system.h"
+#include "engine/run_output.h"
 
 namespace parcella {
 namespace {
@@ -19,42 +20,46 @@ void Report(ProgressView& view, std::int64_t done) {
   view.SetPosition(done);
   view.Update();
   view.ProcessMessages();
-  if (view.CancelRequested()) throw OperationCancelled();
+  if (view.CancelRequested()) throw OperationCancelled();  // RunOutput removes what was written
 }
 
-// A name beside `target` that no other file has; the file is created here.
-File CreateTemporaryBeside(const std::wstring& target, std::wstring& name) {
-  for (int attempt = 0;; ++attempt) {
-    name = target + L".~parcella" + std::to_wstring(attempt);
-    try {
-      return File::CreateNew(name);
-    } catch (const IoError&) {
-      if (attempt >= 99 || !LookUp(name)) throw;  // fails for another reason than a taken name
-    }
-  }
+// A segment file, created exclusively: whatever is at the name (a stale
+// file, a link planted there, dangling or not) goes first and is never
+// followed. When it cannot go, the exclusive create fails.
+File CreateSegment(FileSystem& fs, const std::wstring& path) {
+  fs.Delete(path);
+  return fs.Open(path, OpenMode::CreateNew);
 }
 
 }  // namespace
 
 bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64_t& count,
-               const SplitPlace& place, ProgressView& view) {
+               const SplitPlace& place, ProgressView& view, FileSystem& fs) {
   if (segment_size < 1) throw std::invalid_argument("segment size out of range");
   const std::wstring folder =
       place.target_folder.empty() ? FolderOf(source) : place.target_folder;
   const std::wstring name = FileNameOf(source);
 
-  // Open the source before its old segments go: when the source is missing
-  // or cannot be read, those segments may be the only copy left.
-  File in = File::OpenExisting(source);
-  const std::int64_t size = FileSize64(source);
+  // Open the source before its old segments go: when the source is missing,
+  // cannot be read or is no regular file, those segments may be the only
+  // copy left.
+  File in = fs.Open(source, OpenMode::Read);
+  const FileFacts facts = in.Facts();
+  const std::int64_t size = facts.size;
   if (SegmentCount(size, segment_size) > kMaxSegments) {
     throw std::invalid_argument("more than 99 segments");
   }
-  if (!DeleteSegments(source, place.target_folder, place.file_list).empty()) return false;
+  RemoveLeftovers(fs, folder, name);
+  if (FolderOf(source) != folder) RemoveLeftovers(fs, FolderOf(source), name);
+  if (!DeleteSegments(source, place.target_folder, place.file_list, fs).empty()) return false;
   const std::wstring sums_path = folder + name + kChecksumExtension;
-  if (LookUp(sums_path) && !DeleteFileAt(sums_path)) return false;
-  std::optional<SplitChecksums> sums;
-  if (place.checksums) sums.emplace();
+  bool sums_fit = true;
+  try {
+    if (fs.LookUp(sums_path) && !fs.Delete(sums_path)) return false;
+  } catch (const IoError& error) {
+    if (!error.too_long()) throw;  // see below: no room for a checksum file
+    sums_fit = false;
+  }
 
   count = SegmentCount(size, segment_size);
   view.ClearList();
@@ -62,71 +67,106 @@ bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64
   const auto buffer = CopyBuffer();
   const std::span<std::byte> block(buffer.get(), CopyBlockSize);
   std::int64_t done = 0;
-  std::int64_t created = 0;
-  try {
-    for (std::int64_t i = 1; i <= count; ++i) {
-      const std::wstring segment_name = name + SegmentExtension(static_cast<std::int32_t>(i));
-      File out = File::Create(folder + segment_name);
-      created = i;
-      for (std::int32_t left = segment_size; left > 0;) {
-        const std::int32_t ask = std::min(left, CopyBlockSize);
-        const std::int32_t got = in.CopyTo(out, block, ask);
-        done += got;
-        Report(view, done);
-        if (got < ask) break;  // end of the source
-        left -= got;
-      }
+  RunOutput written(fs);
+  // After `written`, so that on a failure the hashing workers let go of the
+  // segments before the guard deletes them (Windows keeps an open file).
+  std::optional<SplitChecksums> sums;
+  if (place.checksums && sums_fit) sums.emplace();
+  std::optional<File> first;  // under its temporary name, open until the set is complete
+  for (std::int64_t i = 1; i <= count; ++i) {
+    const std::wstring segment_name = name + SegmentExtension(static_cast<std::int32_t>(i));
+    File out = i == 1 ? CreateTemporary(fs, folder, name, TemporaryKind::FirstSegment)
+                      : CreateSegment(fs, folder + segment_name);
+    const std::wstring out_path = out.path();
+    written.Add(out_path);
+    out.SetPermissions(facts.permissions);
+    for (std::int32_t left = segment_size; left > 0;) {
+      const std::int32_t ask = std::min(left, CopyBlockSize);
+      const std::int32_t got = in.CopyTo(out, block, ask);
+      done += got;
+      Report(view, done);
+      if (got < ask) break;  // end of the source
+      left -= got;
+    }
+    out.Flush();
+    if (i == 1) {
+      first = std::move(out);
+    } else {
       out.Close();
-      if (sums) sums->Add(folder + segment_name, segment_name);
-      view.AddToList(segment_name);
     }
-    // Written last: a split that fails or is cancelled before here has none.
-    if (sums && count > 0) sums->Write(sums_path, view);  // an empty file has no set to check
-  } catch (const OperationCancelled&) {
-    // The user stopped it: the segments of this run go again, so that no
-    // shorter set is left that would restore a shorter file. The hashing
-    // workers let go of them first (Windows keeps an open file).
-    sums.reset();
-    for (std::int64_t i = created; i >= 1; --i) {
-      DeleteFileAt(folder + name + SegmentExtension(static_cast<std::int32_t>(i)));
-    }
-    throw;
+    // The first segment is hashed under its temporary name but listed
+    // under the name it gets at the end.
+    if (sums) sums->Add(out_path, segment_name);
+    view.AddToList(segment_name);
   }
   in.Close();
+  // Written before .001 appears: the set never looks complete without it.
+  if (sums && count > 0) {  // an empty file has no set to check
+    written.Add(sums_path);
+    try {
+      sums->Write(sums_path, view);
+    } catch (const IoError& error) {
+      // A name at the length limit leaves no room for ".sha256": such a set
+      // goes without a checksum file and merges as a set from another tool.
+      if (!error.too_long() || error.path() != sums_path) throw;
+    }
+    sums.reset();
+  }
+  if (first) {
+    const std::wstring final_name = folder + name + SegmentExtension(1);
+    written.Add(final_name);
+    first->RenameTo(final_name, Replace::Plain);
+  }
+  written.Keep();
   view.SetPosition(0);
   return true;
 }
 
 bool MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressView& view,
-                   MergeCheck* check) {
-  if (LookUp(target)) File::OpenExisting(target).Close();  // read-only, locked or a folder: fail now
-
-  view.SetMax(TotalSize(set));
-  std::int64_t done = 0;
-  std::wstring temporary;
-  File out = CreateTemporaryBeside(target, temporary);
-  try {
-    const auto buffer = CopyBuffer();
-    const std::span<std::byte> block(buffer.get(), CopyBlockSize);
-    for (const std::wstring& entry : set) {
-      File in = File::OpenExisting(entry);
-      std::int32_t got = 0;
-      do {
-        got = in.CopyTo(out, block, CopyBlockSize);
-        done += got;
-        if (check != nullptr) check->AfterBlock();
-        Report(view, done);
-      } while (got == CopyBlockSize);
-      in.Close();
+                   MergeCheck* check, FileSystem& fs) {
+  for (const std::wstring& entry : set) {
+    const auto found = fs.LookUp(entry);
+    if (found && found->kind != EntryKind::File) {
+      throw IoError::NotARegularFile(entry, found->kind == EntryKind::Folder);
     }
-    if (check != nullptr) check->BeforeReplace(view);
-    out.Close();
-    MoveReplacing(temporary, target);
-  } catch (...) {
-    out.Abandon();
-    DeleteFileAt(temporary);
-    throw;
   }
+  // Read-only, locked, a folder or no file at all: fail before anything is written.
+  std::optional<FileFacts> replaced;
+  try {
+    File existing = fs.Open(target, OpenMode::Write);
+    replaced = existing.Facts();
+    existing.Close();
+  } catch (const IoError& error) {
+    if (!error.missing()) throw;
+  }
+
+  view.SetMax(TotalSize(set, fs));
+  const std::wstring folder = FolderOf(target);
+  RemoveLeftovers(fs, folder, FileNameOf(target));
+  std::int64_t done = 0;
+  const auto buffer = CopyBuffer();
+  const std::span<std::byte> block(buffer.get(), CopyBlockSize);
+  RunOutput written(fs);
+  File out = CreateTemporary(fs, folder, FileNameOf(target), TemporaryKind::Merge);
+  written.Add(out.path());
+  std::uint32_t permissions = replaced ? replaced->permissions : 0;
+  for (const std::wstring& entry : set) {
+    File in = fs.Open(entry, OpenMode::Read);
+    if (!replaced && &entry == &set.front()) permissions = in.Facts().permissions;
+    std::int32_t got = 0;
+    do {
+      got = in.CopyTo(out, block, CopyBlockSize);
+      done += got;
+      if (check != nullptr) check->AfterBlock();
+      Report(view, done);
+    } while (got == CopyBlockSize);
+    in.Close();
+  }
+  if (check != nullptr) check->BeforeReplace(view);
+  if (permissions != 0) out.SetPermissions(permissions);
+  out.Flush();
+  out.RenameTo(target, Replace::KeepAttributes);
+  written.Keep();
   view.SetPosition(0);
   return true;
 }

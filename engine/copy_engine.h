@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/file_system.h"
 #include "engine/progress_view.h"
 #include "engine/segment_set.h"
 
@@ -36,21 +37,39 @@ class MergeCheck {
 
 // Cuts `source` into segments of `segment_size` bytes (1 ... 2147483647, at
 // most 99 segments; anything else raises std::invalid_argument before a
-// file is touched). The source is opened first, then its old segments are
-// deleted; when one of them cannot be deleted the result is false and
-// nothing has been written. `count` is set once the size is known. Unless
-// `place.checksums` is false, the checksum file "<name>.sha256" is written
-// beside the segments last (the old one goes with the old segments; one
-// that cannot be deleted makes the result false as well).
+// file is touched). The source is opened first, for reading only, then its
+// old segments are deleted; when one of them cannot be deleted the result
+// is false and nothing has been written. `count` is set once the size is
+// known.
+//
+// A split that does not complete leaves no set that passes the checks:
+// - the first segment is written under a temporary name (TemporaryKind::
+//   FirstSegment) and becomes .001 only after the last segment is closed,
+//   so a killed run leaves .002 ... without .001;
+// - on an input/output error the segments this run has written are removed
+//   again before the error leaves;
+// - temporary files that killed runs left for the same file are removed
+//   before anything is written.
+// Each segment is created exclusively after whatever was at its name is
+// removed, so nothing is written through a planted link; each takes the
+// source's permission bits and is flushed to the device before .001
+// appears.
+// Unless `place.checksums` is false, the checksum file "<name>.sha256" is
+// written beside the segments last (the old one goes with the old segments;
+// one that cannot be deleted makes the result false as well).
 bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64_t& count,
-               const SplitPlace& place, ProgressView& view);
+               const SplitPlace& place, ProgressView& view, FileSystem& fs = SystemFileSystem());
 
 // Writes the concatenation of `set` (checked with CheckSequence and
-// CheckSizes beforehand) to `target`. The bytes go to a temporary file
-// beside the target that replaces it only when complete, so a failed merge
-// leaves an existing target as it was. A target that exists but cannot be
+// CheckSizes beforehand) to `target`. A set that holds anything but
+// regular files raises before anything is written. The bytes go to a
+// temporary file beside the target (TemporaryKind::Merge) that replaces it
+// only when complete and flushed, so a failed or killed merge leaves an
+// existing target as it was. The restored file keeps the permission bits,
+// attributes and security of the target it replaces, or else takes the
+// first segment's permission bits. A target that exists but cannot be
 // written (read-only, locked, a folder) raises before anything is written.
 bool MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressView& view,
-                   MergeCheck* check = nullptr);
+                   MergeCheck* check = nullptr, FileSystem& fs = SystemFileSystem());
 
 }  // namespace parcella

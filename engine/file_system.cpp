@@ -1,26 +1,120 @@
 #include "engine/file_system.h"
 
+#include "engine/segment_set.h"
 #include "engine/text.h"
 
 namespace parcella {
+namespace {
+
+constexpr int kTemporarySlots = 100;
+
+// FNV-1a over the name with ASCII letters folded, so that the names a
+// case-insensitive file system holds as one get one temporary name.
+std::uint32_t NameHash(const std::wstring& name) {
+  std::uint32_t hash = 2166136261u;
+  for (wchar_t c : name) {
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c + 32);
+    const auto unit = static_cast<std::uint32_t>(c);
+    for (int shift = 0; shift < 32; shift += 8) {
+      hash ^= (unit >> shift) & 0xFF;
+      hash *= 16777619u;
+    }
+  }
+  return hash;
+}
+
+std::wstring Hex8(std::uint32_t value) {
+  static constexpr wchar_t kDigits[] = L"0123456789abcdef";
+  std::wstring text(8, L'0');
+  for (int i = 7; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+  return text;
+}
+
+std::wstring TemporaryPrefix(const std::wstring& file_name) { return L"~pc" + Hex8(NameHash(file_name)); }
+
+}  // namespace
 
 IoError::IoError(int code, std::wstring path)
     : std::system_error(code, std::system_category(), ToUtf8(path)), path_(std::move(path)) {}
 
-File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
-  other.handle_ = -1;
+File FileSystem::Open(const std::wstring& path, OpenMode mode) {
+  return File(*this, OpenHandle(path, mode), path);
+}
+
+File::File(File&& other) noexcept
+    : fs_(other.fs_), handle_(other.handle_), path_(std::move(other.path_)) {
+  other.handle_ = FileSystem::kNoHandle;
 }
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Abandon();
+    fs_ = other.fs_;
     handle_ = other.handle_;
     path_ = std::move(other.path_);
-    other.handle_ = -1;
+    other.handle_ = FileSystem::kNoHandle;
   }
   return *this;
 }
 
 File::~File() { Abandon(); }
+
+void File::Close() {
+  const FileSystem::Handle handle = handle_;
+  handle_ = FileSystem::kNoHandle;
+  if (handle != FileSystem::kNoHandle) fs_->Close(handle, path_);
+}
+
+void File::Abandon() noexcept {
+  if (handle_ != FileSystem::kNoHandle) fs_->Abandon(handle_);
+  handle_ = FileSystem::kNoHandle;
+}
+
+void File::RenameTo(const std::wstring& to, Replace how) {
+  const FileSystem::Handle handle = handle_;
+  handle_ = FileSystem::kNoHandle;
+  fs_->Rename(handle, path_, to, how);
+}
+
+std::optional<DirEntry> LookUp(const std::wstring& path) { return SystemFileSystem().LookUp(path); }
+
+bool DeleteFileAt(const std::wstring& path) noexcept { return SystemFileSystem().Delete(path); }
+
+std::wstring TemporaryName(const std::wstring& file_name, TemporaryKind kind, int slot) {
+  std::wstring name = TemporaryPrefix(file_name);
+  name += static_cast<wchar_t>(kind);
+  name += static_cast<wchar_t>(L'0' + slot / 10 % 10);
+  name += static_cast<wchar_t>(L'0' + slot % 10);
+  return name + L".tmp";
+}
+
+File CreateTemporary(FileSystem& fs, const std::wstring& folder, const std::wstring& file_name,
+                     TemporaryKind kind) {
+  for (int slot = 0;; ++slot) {
+    const std::wstring path = folder + TemporaryName(file_name, kind, slot);
+    try {
+      return fs.Open(path, OpenMode::CreateTemporary);
+    } catch (const IoError& error) {
+      // Another running process holds this slot (or a link sits there);
+      // anything else is a real failure (no such folder, no rights, a full
+      // disk).
+      if (slot + 1 >= kTemporarySlots || !error.taken()) throw;
+    }
+  }
+}
+
+void RemoveLeftovers(FileSystem& fs, const std::wstring& folder, const std::wstring& file_name) {
+  const std::wstring prefix = TemporaryPrefix(file_name);
+  for (const DirEntry& entry : fs.List(folder, prefix + L"???.tmp")) {
+    // Only names this program makes: the listing's wildcards are looser on
+    // Windows (short names, a "?" that matches nothing).
+    if (entry.name.size() != prefix.size() + 7 || entry.name.compare(0, prefix.size(), prefix) != 0) {
+      continue;
+    }
+    const wchar_t kind = entry.name[prefix.size()];
+    if (kind != L's' && kind != L'm' && kind != L'i' && kind != L'c') continue;
+    fs.RemoveStale(folder + entry.name);
+  }
+}
 
 }  // namespace parcella

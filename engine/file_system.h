@@ -1,6 +1,8 @@
 // The narrow file-system port of the segment engine. Everything the engine
-// does to the disk goes through here; file_system_win.cpp and
-// file_system_posix.cpp implement it. Paths are full paths as wide text.
+// and the settings do to the disk goes through a FileSystem; the system's
+// own is in file_system_win.cpp and file_system_posix.cpp, and tests put a
+// double in its place that fails a chosen call. Paths are full paths as
+// wide text.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,16 @@ class IoError : public std::system_error {
 
   // The platform's error for a path that is too long to be used.
   static IoError NameTooLong(std::wstring path);
+  // The platform's error for an entry that is no regular file (a folder,
+  // FIFO, device or socket, or a link to one): it is never read.
+  static IoError NotARegularFile(std::wstring path, bool folder);
+
+  // True when the error says that the path names nothing.
+  bool missing() const noexcept;
+  // True when the error says that something is at the path already.
+  bool taken() const noexcept;
+  // True when the error says that the path or a name in it is too long.
+  bool too_long() const noexcept { return code_value() == NameTooLong(std::wstring()).code_value(); }
 
  private:
   std::wstring path_;
@@ -32,64 +44,157 @@ class IoError : public std::system_error {
 // and the system's own description for an IoError, the message otherwise.
 std::wstring DescribeError(const std::exception& error);
 
-// One open file. Move-only; the destructor closes without reporting, so code
-// that must know whether the data reached the file calls Close().
+enum class EntryKind {
+  File,    // a regular file, or a link to one
+  Folder,  // a folder, or a link to one
+  Other,   // a FIFO, device or socket, a link to one, or a dangling link
+};
+
+struct DirEntry {
+  std::wstring name;  // without the folder
+  std::int64_t size = 0;  // 0 for anything but a file
+  bool is_folder = false;
+  EntryKind kind = EntryKind::File;
+};
+
+// Which file a name stood for: device and inode, or volume and file index.
+struct FileId {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  // When it last changed: a file made anew may get a freed index again.
+  std::int64_t changed = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+// What an open file is.
+struct FileFacts {
+  std::int64_t size = 0;
+  std::uint32_t permissions = 0;  // POSIX permission bits (0777); 0 on Windows
+  FileId id;
+};
+
+class File;
+
+// How the file system's own port opens a file. Every mode refuses anything
+// but a regular file, and none of them ever waits (a FIFO is not opened for
+// good).
+enum class OpenMode {
+  // An existing file for reading only; other processes may read and write
+  // it meanwhile. A read-only file, share or medium serves.
+  Read,
+  // An existing file for writing, to learn whether it may be replaced: a
+  // read-only or locked file fails here. It is not changed.
+  Write,
+  // A new file for writing, created exclusively and never through a link:
+  // whatever is at the name makes it fail.
+  CreateNew,
+  // As CreateNew, and marked as in use by this process until it is closed,
+  // so that another run's clean-up (RemoveStale) leaves it alone.
+  CreateTemporary,
+};
+
+// How an open temporary file takes its final name.
+enum class Replace {
+  Plain,          // an existing file at the name is simply replaced
+  KeepAttributes, // an existing file's attributes and security stay (Windows)
+};
+
+class FileSystem {
+ public:
+  using Handle = std::intptr_t;
+  static constexpr Handle kNoHandle = -1;
+
+  virtual ~FileSystem() = default;
+
+  File Open(const std::wstring& path, OpenMode mode);
+
+  virtual Handle OpenHandle(const std::wstring& path, OpenMode mode) = 0;
+  // Reads up to buffer.size() bytes. Returns fewer only at the end of the
+  // file, and 0 there.
+  virtual std::int32_t Read(Handle file, std::span<std::byte> buffer, const std::wstring& path) = 0;
+  // Writes every byte or raises (a full disk raises).
+  virtual void Write(Handle file, std::span<const std::byte> data, const std::wstring& path) = 0;
+  // Copies up to `length` bytes from `in`'s position to `out`'s, using
+  // `buffer` (at least `length` bytes) where the kernel cannot copy by
+  // itself. Returns the bytes copied; fewer only at the end of `in`.
+  virtual std::int32_t Copy(Handle in, const std::wstring& in_path, Handle out,
+                            const std::wstring& out_path, std::span<std::byte> buffer,
+                            std::int32_t length) = 0;
+  virtual FileFacts Facts(Handle file, const std::wstring& path) = 0;
+  // POSIX permission bits for a file this run created; nothing on Windows.
+  virtual void SetPermissions(Handle file, std::uint32_t permissions, const std::wstring& path) = 0;
+  // Pushes written data through to the storage device.
+  virtual void Flush(Handle file, const std::wstring& path) = 0;
+  // Closes; the handle is gone also when this raises.
+  virtual void Close(Handle file, const std::wstring& path) = 0;
+  virtual void Abandon(Handle file) noexcept = 0;
+  // Gives the open file `from` (a temporary name in the folder of `to`) the
+  // name `to`, replacing whatever is there, durably, and closes it.
+  virtual void Rename(Handle from, const std::wstring& from_path, const std::wstring& to,
+                      Replace how) = 0;
+
+  // Entries of `folder` (empty or ending in a separator) whose names match
+  // `pattern` ("?" one character, "*" any run). Every kind of entry counts,
+  // dangling links included. The order is the file system's own. Empty
+  // when nothing matches or the folder does not exist; a folder that exists
+  // but cannot be read raises, since "no old segments" must not be assumed.
+  virtual std::vector<DirEntry> List(const std::wstring& folder, const std::wstring& pattern) = 0;
+  // The listing entry of one path, found without opening the file.
+  virtual std::optional<DirEntry> LookUp(const std::wstring& path) = 0;
+  // Deletes the entry itself (a link, never what it points to); false when
+  // it cannot be deleted (in use, read-only, no rights, a folder, missing).
+  virtual bool Delete(const std::wstring& path) noexcept = 0;
+  // Which file the name stands for now, the name itself when it is a link.
+  virtual std::optional<FileId> Identify(const std::wstring& path) = 0;
+  // Deletes `path` only when it still is the file `id`; false otherwise.
+  virtual bool DeleteIfSame(const std::wstring& path, const FileId& id) = 0;
+  // Deletes a temporary file that a run which has ended left behind; one
+  // that a running process holds open stays. False when nothing went.
+  virtual bool RemoveStale(const std::wstring& path) = 0;
+};
+
+// The operating system's own file system.
+FileSystem& SystemFileSystem();
+
+// One open file of a FileSystem. Move-only; the destructor closes without
+// reporting, so code that must know whether the data reached the file
+// calls Close().
 class File {
  public:
-  // An existing file, opened for reading and writing; never created. Other
-  // processes may read and write it meanwhile. A read-only or locked file
-  // fails here.
-  static File OpenExisting(const std::wstring& path);
-  // An existing file for reading only (the settings file).
-  static File OpenForReading(const std::wstring& path);
-  // An output file for reading and writing; an existing one is emptied.
-  static File Create(const std::wstring& path);
-  // An output file that must not exist yet (for a private temporary name).
-  static File CreateNew(const std::wstring& path);
-
+  File(FileSystem& fs, FileSystem::Handle handle, std::wstring path) noexcept
+      : fs_(&fs), handle_(handle), path_(std::move(path)) {}
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   ~File();
 
-  // Reads up to buffer.size() bytes. Returns fewer only at the end of the
-  // file, and 0 there.
-  std::int32_t Read(std::span<std::byte> buffer);
-  // Writes every byte or raises (a full disk raises).
-  void Write(std::span<const std::byte> data);
-  // Copies up to `length` bytes from this file's position to `out`'s, using
-  // `buffer` (at least `length` bytes) where the kernel cannot copy by itself.
-  // Returns the bytes copied; fewer than `length` only at the end of this file.
-  std::int32_t CopyTo(File& out, std::span<std::byte> buffer, std::int32_t length);
-  // Pushes written data through to the storage device.
-  void Flush();
+  std::int32_t Read(std::span<std::byte> buffer) { return fs_->Read(handle_, buffer, path_); }
+  void Write(std::span<const std::byte> data) { fs_->Write(handle_, data, path_); }
+  std::int32_t CopyTo(File& out, std::span<std::byte> buffer, std::int32_t length) {
+    return fs_->Copy(handle_, path_, out.handle_, out.path_, buffer, length);
+  }
+  FileFacts Facts() { return fs_->Facts(handle_, path_); }
+  void SetPermissions(std::uint32_t permissions) { fs_->SetPermissions(handle_, permissions, path_); }
+  void Flush() { fs_->Flush(handle_, path_); }
   // Closes and reports a failure to finish writing.
   void Close();
   // Closes without reporting, on a path that already failed.
   void Abandon() noexcept;
+  // Gives this file, open under a temporary name, its final name `to` and
+  // closes it (FileSystem::Rename).
+  void RenameTo(const std::wstring& to, Replace how);
 
   const std::wstring& path() const noexcept { return path_; }
+  bool is_open() const noexcept { return handle_ != FileSystem::kNoHandle; }
 
  private:
-  File(std::intptr_t handle, std::wstring path) noexcept : handle_(handle), path_(std::move(path)) {}
-  std::intptr_t handle_ = -1;
+  FileSystem* fs_;
+  FileSystem::Handle handle_ = FileSystem::kNoHandle;
   std::wstring path_;
 };
 
-struct DirEntry {
-  std::wstring name;  // without the folder
-  std::int64_t size = 0;  // 0 for a folder
-  bool is_folder = false;
-};
-
-// Entries of `folder` (empty or ending in a separator) whose names match
-// `pattern` ("?" one character, "*" any run). Every kind of entry counts.
-// The order is the file system's own. Empty when nothing matches or the
-// folder cannot be listed.
-std::vector<DirEntry> ListFolder(const std::wstring& folder, const std::wstring& pattern);
-
-// The listing entry of one path, found without opening the file.
+// The system file system's listing entry of one path (SystemFileSystem().LookUp).
 std::optional<DirEntry> LookUp(const std::wstring& path);
 
 // `bytes` read in the system's ANSI code page (Windows-1252 on a western
@@ -102,12 +207,8 @@ std::wstring FromAnsiCodePage(std::string_view bytes);
 // compared exactly.
 bool SameFileName(std::wstring_view a, std::wstring_view b) noexcept;
 
-// Deletes one file; false when it cannot be deleted (in use, read-only,
-// no rights, a folder, missing).
+// Deletes one file of the system's file system (SystemFileSystem().Delete).
 bool DeleteFileAt(const std::wstring& path) noexcept;
-
-// Moves `from` over `to`, replacing `to`. Both lie in one folder.
-void MoveReplacing(const std::wstring& from, const std::wstring& to);
 
 // `text` in the code page in which the command processor reads batch files
 // (the OEM code page, 850 on a German system), or nothing when any of its
@@ -115,5 +216,35 @@ void MoveReplacing(const std::wstring& from, const std::wstring& to);
 // a missing character: a best fit turns a typographic quote into '"', which
 // ends a quoted name in the batch file.
 std::optional<std::string> ToOemCodePage(std::wstring_view text);
+
+// --- Temporary files -------------------------------------------------------
+//
+// A file that is being written and must not be taken for a finished one
+// (the first segment of a split, the merge's output, the settings) is
+// written under a temporary name in its own folder and renamed when it is
+// complete. The name is short and of fixed length, so it fits wherever its
+// final name fits: "~pc", eight hexadecimal digits that stand for the final
+// file name, a letter for the kind, two digits for the slot and ".tmp".
+// A run that is killed leaves it behind; the next run for the same file
+// removes it (RemoveLeftovers), unless a running process still holds it.
+
+enum class TemporaryKind : wchar_t {
+  FirstSegment = L's',
+  Merge = L'm',
+  Settings = L'i',
+  Checksums = L'c',
+};
+
+// The temporary name in `slot` (0 ... 99) for the file `file_name`.
+std::wstring TemporaryName(const std::wstring& file_name, TemporaryKind kind, int slot);
+
+// Creates a temporary file in `folder` for `file_name` in the first free
+// slot, opened with OpenMode::CreateTemporary.
+File CreateTemporary(FileSystem& fs, const std::wstring& folder, const std::wstring& file_name,
+                     TemporaryKind kind);
+
+// Removes the temporary files of every kind that ended runs left in
+// `folder` for `file_name`.
+void RemoveLeftovers(FileSystem& fs, const std::wstring& folder, const std::wstring& file_name);
 
 }  // namespace parcella

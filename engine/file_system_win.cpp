@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/file_system.h"
 #include "engine/segment_set.h"
 
@@ -27,14 +30,8 @@ std::wstring Extended(const std::wstring& path) {
   return L"\\\\?\\" + full;
 }
 
-// Other processes may read and write the file meanwhile, but not delete it.
-std::intptr_t OpenOrThrow(const std::wstring& path, DWORD disposition,
-                          DWORD access = GENERIC_READ | GENERIC_WRITE) {
-  const HANDLE h = ::CreateFileW(Extended(path).c_str(), access,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (h == INVALID_HANDLE_VALUE) throw IoError(static_cast<int>(::GetLastError()), path);
-  return reinterpret_cast<std::intptr_t>(h);
+[[noreturn]] void ThrowLastError(const std::wstring& path) {
+  throw IoError(static_cast<int>(::GetLastError()), path);
 }
 
 DirEntry EntryOf(const WIN32_FIND_DATAW& data) {
@@ -43,8 +40,27 @@ DirEntry EntryOf(const WIN32_FIND_DATAW& data) {
       folder ? 0
              : static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
                                          data.nFileSizeLow);
-  return DirEntry{data.cFileName, size, folder};
+  return DirEntry{data.cFileName, size, folder, folder ? EntryKind::Folder : EntryKind::File};
 }
+
+FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return FileId{info.dwVolumeSerialNumber,
+                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                          info.ftLastWriteTime.dwLowDateTime)};
+}
+
+// A handle on the entry itself (a link is not followed), for its identity
+// and, with DELETE access, for deleting exactly that file.
+HANDLE OpenEntry(const std::wstring& path, DWORD access) {
+  return ::CreateFileW(Extended(path).c_str(), access | FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// Another process that opens or renames a file at the same moment makes a
+// replace fail for a short while; it is tried again for up to a second.
+bool Transient(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
 
 std::wstring SystemText(DWORD code) {
   wchar_t* text = nullptr;
@@ -64,6 +80,18 @@ IoError IoError::NameTooLong(std::wstring path) {
   return IoError(ERROR_FILENAME_EXCED_RANGE, std::move(path));
 }
 
+IoError IoError::NotARegularFile(std::wstring path, bool) {
+  return IoError(ERROR_ACCESS_DENIED, std::move(path));
+}
+
+bool IoError::missing() const noexcept {
+  return code_value() == ERROR_FILE_NOT_FOUND || code_value() == ERROR_PATH_NOT_FOUND;
+}
+
+bool IoError::taken() const noexcept {
+  return code_value() == ERROR_FILE_EXISTS || code_value() == ERROR_ALREADY_EXISTS;
+}
+
 std::wstring DescribeError(const std::exception& error) {
   if (const auto* io = dynamic_cast<const IoError*>(&error)) {
     return io->path() + L":\r" + SystemText(static_cast<DWORD>(io->code_value()));
@@ -73,85 +101,6 @@ std::wstring DescribeError(const std::exception& error) {
   std::wstring text(n > 0 ? n - 1 : 0, L'\0');
   if (n > 1) ::MultiByteToWideChar(CP_UTF8, 0, what, -1, text.data(), n);
   return text;
-}
-
-File File::OpenExisting(const std::wstring& path) { return File(OpenOrThrow(path, OPEN_EXISTING), path); }
-File File::OpenForReading(const std::wstring& path) {
-  return File(OpenOrThrow(path, OPEN_EXISTING, GENERIC_READ), path);
-}
-File File::Create(const std::wstring& path) { return File(OpenOrThrow(path, CREATE_ALWAYS), path); }
-File File::CreateNew(const std::wstring& path) { return File(OpenOrThrow(path, CREATE_NEW), path); }
-
-std::int32_t File::Read(std::span<std::byte> buffer) {
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    DWORD got = 0;
-    if (!::ReadFile(AsHandle(handle_), buffer.data() + done, static_cast<DWORD>(buffer.size() - done),
-                    &got, nullptr)) {
-      throw IoError(static_cast<int>(::GetLastError()), path_);
-    }
-    if (got == 0) break;
-    done += got;
-  }
-  return static_cast<std::int32_t>(done);
-}
-
-void File::Write(std::span<const std::byte> data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    DWORD put = 0;
-    if (!::WriteFile(AsHandle(handle_), data.data() + done, static_cast<DWORD>(data.size() - done),
-                     &put, nullptr)) {
-      throw IoError(static_cast<int>(::GetLastError()), path_);
-    }
-    if (put == 0) throw IoError(ERROR_DISK_FULL, path_);
-    done += put;
-  }
-}
-
-std::int32_t File::CopyTo(File& out, std::span<std::byte> buffer, std::int32_t length) {
-  const std::int32_t got = Read(buffer.first(static_cast<std::size_t>(length)));
-  out.Write(buffer.first(static_cast<std::size_t>(got)));
-  return got;
-}
-
-void File::Flush() {
-  if (!::FlushFileBuffers(AsHandle(handle_))) throw IoError(static_cast<int>(::GetLastError()), path_);
-}
-
-void File::Close() {
-  const HANDLE h = AsHandle(handle_);
-  handle_ = -1;
-  if (h != INVALID_HANDLE_VALUE && !::CloseHandle(h)) {
-    throw IoError(static_cast<int>(::GetLastError()), path_);
-  }
-}
-
-void File::Abandon() noexcept {
-  if (handle_ != -1) ::CloseHandle(AsHandle(handle_));
-  handle_ = -1;
-}
-
-std::vector<DirEntry> ListFolder(const std::wstring& folder, const std::wstring& pattern) {
-  std::vector<DirEntry> entries;
-  WIN32_FIND_DATAW data;
-  const HANDLE find = ::FindFirstFileW(Extended(folder + pattern).c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return entries;
-  do {
-    const std::wstring_view name(data.cFileName);
-    if (name == L"." || name == L"..") continue;
-    entries.push_back(EntryOf(data));
-  } while (::FindNextFileW(find, &data));
-  ::FindClose(find);
-  return entries;
-}
-
-std::optional<DirEntry> LookUp(const std::wstring& path) {
-  WIN32_FIND_DATAW data;
-  const HANDLE find = ::FindFirstFileW(Extended(path).c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return std::nullopt;
-  ::FindClose(find);
-  return EntryOf(data);
 }
 
 std::wstring FromAnsiCodePage(std::string_view bytes) {
@@ -168,19 +117,213 @@ bool SameFileName(std::wstring_view a, std::wstring_view b) noexcept {
                                 TRUE) == CSTR_EQUAL;
 }
 
-bool DeleteFileAt(const std::wstring& path) noexcept {
-  try {
-    return ::DeleteFileW(Extended(path).c_str()) != 0;
-  } catch (...) {  // no memory for the longer form
-    return false;
-  }
-}
+namespace {
 
-void MoveReplacing(const std::wstring& from, const std::wstring& to) {
-  if (!::MoveFileExW(Extended(from).c_str(), Extended(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    throw IoError(static_cast<int>(::GetLastError()), to);
+class WinFileSystem final : public FileSystem {
+ public:
+  Handle OpenHandle(const std::wstring& path, OpenMode mode) override {
+    // Sources and segments: read-only, with the share mode that lets other
+    // processes read and write them meanwhile, and replace them (a settings
+    // file another instance writes). A temporary file is shared for reading
+    // only, so no other process deletes it while it is written.
+    DWORD access = GENERIC_READ;
+    DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    DWORD disposition = OPEN_EXISTING;
+    switch (mode) {
+      case OpenMode::Read:
+        share |= FILE_SHARE_DELETE;
+        break;
+      case OpenMode::Write:
+        access = GENERIC_WRITE;
+        break;
+      case OpenMode::CreateNew:
+        access = GENERIC_READ | GENERIC_WRITE;
+        disposition = CREATE_NEW;
+        break;
+      case OpenMode::CreateTemporary:
+        access = GENERIC_READ | GENERIC_WRITE | DELETE;
+        share = FILE_SHARE_READ;
+        disposition = CREATE_NEW;
+        break;
+    }
+    const HANDLE h = ::CreateFileW(Extended(path).c_str(), access, share, nullptr, disposition,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) ThrowLastError(path);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      ::CloseHandle(h);
+      throw IoError::NotARegularFile(path, true);
+    }
+    return reinterpret_cast<Handle>(h);
   }
+
+  std::int32_t Read(Handle file, std::span<std::byte> buffer, const std::wstring& path) override {
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+      DWORD got = 0;
+      if (!::ReadFile(AsHandle(file), buffer.data() + done, static_cast<DWORD>(buffer.size() - done),
+                      &got, nullptr)) {
+        ThrowLastError(path);
+      }
+      if (got == 0) break;
+      done += got;
+    }
+    return static_cast<std::int32_t>(done);
+  }
+
+  void Write(Handle file, std::span<const std::byte> data, const std::wstring& path) override {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      DWORD put = 0;
+      if (!::WriteFile(AsHandle(file), data.data() + done, static_cast<DWORD>(data.size() - done),
+                       &put, nullptr)) {
+        ThrowLastError(path);
+      }
+      if (put == 0) throw IoError(ERROR_DISK_FULL, path);
+      done += put;
+    }
+  }
+
+  std::int32_t Copy(Handle in, const std::wstring& in_path, Handle out, const std::wstring& out_path,
+                    std::span<std::byte> buffer, std::int32_t length) override {
+    const std::int32_t got = Read(in, buffer.first(static_cast<std::size_t>(length)), in_path);
+    Write(out, buffer.first(static_cast<std::size_t>(got)), out_path);
+    return got;
+  }
+
+  FileFacts Facts(Handle file, const std::wstring& path) override {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(AsHandle(file), &info)) ThrowLastError(path);
+    const auto size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
+                                                info.nFileSizeLow);
+    return FileFacts{size, 0, IdOf(info)};
+  }
+
+  // Windows has no permission bits; a new file takes its folder's security.
+  void SetPermissions(Handle, std::uint32_t, const std::wstring&) override {}
+
+  void Flush(Handle file, const std::wstring& path) override {
+    if (!::FlushFileBuffers(AsHandle(file))) ThrowLastError(path);
+  }
+
+  void Close(Handle file, const std::wstring& path) override {
+    if (!::CloseHandle(AsHandle(file))) ThrowLastError(path);
+  }
+
+  void Abandon(Handle file) noexcept override { ::CloseHandle(AsHandle(file)); }
+
+  void Rename(Handle from, const std::wstring& from_path, const std::wstring& to, Replace how) override {
+    if (how == Replace::KeepAttributes && ::GetFileAttributesW(Extended(to).c_str()) != INVALID_FILE_ATTRIBUTES) {
+      // The replaced file's attributes and security go to the new one.
+      Close(from, from_path);
+      Retry(to, [&] {
+        return ::ReplaceFileW(Extended(to).c_str(), Extended(from_path).c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                              nullptr, nullptr) != 0;
+      });
+      return;
+    }
+    // Renamed through its own handle, so that it is never without an owner
+    // that keeps other processes from deleting it.
+    const std::wstring name = Extended(to);
+    const std::size_t bytes = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
+    std::vector<std::byte> storage(bytes + sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), rename->FileName);
+    try {
+      Retry(to, [&] {
+        return ::SetFileInformationByHandle(AsHandle(from), FileRenameInfo, rename,
+                                            static_cast<DWORD>(storage.size())) != 0;
+      });
+    } catch (...) {
+      Abandon(from);
+      throw;
+    }
+    Close(from, to);
+  }
+
+  std::vector<DirEntry> List(const std::wstring& folder, const std::wstring& pattern) override {
+    std::vector<DirEntry> entries;
+    WIN32_FIND_DATAW data;
+    const HANDLE find = ::FindFirstFileW(Extended(folder + pattern).c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_NO_MORE_FILES) {
+        return entries;
+      }
+      throw IoError(static_cast<int>(error), folder);
+    }
+    do {
+      const std::wstring_view name(data.cFileName);
+      if (name == L"." || name == L"..") continue;
+      entries.push_back(EntryOf(data));
+    } while (::FindNextFileW(find, &data));
+    const DWORD error = ::GetLastError();
+    ::FindClose(find);
+    if (error != ERROR_NO_MORE_FILES) throw IoError(static_cast<int>(error), folder);
+    return entries;
+  }
+
+  std::optional<DirEntry> LookUp(const std::wstring& path) override {
+    WIN32_FIND_DATAW data;
+    const HANDLE find = ::FindFirstFileW(Extended(path).c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return std::nullopt;
+    ::FindClose(find);
+    return EntryOf(data);
+  }
+
+  bool Delete(const std::wstring& path) noexcept override {
+    try {
+      return ::DeleteFileW(Extended(path).c_str()) != 0;
+    } catch (...) {  // no memory for the longer form
+      return false;
+    }
+  }
+
+  std::optional<FileId> Identify(const std::wstring& path) override {
+    const HANDLE h = OpenEntry(path, 0);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool ok = ::GetFileInformationByHandle(h, &info) != 0;
+    ::CloseHandle(h);
+    if (!ok) return std::nullopt;
+    return IdOf(info);
+  }
+
+  bool DeleteIfSame(const std::wstring& path, const FileId& id) override {
+    const HANDLE h = OpenEntry(path, DELETE);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    const bool deleted = ::GetFileInformationByHandle(h, &info) && IdOf(info) == id &&
+                         ::SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose);
+    ::CloseHandle(h);
+    return deleted;
+  }
+
+  // A running process holds its temporary file without sharing deletion.
+  bool RemoveStale(const std::wstring& path) override { return Delete(path); }
+
+ private:
+  template <typename Step>
+  static void Retry(const std::wstring& path, Step step) {
+    for (int attempt = 0;; ++attempt) {
+      if (step()) return;
+      const DWORD error = ::GetLastError();
+      if (!Transient(error) || attempt >= 100) throw IoError(static_cast<int>(error), path);
+      ::Sleep(10);
+    }
+  }
+};
+
+}  // namespace
+
+FileSystem& SystemFileSystem() {
+  static WinFileSystem system;
+  return system;
 }
 
 // WC_NO_BEST_FIT_CHARS keeps the conversion from choosing a look-alike, and

@@ -43,12 +43,13 @@ std::wstring SegmentExtension(std::int32_t n) {
   return L"." + digits.substr(digits.size() - 3);
 }
 
-std::int64_t FileSize64(const std::wstring& path) {
-  const auto entry = LookUp(path);
+std::int64_t FileSize64(const std::wstring& path, FileSystem& fs) {
+  const auto entry = fs.LookUp(path);
   return entry ? entry->size : 0;
 }
 
-void FindSegments(const std::wstring& path, const std::wstring& target_folder, SegmentSet& list) {
+void FindSegments(const std::wstring& path, const std::wstring& target_folder, SegmentSet& list,
+                  FileSystem& fs) {
   const std::wstring extension = ExtensionOf(path);
   const std::wstring folder = target_folder.empty() ? FolderOf(path) : target_folder;
   list.clear();
@@ -56,7 +57,7 @@ void FindSegments(const std::wstring& path, const std::wstring& target_folder, S
   base.resize(base.size() - std::min(base.size(), extension.size()));
 
   const std::wstring prefix = base + L".0";
-  std::vector<DirEntry> entries = ListFolder(folder, prefix + L"??");
+  std::vector<DirEntry> entries = fs.List(folder, prefix + L"??");
   // Windows also lets a trailing "?" match nothing and matches short 8.3
   // names; keep only names of exactly the pattern's length that begin with
   // the base as the file system compares names, so that a file such as
@@ -93,28 +94,50 @@ bool CheckSequence(const SegmentSet& list) {
   return true;
 }
 
-bool CheckSizes(const SegmentSet& list) {
+bool CheckSizes(const SegmentSet& list, FileSystem& fs) {
   if (list.size() < 2) return true;
-  const std::int64_t first = FileSize64(list[0]);
+  const std::int64_t first = FileSize64(list[0], fs);
   for (std::size_t i = 1; i + 1 < list.size(); ++i) {
-    if (FileSize64(list[i]) != first) return false;
+    if (FileSize64(list[i], fs) != first) return false;
   }
-  return FileSize64(list.back()) <= first;
+  return FileSize64(list.back(), fs) <= first;
 }
 
 std::wstring DeleteSegments(const std::wstring& source, const std::wstring& target_folder,
-                            SegmentSet& list) {
+                            SegmentSet& list, FileSystem& fs) {
   std::wstring failed;
-  FindSegments(source + L".000", target_folder, list);
+  FindSegments(source + L".000", target_folder, list, fs);
   for (const std::wstring& entry : list) {
-    if (!DeleteFileAt(entry)) failed += FileNameOf(entry);
+    if (!fs.Delete(entry)) {
+      failed += FileNameOf(entry);
+      // The lowest segment stays: the rest of its set stays with it, or
+      // the set would restore a shorter file.
+      if (&entry == &list.front()) break;
+    }
   }
   return failed;
 }
 
-std::int64_t TotalSize(const SegmentSet& list) {
+SegmentSet UndeletedSegments(const SegmentSet& list, FileSystem& fs) {
+  SegmentSet left;
+  for (const std::wstring& entry : list) {
+    if (!fs.LookUp(entry)) continue;
+    left.push_back(entry);
+    if (&entry == &list.front()) break;
+  }
+  return left;
+}
+
+bool AllRegularFiles(const SegmentSet& list, FileSystem& fs) {
+  return std::all_of(list.begin(), list.end(), [&fs](const std::wstring& entry) {
+    const auto found = fs.LookUp(entry);
+    return found && found->kind == EntryKind::File;
+  });
+}
+
+std::int64_t TotalSize(const SegmentSet& list, FileSystem& fs) {
   std::int64_t total = 0;
-  for (const std::wstring& entry : list) total += FileSize64(entry);
+  for (const std::wstring& entry : list) total += FileSize64(entry, fs);
   return total;
 }
 

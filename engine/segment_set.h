@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/file_system.h"
+
 namespace parcella {
 
 // Full paths of one file's segments, in ascending order of their names.
@@ -31,26 +33,38 @@ std::wstring SegmentExtension(std::int32_t n);
 
 // Size from the folder listing, without opening the file; 0 for a folder or
 // a path that matches nothing.
-std::int64_t FileSize64(const std::wstring& path);
+std::int64_t FileSize64(const std::wstring& path, FileSystem& fs = SystemFileSystem());
 
 // Refills `list` with the set that `path` belongs to: the matches of
 // base + ".0??" in `target_folder` when it is set, else beside `path`. The
 // base is the file name of `path` without its extension, so a segment path
-// finds its own set and source + ".000" finds the source's set.
-void FindSegments(const std::wstring& path, const std::wstring& target_folder, SegmentSet& list);
+// finds its own set and source + ".000" finds the source's set. A folder
+// that exists but cannot be listed raises IoError.
+void FindSegments(const std::wstring& path, const std::wstring& target_folder, SegmentSet& list,
+                  FileSystem& fs = SystemFileSystem());
 
 // True when the list reads .001, .002, ... without gap, repeat or stray entry.
 bool CheckSequence(const SegmentSet& list);
 // True when all but the last entry have one size and the last is not larger.
-bool CheckSizes(const SegmentSet& list);
+bool CheckSizes(const SegmentSet& list, FileSystem& fs = SystemFileSystem());
 
-// Deletes the existing segments of `source` (found into `list`). Returns
-// the file names of those that could not be deleted, joined; empty when all
-// went.
+// Deletes the existing segments of `source` (found into `list`), lowest
+// first. Returns the file names of those that could not be deleted, joined;
+// empty when all went. When the lowest one cannot be deleted, the others
+// are kept, so that what is left never restores into a shorter file. A
+// folder that cannot be listed raises IoError.
 std::wstring DeleteSegments(const std::wstring& source, const std::wstring& target_folder,
-                            SegmentSet& list);
+                            SegmentSet& list, FileSystem& fs = SystemFileSystem());
 
-std::int64_t TotalSize(const SegmentSet& list);
+// After a DeleteSegments on `list` that failed: the entries it could not
+// delete (the lowest alone when that one stayed, since it keeps the rest).
+SegmentSet UndeletedSegments(const SegmentSet& list, FileSystem& fs = SystemFileSystem());
+
+// True when every entry is a regular file (or a link to one): a FIFO,
+// device, socket or folder never takes part in a merge.
+bool AllRegularFiles(const SegmentSet& list, FileSystem& fs = SystemFileSystem());
+
+std::int64_t TotalSize(const SegmentSet& list, FileSystem& fs = SystemFileSystem());
 
 // The highest segment number a set can hold: the search pattern only finds
 // .0??, so .100 and above would be lost.

@@ -39,7 +39,7 @@ std::optional<Sha256Digest> FromHex(std::string_view hex) {
 
 Sha256Digest HashFile(const std::wstring& path, std::span<std::byte> buffer,
                       const std::atomic<bool>* stop) {
-  File in = File::OpenForReading(path);
+  File in = SystemFileSystem().Open(path, OpenMode::Read);
   Sha256 hash;
   for (;;) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) throw HashStopped();

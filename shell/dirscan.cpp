@@ -11,10 +11,15 @@ std::wstring IniFileNameFor(const std::wstring& settings_dir, const std::wstring
 }
 
 Dirscan Dirscan::Scan() {
+  Dirscan d = ScanSettings();
+  d.temp_dir = TempFolder();
+  return d;
+}
+
+Dirscan Dirscan::ScanSettings() {
   Dirscan d;
   d.settings_dir = SettingsFolder();
   d.ini_file_name = IniFileNameFor(d.settings_dir, ExecutablePath());
-  d.temp_dir = TempFolder();
   return d;
 }
 

@@ -33,6 +33,9 @@ struct Dirscan {
   std::wstring temp_dir;
 
   static Dirscan Scan();
+  // The settings alone, temp_dir left empty: for a program that never
+  // verifies a split and so never needs a temporary folder.
+  static Dirscan ScanSettings();
 };
 
 }  // namespace parcella

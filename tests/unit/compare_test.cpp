@@ -60,9 +60,7 @@ TEST(CompareFiles, DifferentSizesNeedNoOpenAndAMissingFileRaises) {
   WriteBytes(dir / L"c", "");
   EXPECT_THROW(CompareFiles(dir / L"c", dir / L"missing"), IoError);
   WriteBytes(dir / L"d", "ab");
-  if (testing::ReadOnlyFilesAreProtected()) {
-    EXPECT_THROW(CompareFiles(dir / L"d", dir / L"b"), IoError);  // opened for writing too
-  }
+  EXPECT_TRUE(CompareFiles(dir / L"d", dir / L"b"));  // read-only serves: both are only read
 }
 
 struct Fresh {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
+#include "engine/compare.h"
 #include "engine/file_system.h"
 #include "support/test_files.h"
 
@@ -136,19 +138,93 @@ TEST(SplitFile, AnUndeletableOldSegmentStopsTheSplitBeforeAnythingIsWritten) {
   EXPECT_TRUE(view.positions.empty());
 }
 
-TEST(SplitFile, AMissingOrUnreadableSourceFailsAndKeepsTheOldSegments) {
+TEST(SplitFile, AMissingSourceFailsAndKeepsTheOldSegments) {
   ScratchFolder dir;
   WriteBytes(dir / L"a.bin.001", "only copy");
   RecordingView view;
   EXPECT_THROW(RunSplit(dir / L"a.bin", 1000, L"", view), IoError);
   EXPECT_EQ(ReadBytes(dir / L"a.bin.001"), "only copy");
+}
 
-  if (!testing::ReadOnlyFilesAreProtected()) GTEST_SKIP() << "read-only files are writable here";
-  WriteBytes(dir / L"b.bin", "read-only source");
-  WriteBytes(dir / L"b.bin.001", "old");
-  testing::SetReadOnly(dir / L"b.bin", true);
-  EXPECT_THROW(RunSplit(dir / L"b.bin", 1000, L"", view), IoError);
-  EXPECT_TRUE(Exists(dir / L"b.bin.001"));
+// What comes back from a CD, a read-only share or an archive: read-only
+// sources and segments split, compare and merge; only the target must be
+// writable.
+TEST(Engines, ReadOnlySourcesAndSegmentsServe) {
+  ScratchFolder dir, out;
+  const std::string data = Pattern(2500);
+  WriteBytes(dir / L"a.bin", data);
+  testing::SetReadOnly(dir / L"a.bin", true);
+  RecordingView view;
+  ASSERT_TRUE(RunSplit(dir / L"a.bin", 1000, L"", view).ok);
+  SegmentSet set;
+  FindSegments(dir / L"a.bin.001", L"", set);
+  ASSERT_EQ(set.size(), 3u);
+  for (const auto& segment : set) testing::SetReadOnly(segment, true);
+  EXPECT_EQ(VerifySplit(set, dir / L"a.bin", out / L"Tempdatei.xyz", view), VerifyOutcome::ContentEqual);
+  EXPECT_TRUE(MergeSegments(out / L"a.bin", set, view));
+  EXPECT_EQ(ReadBytes(out / L"a.bin"), data);
+  EXPECT_TRUE(CompareFiles(out / L"a.bin", dir / L"a.bin"));
+}
+
+// While the split runs, .001 does not exist: a run that is killed leaves
+// .002 ... without it, and the checks refuse that. The first segment waits
+// under a temporary name in the segment folder.
+TEST(SplitFile, TheFirstSegmentGetsItsNameOnlyWhenTheSetIsComplete) {
+  ScratchFolder dir, target;
+  WriteBytes(dir / L"a.bin", Pattern(5 * MiB));
+  RecordingView view;
+  std::vector<std::vector<std::wstring>> seen;
+  view.on_block = [&] { seen.push_back(Names(target.path())); };
+  ASSERT_TRUE(RunSplit(dir / L"a.bin", 2 * MiB, target.path(), view).ok);
+  ASSERT_EQ(seen.size(), 6u);  // the last block reads the end of the source
+  const std::wstring temporary = TemporaryName(L"a.bin", TemporaryKind::FirstSegment, 0);
+  EXPECT_EQ(seen[1], std::vector<std::wstring>{temporary});
+  EXPECT_EQ(seen.back(), (std::vector<std::wstring>{L"a.bin.002", L"a.bin.003", temporary}));
+  EXPECT_EQ(Names(target.path()),
+            (std::vector<std::wstring>{L"a.bin.001", L"a.bin.002", L"a.bin.003", L"a.bin.sha256"}));
+  EXPECT_EQ(temporary.size(), 18u);  // fixed, whatever the file's name
+  EXPECT_EQ(TemporaryName(std::wstring(200, L'x'), TemporaryKind::Merge, 42).size(), 18u);
+}
+
+// A killed split leaves segments from .002 on and its temporary first
+// segment, a killed merge its temporary file: the next split or merge of
+// that file removes them. A temporary file that a running process still
+// holds stays.
+TEST(Engines, LeftoversOfKilledRunsGoWithTheNextRunLiveOnesStay) {
+  ScratchFolder dir;
+  const std::string data = Pattern(2500);
+  WriteBytes(dir / L"a.bin", data);
+  const std::wstring split_left = dir / TemporaryName(L"a.bin", TemporaryKind::FirstSegment, 0);
+  const std::wstring merge_left = dir / TemporaryName(L"a.bin", TemporaryKind::Merge, 3);
+  WriteBytes(split_left, "half a segment");
+  WriteBytes(dir / L"a.bin.002", "half a set");
+  WriteBytes(merge_left, "half a merge");
+  WriteBytes(dir / TemporaryName(L"b.bin", TemporaryKind::Merge, 0), "another file's");
+  File live = CreateTemporary(SystemFileSystem(), dir.path(), L"a.bin", TemporaryKind::Merge);
+  const std::wstring live_name = FileNameOf(live.path());
+  EXPECT_EQ(live_name, TemporaryName(L"a.bin", TemporaryKind::Merge, 0));
+
+  RecordingView view;
+  ASSERT_TRUE(RunSplit(dir / L"a.bin", 1000, L"", view).ok);
+  std::vector<std::wstring> expected{L"a.bin",    L"a.bin.001", L"a.bin.002", L"a.bin.003",
+                                     L"a.bin.sha256", live_name,
+                                     TemporaryName(L"b.bin", TemporaryKind::Merge, 0)};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(dir.path()), expected);
+  SegmentSet set;
+  FindSegments(dir / L"a.bin.001", L"", set);
+  EXPECT_EQ(Concatenation(set), data);
+
+  // The merge beside the live temporary file takes the next slot and leaves
+  // the live one alone.
+  WriteBytes(merge_left, "half a merge");
+  ASSERT_TRUE(MergeSegments(dir / L"a.bin", set, view));
+  EXPECT_EQ(ReadBytes(dir / L"a.bin"), data);
+  EXPECT_TRUE(Exists(dir / live_name));
+  EXPECT_FALSE(Exists(merge_left));
+  live.Close();
+  ASSERT_TRUE(MergeSegments(dir / L"a.bin", set, view));
+  EXPECT_FALSE(Exists(dir / live_name));  // no longer held: a leftover now
 }
 
 TEST(SplitFile, RefusesSizesTheSetCannotHold) {

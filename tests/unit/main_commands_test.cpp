@@ -264,14 +264,15 @@ TEST(SplitCommand, EngineFailuresAndUndeletableOldSegments) {
     EXPECT_FALSE(w.view.batch_enabled);
   }
   {
-    Window w(L"10", 0);  // an old segment that cannot go: silence, nothing written
+    Window w(L"10", 0);  // an old segment that cannot go: named, nothing written
     const std::wstring source = w.files / L"a.bin";
     WriteBytes(source, Pattern(25000));
     std::filesystem::create_directory(std::filesystem::path(source + L".001"));
     WriteBytes(source + testing::Native(L".001\\inside"), "x");
     w.dialogs.files.push_back(source);
     w.commands.Splitbutclick();
-    EXPECT_TRUE(w.dialogs.shown.empty());
+    EXPECT_EQ(w.dialogs.Texts(), std::vector<std::wstring>{L"Kann das alte Segment\r" + source + L".001\rnicht löschen!"});
+    EXPECT_EQ(w.dialogs.shown[0].kind, MsgKind::Error);
     EXPECT_EQ(w.view.list, std::vector<std::wstring>{L"old item"});
     EXPECT_EQ(Names(w.files.path()), (std::vector<std::wstring>{L"a.bin", L"a.bin.001"}));
   }

@@ -14,6 +14,7 @@
 #include "engine/file_system.h"
 #include "engine/segment_set.h"
 #include "engine/text.h"
+#include "support/form_start.h"
 #include "support/test_files.h"
 
 namespace parcella {
@@ -27,33 +28,7 @@ using testing::ScratchFolder;
 using testing::SizeOf;
 using testing::WriteBytes;
 
-class FakeHost final : public AppHost {
- public:
-  void SignalFailure() override { ++signals; }
-  void ShowRefusal(const std::wstring& text) override { refusals.push_back(text); }
-  void Terminate() override { ++terminations; }
-  int signals = 0;
-  int terminations = 0;
-  std::vector<std::wstring> refusals;
-};
-
-// One start of the program: a settings folder, a temporary folder and a
-// folder for the user's files.
-struct Start {
-  ScratchFolder settings, temp, files;
-  std::wstring ini = settings / L"Parcella.ini";
-  PlainHolders holders;
-  testing::RecordingView view;
-  FakeHost host;
-  ParcellaMainForm form{ini, temp.path(), holders, view, host};
-
-  void Settings(const std::string& body) { WriteBytes(ini, "[Einstellungen]\n" + body); }
-  std::string IniText() {
-    std::string text = ReadBytes(ini);
-    std::erase(text, '\r');
-    return text;
-  }
-};
+using testing::Start;
 
 TEST(MainForm, FirstStartWithoutSettings) {
   Start s;

@@ -320,7 +320,7 @@ TEST(ChecksumFile, MatchesGnuSha256sum) {
   std::string buffer(4096, '\0');
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string data = Pattern(i == 0 ? 3 * 1048576 : 5000 + i, static_cast<unsigned>(i));
-    File out = File::Create(dir / names[i]);  // the port writes any name as UTF-8
+    File out = SystemFileSystem().Open(dir / names[i], OpenMode::CreateNew);  // the port writes any name as UTF-8
     out.Write(std::as_bytes(std::span(data)));
     out.Close();
     entries.push_back({names[i], HashFile(dir / names[i], std::as_writable_bytes(std::span(buffer)))});
@@ -335,7 +335,7 @@ TEST(ChecksumFile, MatchesGnuSha256sum) {
   Shell("cd '" + folder + "' && sha256sum --quiet --strict -c film.mkv.sha256", status);
   EXPECT_EQ(status, 0);
 
-  File changed = File::OpenExisting(dir / L"film.mkv.002");
+  File changed = SystemFileSystem().Open(dir / L"film.mkv.002", OpenMode::Write);
   changed.Write(Bytes("changed"));
   changed.Close();
   Shell("cd '" + folder + "' && sha256sum --quiet -c film.mkv.sha256 2>/dev/null", status);

@@ -1,0 +1,118 @@
+#include "support/faulty_file_system.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#endif
+
+namespace parcella::testing {
+namespace {
+
+#ifdef _WIN32
+constexpr int kInjectedError = ERROR_IO_DEVICE;
+#else
+constexpr int kInjectedError = EIO;
+#endif
+
+}  // namespace
+
+bool FaultyFileSystem::Fails() noexcept {
+  ++calls_;
+  if (on_call) on_call(calls_);
+  if (calls_ != fail_at_) return false;
+  failed_ = true;
+  return true;
+}
+
+void FaultyFileSystem::Step(const std::wstring& path) {
+  if (Fails()) throw IoError(kInjectedError, path);
+}
+
+FileSystem::Handle FaultyFileSystem::OpenHandle(const std::wstring& path, OpenMode mode) {
+  Step(path);
+  return real_.OpenHandle(path, mode);
+}
+
+std::int32_t FaultyFileSystem::Read(Handle file, std::span<std::byte> buffer, const std::wstring& path) {
+  Step(path);
+  return real_.Read(file, buffer, path);
+}
+
+void FaultyFileSystem::Write(Handle file, std::span<const std::byte> data, const std::wstring& path) {
+  Step(path);
+  real_.Write(file, data, path);
+}
+
+std::int32_t FaultyFileSystem::Copy(Handle in, const std::wstring& in_path, Handle out,
+                                    const std::wstring& out_path, std::span<std::byte> buffer,
+                                    std::int32_t length) {
+  Step(out_path);
+  return real_.Copy(in, in_path, out, out_path, buffer, length);
+}
+
+FileFacts FaultyFileSystem::Facts(Handle file, const std::wstring& path) {
+  Step(path);
+  return real_.Facts(file, path);
+}
+
+void FaultyFileSystem::SetPermissions(Handle file, std::uint32_t permissions, const std::wstring& path) {
+  Step(path);
+  real_.SetPermissions(file, permissions, path);
+}
+
+void FaultyFileSystem::Flush(Handle file, const std::wstring& path) {
+  Step(path);
+  real_.Flush(file, path);
+}
+
+void FaultyFileSystem::Close(Handle file, const std::wstring& path) {
+  if (Fails()) {
+    real_.Abandon(file);  // the handle is gone also when closing fails
+    throw IoError(kInjectedError, path);
+  }
+  real_.Close(file, path);
+}
+
+void FaultyFileSystem::Abandon(Handle file) noexcept { real_.Abandon(file); }
+
+void FaultyFileSystem::Rename(Handle from, const std::wstring& from_path, const std::wstring& to,
+                              Replace how) {
+  if (Fails()) {
+    real_.Abandon(from);
+    throw IoError(kInjectedError, to);
+  }
+  real_.Rename(from, from_path, to, how);
+}
+
+std::vector<DirEntry> FaultyFileSystem::List(const std::wstring& folder, const std::wstring& pattern) {
+  Step(folder);
+  return real_.List(folder, pattern);
+}
+
+std::optional<DirEntry> FaultyFileSystem::LookUp(const std::wstring& path) {
+  if (Fails()) return std::nullopt;
+  return real_.LookUp(path);
+}
+
+bool FaultyFileSystem::Delete(const std::wstring& path) noexcept {
+  if (Fails()) return false;
+  return real_.Delete(path);
+}
+
+std::optional<FileId> FaultyFileSystem::Identify(const std::wstring& path) {
+  if (Fails()) return std::nullopt;
+  return real_.Identify(path);
+}
+
+bool FaultyFileSystem::DeleteIfSame(const std::wstring& path, const FileId& id) {
+  if (Fails()) return false;
+  return real_.DeleteIfSame(path, id);
+}
+
+bool FaultyFileSystem::RemoveStale(const std::wstring& path) {
+  if (Fails()) return false;
+  return real_.RemoveStale(path);
+}
+
+}  // namespace parcella::testing

@@ -1,0 +1,56 @@
+// A file system that hands every call to the system's own and fails the
+// n-th one (counting from 1), as a disk, a network share or a removed
+// medium may at any moment: the call raises the I/O error the port would
+// raise, or reports "nothing there" / "not deleted" where the port reports
+// failures that way. Run an operation with n = 1, 2, ... until it completes
+// untouched, and every call has failed once.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "engine/file_system.h"
+
+namespace parcella::testing {
+
+class FaultyFileSystem final : public FileSystem {
+ public:
+  // 0 fails nothing and only counts.
+  explicit FaultyFileSystem(std::int64_t fail_at = 0) : fail_at_(fail_at) {}
+
+  std::int64_t calls() const noexcept { return calls_; }
+  bool failed() const noexcept { return failed_; }
+  // Runs before each call with its number, for a test that wants to stop
+  // the process there instead (a kill).
+  std::function<void(std::int64_t)> on_call;
+
+  Handle OpenHandle(const std::wstring& path, OpenMode mode) override;
+  std::int32_t Read(Handle file, std::span<std::byte> buffer, const std::wstring& path) override;
+  void Write(Handle file, std::span<const std::byte> data, const std::wstring& path) override;
+  std::int32_t Copy(Handle in, const std::wstring& in_path, Handle out, const std::wstring& out_path,
+                    std::span<std::byte> buffer, std::int32_t length) override;
+  FileFacts Facts(Handle file, const std::wstring& path) override;
+  void SetPermissions(Handle file, std::uint32_t permissions, const std::wstring& path) override;
+  void Flush(Handle file, const std::wstring& path) override;
+  void Close(Handle file, const std::wstring& path) override;
+  void Abandon(Handle file) noexcept override;
+  void Rename(Handle from, const std::wstring& from_path, const std::wstring& to, Replace how) override;
+  std::vector<DirEntry> List(const std::wstring& folder, const std::wstring& pattern) override;
+  std::optional<DirEntry> LookUp(const std::wstring& path) override;
+  bool Delete(const std::wstring& path) noexcept override;
+  std::optional<FileId> Identify(const std::wstring& path) override;
+  bool DeleteIfSame(const std::wstring& path, const FileId& id) override;
+  bool RemoveStale(const std::wstring& path) override;
+
+ private:
+  // Counts a call; true when this one is to fail.
+  bool Fails() noexcept;
+  void Step(const std::wstring& path);
+
+  FileSystem& real_ = SystemFileSystem();
+  std::int64_t fail_at_;
+  std::int64_t calls_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace parcella::testing

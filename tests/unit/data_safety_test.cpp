@@ -1,0 +1,428 @@
+// What must hold whatever lies in the folders or happens to the process:
+// entries that are no regular files, links planted at segment names,
+// permissions, names at the length limit, runs killed half-way, other
+// runs at the same time.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/main_form.h"
+#include "app/settings.h"
+#include "engine/compare.h"
+#include "engine/copy_engine.h"
+#include "engine/file_system.h"
+#include "engine/text.h"
+#include "shell/dirscan.h"
+#include "support/faulty_file_system.h"
+#include "support/form_start.h"
+#include "support/test_files.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace parcella {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Exists;
+using testing::Names;
+using testing::Pattern;
+using testing::ReadBytes;
+using testing::RecordingView;
+using testing::ScratchFolder;
+using testing::WriteBytes;
+
+using testing::Start;
+
+// An unattended start whose settings split into segments of 1 KByte.
+struct SplitStart : Start {
+  SplitStart() { Settings("Groesse=1\nMByte=0\n"); }
+};
+
+std::wstring Split(const ScratchFolder& dir, const std::wstring& name, const std::string& data,
+                   std::int32_t size) {
+  WriteBytes(dir / name, data);
+  SegmentSet list;
+  std::int64_t count = 0;
+  RecordingView view;
+  EXPECT_TRUE(SplitFile(dir / name, size, count, SplitPlace{L"", list}, view));
+  return dir / name;
+}
+
+// --- an old segment that cannot be deleted ----------------------------------
+
+TEST(UnattendedSplit, AnOldSegmentThatStaysIsARefusal) {
+  SplitStart s;
+  WriteBytes(s.files / L"a.bin", Pattern(3000));
+  // A filled folder at a segment name cannot be deleted anywhere.
+  fs::create_directory(fs::path(s.files / L"a.bin.001"));
+  WriteBytes(s.files / testing::Native(L"a.bin.001\\inside"), "x");
+  s.form.FormCreate(s.files / L"a.bin");
+  EXPECT_EQ(s.host.signals, 1);
+  EXPECT_EQ(s.host.terminations, 1);
+  EXPECT_EQ(Names(s.files.path()), (std::vector<std::wstring>{L"a.bin", L"a.bin.001"}));
+}
+
+// --- the unattended merge deletes what it merged, nothing else --------------
+
+TEST(UnattendedMerge, DeletesExactlyTheFilesItCheckedAndMerged) {
+  Start s;
+  const std::string data = Pattern(3 * 1048576 + 10);
+  Split(s.files, L"m.bin", data, 1048576 + 5);
+  fs::remove(fs::path(s.files / L"m.bin"));
+  // Another run writes a new .002 and a .004 once the merge has read them.
+  bool replaced = false;
+  s.view.on_block = [&] {
+    if (replaced || s.view.positions.back() != static_cast<std::int64_t>(data.size())) return;
+    replaced = true;
+    fs::remove(fs::path(s.files / L"m.bin.002"));
+    WriteBytes(s.files / L"m.bin.002", "a new segment of another run");
+    WriteBytes(s.files / L"m.bin.004", "another run's too");
+  };
+  s.form.FormCreate(s.files / L"m.bin.001");
+  EXPECT_EQ(s.host.signals, 0);
+  EXPECT_TRUE(replaced);
+  EXPECT_EQ(ReadBytes(s.files / L"m.bin"), data);
+  EXPECT_EQ(Names(s.files.path()), (std::vector<std::wstring>{L"m.bin", L"m.bin.002", L"m.bin.004"}));
+  EXPECT_EQ(ReadBytes(s.files / L"m.bin.002"), "a new segment of another run");
+}
+
+// --- names at the limit -------------------------------------------------------
+
+// The longest name whose segments still fit: on Linux 255 bytes for the
+// segment's name, on Windows 259 characters for its whole path. The merge's
+// temporary name is shorter than any such name, so what splits also merges.
+TEST(Engines, TheLongestNameThatSplitsAlsoMergesAndVerifies) {
+  ScratchFolder dir, temp;
+#ifdef _WIN32
+  const std::size_t length = 259 - dir.path().size() - 4;
+#else
+  const std::size_t length = 255 - 4;
+#endif
+  const std::wstring name = std::wstring(length - 4, L'n') + L".bin";
+  const std::string data = Pattern(2500);
+  const std::wstring source = Split(dir, name, data, 1000);
+  SegmentSet set;
+  FindSegments(source + L".000", L"", set);
+  ASSERT_EQ(set.size(), 3u);
+  RecordingView view;
+  EXPECT_EQ(VerifySplit(set, source, temp / L"Tempdatei.xyz", view), VerifyOutcome::ContentEqual);
+  fs::remove(fs::path(source));
+  ASSERT_TRUE(MergeSegments(source, set, view));
+  EXPECT_EQ(ReadBytes(source), data);
+  EXPECT_EQ(Names(dir.path()).size(), 4u);  // the file and its three segments, nothing else
+}
+
+// --- the settings file ---------------------------------------------------------
+
+TEST(Settings, AFileNoSettingsFileCanBeGivesTheDefaults) {
+  const Settings preset{0, 1, L""};
+  ScratchFolder dir;
+  const std::wstring ini = dir / L"Parcella.ini";
+  // Too long to be one: not even its first part is taken.
+  WriteBytes(ini, "[Einstellungen]\nGroesse=10\n" + std::string(70000, ';'));
+  EXPECT_EQ(ReadSettings(ini, preset).size, 0);
+  fs::remove(fs::path(ini));
+  fs::create_directory(fs::path(ini));
+  EXPECT_EQ(ReadSettings(ini, preset).size, 0);
+}
+
+#ifndef _WIN32
+
+// --- entries that are no regular files ---------------------------------------
+
+enum class Hostile { Fifo, DeviceLink, Folder, FolderLink, Socket };
+
+// Puts the hostile entry at `path`.
+void Plant(Hostile kind, const std::wstring& path) {
+  const std::string native = fs::path(path).string();
+  switch (kind) {
+    case Hostile::Fifo:
+      ASSERT_EQ(::mkfifo(native.c_str(), 0600), 0);
+      break;
+    case Hostile::DeviceLink:
+      fs::create_symlink("/dev/zero", native);
+      break;
+    case Hostile::Folder:
+      fs::create_directory(native);
+      break;
+    case Hostile::FolderLink:
+      fs::create_directory_symlink("/", native);
+      break;
+    case Hostile::Socket: {
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      ASSERT_LT(native.size(), sizeof address.sun_path) << "the scratch folder's path is too long";
+      native.copy(address.sun_path, native.size());
+      ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      ::close(fd);
+      break;
+    }
+  }
+}
+
+const std::pair<Hostile, const char*> kHostile[] = {
+    {Hostile::Fifo, "FIFO"},
+    {Hostile::DeviceLink, "link to /dev/zero"},
+    {Hostile::Folder, "folder"},
+    {Hostile::FolderLink, "link to a folder"},
+    {Hostile::Socket, "socket"},
+};
+
+// Every case would hang (FIFO) or never end (/dev/zero) if it were read.
+TEST(OnlyRegularFiles, ASourceThatIsNoneFailsBeforeAnythingIsDeleted) {
+  for (const auto& [kind, what] : kHostile) {
+    SCOPED_TRACE(what);
+    ScratchFolder dir;
+    Plant(kind, dir / L"a.bin");
+    WriteBytes(dir / L"a.bin.001", "the old set");
+    SegmentSet list;
+    std::int64_t count = 0;
+    RecordingView view;
+    EXPECT_THROW(SplitFile(dir / L"a.bin", 1000, count, SplitPlace{L"", list}, view), IoError);
+    EXPECT_EQ(ReadBytes(dir / L"a.bin.001"), "the old set");
+    EXPECT_THROW(CompareFiles(dir / L"a.bin", dir / L"a.bin"), IoError);
+  }
+}
+
+TEST(OnlyRegularFiles, ASetThatHoldsOneIsRefusedBeforeAnythingIsWritten) {
+  for (const auto& [kind, what] : kHostile) {
+    SCOPED_TRACE(what);
+    {
+      ScratchFolder dir;
+      WriteBytes(dir / L"a.bin.001", "0123456789");
+      Plant(kind, dir / L"a.bin.002");
+      WriteBytes(dir / L"a.bin", "the old file");
+      const SegmentSet set{dir / L"a.bin.001", dir / L"a.bin.002"};
+      RecordingView view;
+      EXPECT_THROW(MergeSegments(dir / L"a.bin", set, view), IoError);
+      EXPECT_EQ(ReadBytes(dir / L"a.bin"), "the old file");
+      EXPECT_EQ(Names(dir.path()), (std::vector<std::wstring>{L"a.bin", L"a.bin.001", L"a.bin.002"}));
+    }
+    {
+      // The unattended merge refuses such a set as incomplete; nothing goes.
+      Start s;
+      WriteBytes(s.files / L"a.bin.001", "0123456789");
+      Plant(kind, s.files / L"a.bin.002");
+      s.form.FormCreate(s.files / L"a.bin.001");
+      EXPECT_EQ(s.host.signals, 1);
+      EXPECT_EQ(Names(s.files.path()), (std::vector<std::wstring>{L"a.bin.001", L"a.bin.002"}));
+    }
+    {
+      // Nor is a target of that kind written through or replaced.
+      ScratchFolder dir;
+      WriteBytes(dir / L"a.bin.001", "0123456789");
+      Plant(kind, dir / L"a.bin");
+      RecordingView view;
+      EXPECT_THROW(MergeSegments(dir / L"a.bin", SegmentSet{dir / L"a.bin.001"}, view), IoError);
+      EXPECT_EQ(Names(dir.path()), (std::vector<std::wstring>{L"a.bin", L"a.bin.001"}));
+    }
+  }
+}
+
+TEST(OnlyRegularFiles, ASettingsFileThatIsNoneGivesTheDefaults) {
+  for (const auto& [kind, what] : kHostile) {
+    SCOPED_TRACE(what);
+    ScratchFolder dir;
+    Plant(kind, dir / L"Parcella.ini");
+    const Settings read = ReadSettings(dir / L"Parcella.ini", Settings{7, 0, L"x/"});
+    EXPECT_EQ(read.size, 7);
+    EXPECT_EQ(read.unit, 0);
+    EXPECT_EQ(read.target, L"x/");
+  }
+}
+
+// --- links planted at segment names --------------------------------------------
+
+TEST(PlantedLinks, AreRemovedNeverFollowed) {
+  struct Case {
+    const char* what;
+    bool dangling;
+    const wchar_t* at;  // the segment name the link takes
+  };
+  const Case cases[] = {
+      {"dangling link at the first segment's name", true, L"a.bin.001"},
+      {"dangling link at a later segment's name", true, L"a.bin.002"},
+      {"link to an existing file elsewhere", false, L"a.bin.002"},
+      {"link at a name beyond the new set", false, L"a.bin.007"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder dir, elsewhere;
+    const std::string data = Pattern(2500);
+    WriteBytes(dir / L"a.bin", data);
+    const std::wstring outside = elsewhere / L"victim";
+    if (!c.dangling) WriteBytes(outside, "not to be touched");
+    fs::create_symlink(fs::path(outside), fs::path(dir / c.at));
+    SegmentSet list;
+    std::int64_t count = 0;
+    RecordingView view;
+    ASSERT_TRUE(SplitFile(dir / L"a.bin", 1000, count, SplitPlace{L"", list}, view));
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::wstring>{L"a.bin", L"a.bin.001", L"a.bin.002",
+                                                            L"a.bin.003", L"a.bin.sha256"}));
+    for (const auto& name : Names(dir.path())) EXPECT_FALSE(fs::is_symlink(fs::path(dir / name)));
+    if (c.dangling) {
+      EXPECT_FALSE(Exists(outside));
+    } else {
+      EXPECT_EQ(ReadBytes(outside), "not to be touched");
+    }
+  }
+}
+
+// --- permissions -----------------------------------------------------------------
+
+fs::perms PermsOf(const std::wstring& path) { return fs::status(fs::path(path)).permissions() & fs::perms::mask; }
+
+TEST(Permissions, SegmentsTakeTheSourcesAndTheRestoredFileTheReplacedOnesOrElseTheFirstSegments) {
+  const fs::perms p600 = fs::perms::owner_read | fs::perms::owner_write;
+  const fs::perms p640 = p600 | fs::perms::group_read;
+  const fs::perms p444 = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  ScratchFolder dir;
+  WriteBytes(dir / L"private.bin", Pattern(2500));
+  fs::permissions(fs::path(dir / L"private.bin"), p600);
+  SegmentSet list, set;
+  std::int64_t count = 0;
+  RecordingView view;
+  ASSERT_TRUE(SplitFile(dir / L"private.bin", 1000, count, SplitPlace{L"", list}, view));
+  FindSegments(dir / L"private.bin.001", L"", set);
+  for (const auto& segment : set) EXPECT_EQ(PermsOf(segment), p600) << ToUtf8(segment);
+
+  // Onto an existing target: its bits stay.
+  fs::permissions(fs::path(dir / L"private.bin"), p640);
+  ASSERT_TRUE(MergeSegments(dir / L"private.bin", set, view));
+  EXPECT_EQ(PermsOf(dir / L"private.bin"), p640);
+  // No target: the first segment's bits, as a set from a CD brings them.
+  fs::remove(fs::path(dir / L"private.bin"));
+  for (const auto& segment : set) fs::permissions(fs::path(segment), p444);
+  ASSERT_TRUE(MergeSegments(dir / L"private.bin", set, view));
+  EXPECT_EQ(PermsOf(dir / L"private.bin"), p444);
+}
+
+// --- the Linux program needs no temporary folder -------------------------------------
+
+TEST(Dirscan, SettingsAloneNeedNoTemporaryFolder) {
+  ScratchFolder home, tmp;
+  // A stale or hostile entry where the temporary folder would go.
+  WriteBytes(tmp / (L"parcella-" + std::to_wstring(::getuid())), "in the way");
+  const std::string old_tmpdir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  const std::string old_config = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+  ::setenv("TMPDIR", fs::path(tmp.path()).string().c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", fs::path(home.path()).string().c_str(), 1);
+  EXPECT_THROW(Dirscan::Scan(), IoError);
+  const Dirscan dirs = Dirscan::ScanSettings();
+  EXPECT_TRUE(dirs.temp_dir.empty());
+  EXPECT_TRUE(dirs.ini_file_name.starts_with(home.path()));
+  old_tmpdir.empty() ? ::unsetenv("TMPDIR") : ::setenv("TMPDIR", old_tmpdir.c_str(), 1);
+  old_config.empty() ? ::unsetenv("XDG_CONFIG_HOME") : ::setenv("XDG_CONFIG_HOME", old_config.c_str(), 1);
+}
+
+// --- a split killed half-way ------------------------------------------------------
+
+// Runs `body` in a child process and returns how it ended.
+template <typename Body>
+int InChild(Body body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    body();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return status;
+}
+
+// The split is killed at its 1st, 2nd, ... call to the file system, as a
+// crash or a power cut would stop it; then the unattended merge of whatever
+// is left is tried with every name the set could have. It must refuse, and
+// the original must stay as it was.
+TEST(KilledSplit, LeavesNothingTheUnattendedMergeRestores) {
+  const std::string data = Pattern(3500, 3);
+  bool completed = false;
+  for (int n = 1; n < 1000 && !completed; ++n) {
+    SCOPED_TRACE(::testing::Message() << "killed at call " << n);
+    Start s;
+    const std::wstring source = s.files / L"a.bin";
+    WriteBytes(source, data);
+    const int status = InChild([&] {
+      testing::FaultyFileSystem port;
+      port.on_call = [n](std::int64_t call) {
+        if (call == n) ::kill(::getpid(), SIGKILL);
+      };
+      SegmentSet list;
+      std::int64_t count = 0;
+      RecordingView view;
+      SplitFile(source, 1000, count, SplitPlace{L"", list}, view, port);
+    });
+    completed = WIFEXITED(status);
+    if (completed) break;  // the split ran to its end before call n
+    ASSERT_TRUE(WIFSIGNALED(status));
+    for (int i = 1; i <= 4; ++i) {
+      const std::wstring segment = source + SegmentExtension(i);
+      if (!Exists(segment)) continue;
+      Start merge;
+      merge.form.FormCreate(segment);
+      EXPECT_EQ(merge.host.signals, 1) << "restored from " << ToUtf8(segment);
+      EXPECT_EQ(ReadBytes(source), data);
+    }
+    // The next split cleans up after the killed one.
+    SegmentSet list;
+    std::int64_t count = 0;
+    RecordingView view;
+    ASSERT_TRUE(SplitFile(source, 1000, count, SplitPlace{L"", list}, view));
+    EXPECT_EQ(Names(s.files.path()), (std::vector<std::wstring>{L"a.bin", L"a.bin.001", L"a.bin.002",
+                                                                L"a.bin.003", L"a.bin.004",
+                                                                L"a.bin.sha256"}));
+  }
+  EXPECT_TRUE(completed);
+}
+
+// --- eight programs at once --------------------------------------------------------
+
+// Eight unattended runs start together, each reading the settings at its
+// start and writing them at its end, ten rounds in a row. The file is
+// replaced whole, so none of them ever reads it torn, empty or reset.
+TEST(Settings, EightRunsAtOnceNeverTearIt) {
+  ScratchFolder dir;
+  const std::wstring ini = dir / L"Parcella.ini";
+  WriteSettings(ini, Settings{10, 0, L"/ziel/"});
+  for (int round = 0; round < 10; ++round) {
+    std::vector<pid_t> children;
+    for (int i = 0; i < 8; ++i) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        for (int k = 0; k < 20; ++k) {
+          const Settings read = ReadSettings(ini, Settings{});
+          if (read.size != 10 || read.unit != 0 || read.target != L"/ziel/") ::_exit(3);
+          try {
+            WriteSettings(ini, read);
+          } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s\n", ToUtf8(DescribeError(error)).c_str());
+            ::_exit(4);
+          }
+        }
+        ::_exit(0);
+      }
+      children.push_back(child);
+    }
+    for (const pid_t child : children) {
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+          << "round " << round << ": exit " << WEXITSTATUS(status) << " (3: read torn or reset, 4: write failed)";
+    }
+  }
+  EXPECT_EQ(Names(dir.path()), std::vector<std::wstring>{L"Parcella.ini"});
+}
+
+#endif  // !_WIN32
+
+}  // namespace
+}  // namespace parcella
