@@ -117,7 +117,12 @@ TEST(Engines, TheLongestNameThatSplitsAlsoMergesAndVerifies) {
   fs::remove(fs::path(source));
   ASSERT_TRUE(MergeSegments(source, set, view));
   EXPECT_EQ(ReadBytes(source), data);
-  EXPECT_EQ(Names(dir.path()).size(), 4u);  // the file and its three segments, nothing else
+  // The file, its three segments and, where the name leaves room for it (a
+  // long path on Windows does), the checksum file; no temporary file.
+  const auto names = Names(dir.path());
+  EXPECT_GE(names.size(), 4u);
+  EXPECT_LE(names.size(), 5u);
+  for (const auto& left : names) EXPECT_EQ(left.find(L"~pc"), std::wstring::npos);
 }
 
 // --- the settings file ---------------------------------------------------------
