@@ -42,7 +42,7 @@ constexpr Box At(int id) { return *ClientBox(id, kInfoLayout); }
 
 // OK first in the tab order. The buttons' captions come from InfoDialog,
 // in the user's language. F1 anywhere shows the dialog's one topic.
-constexpr ControlSpec kControls[] = {
+constexpr ControlItem kControls[] = {
     {IDC_INFO_VERSIONLABEL, WC_STATICW, L"", kLabel, 0, At(IDC_INFO_VERSIONLABEL), 0, 0,
      L"Version|Geben Sie diese Informationen bei Kontaktaufnahme an"},
     {IDC_INFO_DATUMLABEL, WC_STATICW, L"", kLabel, 0, At(IDC_INFO_DATUMLABEL), 0, 0,
@@ -67,7 +67,7 @@ constexpr ControlSpec kControls[] = {
      0, At(IDC_INFO_STATUSBAR), 0, 0, L"Status|Fortschritt des Downloads"},
 };
 
-bool IsLabel(const ControlSpec& spec) noexcept { return std::wstring_view(spec.window_class) == WC_STATICW; }
+bool IsLabel(const ControlItem& item) noexcept { return std::wstring_view(item.window_class) == WC_STATICW; }
 
 // The button captions in the user's language, by control id.
 const std::wstring* CaptionOf(const InfoButtonCaptions& captions, int id) noexcept {
@@ -123,16 +123,16 @@ void InfoDialogWindow::Create(HINSTANCE instance) { CreateWindowAndControls(inst
 // The buttons' captions are the logic's, so it runs before they are made.
 void InfoDialogWindow::OnWindowCreated() { logic_.FormCreate(); }
 
-const wchar_t* InfoDialogWindow::CaptionOf(const ControlSpec& spec) {
-  const std::wstring* caption = parcella::CaptionOf(logic_.button_captions(), spec.id);
-  return caption != nullptr ? caption->c_str() : spec.caption;
+const wchar_t* InfoDialogWindow::CaptionOf(const ControlItem& item) {
+  const std::wstring* caption = parcella::CaptionOf(logic_.button_captions(), item.id);
+  return caption != nullptr ? caption->c_str() : item.caption;
 }
 
 // One text across the whole status bar.
 void InfoDialogWindow::OnControlsCreated() { ::SendMessageW(Child(IDC_INFO_STATUSBAR), SB_SIMPLE, TRUE, 0); }
 
-Box InfoDialogWindow::FitControl(const ControlSpec& spec, HWND control, HFONT font, Box box, int dpi) {
-  return IsLabel(spec) ? FitLabel(control, font, box, dpi) : box;
+Box InfoDialogWindow::FitControl(const ControlItem& item, HWND control, HFONT font, Box box, int dpi) {
+  return IsLabel(item) ? FitLabel(control, font, box, dpi) : box;
 }
 
 void InfoDialogWindow::ShowModal(const std::wstring& application_title) {

@@ -44,9 +44,9 @@ class InfoDialogWindow final : public DialogWindow<InfoDialogWindow>, public Inf
 
   // The window's hooks (see DialogWindow).
   void OnWindowCreated();
-  const wchar_t* CaptionOf(const ControlSpec& spec);
+  const wchar_t* CaptionOf(const ControlItem& item);
   void OnControlsCreated();
-  Box FitControl(const ControlSpec& spec, HWND control, HFONT font, Box box, int dpi);
+  Box FitControl(const ControlItem& item, HWND control, HFONT font, Box box, int dpi);
   void OnClick(int id);
   void OnEscape(HWND focus);
   void OnHelp(int control_id);

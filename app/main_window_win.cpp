@@ -51,7 +51,7 @@ constexpr wchar_t kSizeHint[] = L"Segmentgröße|Größe einer Datei in Kbyte od
 
 // "Splitten" first in the tab order, the list last. The group boxes only
 // frame; they take no focus.
-constexpr ControlSpec kControls[] = {
+constexpr ControlItem kControls[] = {
     {IDC_GROUPBOX1, WC_BUTTONW, L"", kGroup, 0, At(IDC_GROUPBOX1), 0, 0, nullptr},
     {IDC_SPLITBUT, WC_BUTTONW, L"Splitten", kButton, 0, At(IDC_SPLITBUT), IDI_IMAGE_SPLIT, kHelpSplit,
      L"Splitten|Teilt eine Datei in mehrere Segmente auf"},
@@ -167,8 +167,8 @@ void MainWindow::OnControlsCreated() {
   ShowProgress();
 }
 
-Box MainWindow::FitControl(const ControlSpec& spec, HWND control, HFONT font, Box box, int dpi) {
-  return spec.id == IDC_LABEL1 ? FitLabel(control, font, box, dpi) : box;
+Box MainWindow::FitControl(const ControlItem& item, HWND control, HFONT font, Box box, int dpi) {
+  return item.id == IDC_LABEL1 ? FitLabel(control, font, box, dpi) : box;
 }
 
 // The window's icons drawn for the resolution, and the list's scroll

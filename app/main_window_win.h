@@ -86,7 +86,7 @@ class MainWindow final : public DialogWindow<MainWindow>,
 
   // The window's hooks (see DialogWindow).
   void OnControlsCreated();
-  Box FitControl(const ControlSpec& spec, HWND control, HFONT font, Box box, int dpi);
+  Box FitControl(const ControlItem& item, HWND control, HFONT font, Box box, int dpi);
   void OnDpiApplied(UINT dpi);
   void OnClick(int id);
   void OnEscape(HWND focus);

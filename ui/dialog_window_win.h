@@ -18,9 +18,9 @@
 //   void OnClose();                       WM_CLOSE
 // and may provide (the base's defaults do nothing or the usual thing)
 //   void OnWindowCreated();               the window exists, no controls yet
-//   const wchar_t* CaptionOf(const ControlSpec&);
+//   const wchar_t* CaptionOf(const ControlItem&);
 //   void OnControlsCreated();             the controls exist, not yet placed
-//   Box FitControl(const ControlSpec&, HWND, HFONT, Box, int dpi);
+//   Box FitControl(const ControlItem&, HWND, HFONT, Box, int dpi);
 //   void OnDpiApplied(UINT dpi);          after the controls got a new dpi
 //   void OnCancelCommand();               IDCANCEL without a control
 //   void RestoreFocus(HWND control);      the focus goes back to a control
@@ -51,7 +51,7 @@ namespace parcella {
 
 // One control of a dialog window. The order of a window's table is the
 // order of creation, and so the z-order and the tab order.
-struct ControlSpec {
+struct ControlItem {
   int id;
   const wchar_t* window_class;
   const wchar_t* caption;
@@ -129,7 +129,7 @@ class DialogWindow : public WindowBase<Derived> {
 
  protected:
   // `owner` (may be null) owns the window; a modal showing disables it.
-  DialogWindow(const DialogFrame& frame, std::span<const ControlSpec> controls, HWND owner) noexcept
+  DialogWindow(const DialogFrame& frame, std::span<const ControlItem> controls, HWND owner) noexcept
       : dialogs_(nullptr), frame_(frame), controls_(controls), owner_(owner), hints_(frame.hint_shown_ms) {}
 
   // The window goes while the font and the image lists its controls use
@@ -156,17 +156,17 @@ class DialogWindow : public WindowBase<Derived> {
     this->CreateHwnd(frame_.ex_style, frame_.class_name, title, frame_.style, owner_, instance);
     dialogs_.SetOwner(hwnd());
     derived().OnWindowCreated();
-    for (const ControlSpec& spec : controls_) {
-      const HWND created = ::CreateWindowExW(spec.ex_style, spec.window_class, derived().CaptionOf(spec), spec.style,
-                                             0, 0, 0, 0, hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+    for (const ControlItem& item : controls_) {
+      const HWND created = ::CreateWindowExW(item.ex_style, item.window_class, derived().CaptionOf(item), item.style,
+                                             0, 0, 0, 0, hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)),
                                              instance, nullptr);
       if (created == nullptr) {
         throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), "CreateWindowExW");
       }
     }
     derived().OnControlsCreated();
-    for (const ControlSpec& spec : controls_) {
-      if (spec.hint != nullptr) hints_.Add(hwnd(), spec.id, spec.hint);
+    for (const ControlItem& item : controls_) {
+      if (item.hint != nullptr) hints_.Add(hwnd(), item.id, item.hint);
     }
     ApplyDpi(::GetDpiForWindow(hwnd()));
     PlaceCentred();
@@ -182,8 +182,8 @@ class DialogWindow : public WindowBase<Derived> {
 
   // The help context the table gives control `id`; 0 for none.
   int HelpContextOf(int id) const noexcept {
-    for (const ControlSpec& spec : controls_) {
-      if (spec.id == id) return spec.help_context;
+    for (const ControlItem& item : controls_) {
+      if (item.id == id) return item.help_context;
     }
     return 0;
   }
@@ -195,18 +195,18 @@ class DialogWindow : public WindowBase<Derived> {
     dpi_ = dpi;
     const int scale = static_cast<int>(dpi);
     unique_hfont font = DialogFont(dpi);
-    for (const ControlSpec& spec : controls_) {
-      const HWND control = Child(spec.id);
+    for (const ControlItem& item : controls_) {
+      const HWND control = Child(item.id);
       if (font) ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
-      const Box box = derived().FitControl(spec, control, font.get(), ScaleForDpi(spec.box, scale), scale);
+      const Box box = derived().FitControl(item, control, font.get(), ScaleForDpi(item.box, scale), scale);
       ::SetWindowPos(control, nullptr, box.x, box.y, box.width, box.height, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (font) font_ = std::move(font);
     const auto instance = reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(hwnd(), GWLP_HINSTANCE));
     std::vector<unique_himagelist> lists;
-    for (const ControlSpec& spec : controls_) {
-      if (spec.image == 0) continue;
-      unique_himagelist list = AttachButtonImage(Child(spec.id), instance, spec.image, dpi);
+    for (const ControlItem& item : controls_) {
+      if (item.image == 0) continue;
+      unique_himagelist list = AttachButtonImage(Child(item.id), instance, item.image, dpi);
       if (list) lists.push_back(std::move(list));
     }
     image_lists_ = std::move(lists);
@@ -283,9 +283,9 @@ class DialogWindow : public WindowBase<Derived> {
 
   // ---- The hooks' defaults ----
   void OnWindowCreated() {}
-  const wchar_t* CaptionOf(const ControlSpec& spec) { return spec.caption; }
+  const wchar_t* CaptionOf(const ControlItem& item) { return item.caption; }
   void OnControlsCreated() {}
-  Box FitControl(const ControlSpec&, HWND, HFONT, Box box, int) { return box; }
+  Box FitControl(const ControlItem&, HWND, HFONT, Box box, int) { return box; }
   void OnDpiApplied(UINT) {}
   void OnCancelCommand() {}
   void RestoreFocus(HWND control) { ::SetFocus(control); }
@@ -394,7 +394,7 @@ class DialogWindow : public WindowBase<Derived> {
   }
 
   const DialogFrame& frame_;
-  std::span<const ControlSpec> controls_;
+  std::span<const ControlItem> controls_;
   HWND owner_;
   unique_hfont font_;
   std::vector<unique_himagelist> image_lists_;

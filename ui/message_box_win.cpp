@@ -25,13 +25,13 @@ constexpr DWORD kBoxStyle =
 constexpr WORD kButtonAtom = 0x0080;
 constexpr WORD kStaticAtom = 0x0082;
 
-struct ButtonSpec {
+struct ButtonItem {
   int id;
   const wchar_t* caption;
 };
 
-constexpr std::array<ButtonSpec, 1> kOkButtons{{{IDOK, L"OK"}}};
-constexpr std::array<ButtonSpec, 2> kYesNoButtons{{{IDYES, L"&Ja"}, {IDNO, L"&Nein"}}};
+constexpr std::array<ButtonItem, 1> kOkButtons{{{IDOK, L"OK"}}};
+constexpr std::array<ButtonItem, 2> kYesNoButtons{{{IDYES, L"&Ja"}, {IDNO, L"&Nein"}}};
 
 // Layout in 96-DPI pixels.
 constexpr int kContentMargin = 20;
@@ -50,7 +50,7 @@ constexpr int kMinClientWidth = 180;
 // for one line instead of cutting it off.
 constexpr UINT kTextFormat = DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX | DT_EDITCONTROL;
 
-std::span<const ButtonSpec> ButtonsOf(BoxButtons buttons) noexcept {
+std::span<const ButtonItem> ButtonsOf(BoxButtons buttons) noexcept {
   if (buttons == BoxButtons::YesNo) return kYesNoButtons;
   return kOkButtons;
 }
@@ -174,7 +174,7 @@ class MessageBoxWindow {
     std::wstring copied;
     copied.append(rule).append(request_.caption).append(L"\r\n").append(rule);
     copied.append(text_).append(L"\r\n").append(rule);
-    for (const ButtonSpec& button : ButtonsOf(request_.buttons)) {
+    for (const ButtonItem& button : ButtonsOf(request_.buttons)) {
       for (const wchar_t* c = button.caption; *c != L'\0'; ++c) {
         if (*c != L'&') copied += *c;
       }
@@ -267,7 +267,7 @@ class MessageBoxWindow {
       return;
     }
     if (code != BN_CLICKED) return;
-    for (const ButtonSpec& button : ButtonsOf(request_.buttons)) {
+    for (const ButtonItem& button : ButtonsOf(request_.buttons)) {
       if (button.id == id) ::EndDialog(dialog_, id);
     }
   }
@@ -290,7 +290,7 @@ class MessageBoxWindow {
     const auto scale = [dpi](int value) { return ::MulDiv(value, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI); };
     const HWND text = ::GetDlgItem(dialog_, kBoxTextId);
     const HWND icon_control = ::GetDlgItem(dialog_, kBoxIconId);
-    const std::span<const ButtonSpec> buttons = ButtonsOf(request_.buttons);
+    const std::span<const ButtonItem> buttons = ButtonsOf(request_.buttons);
 
     if (unique_hfont font = MessageFont(dpi)) {
       for (HWND child = ::GetWindow(dialog_, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
@@ -320,7 +320,7 @@ class MessageBoxWindow {
       const SelectedObject selected(dc.get(), font_.get());
       ::DrawTextW(dc.get(), text_.c_str(), static_cast<int>(text_.size()), &text_rect, DT_CALCRECT | kTextFormat);
       ::GetTextMetricsW(dc.get(), &metrics);
-      for (const ButtonSpec& button : buttons) {
+      for (const ButtonItem& button : buttons) {
         RECT caption{};
         ::DrawTextW(dc.get(), button.caption, -1, &caption, DT_CALCRECT | DT_SINGLELINE);
         button_widths.push_back(std::max<int>(scale(kButtonMinWidth), caption.right + scale(kButtonTextPadding)));
@@ -491,7 +491,7 @@ int ShowMessageBox(HWND owner, const MessageBoxRequest& request) noexcept {
     layout.AddItem(SS_ICON, kBoxIconId, kStaticAtom, L"");
     layout.AddItem(SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, kBoxTextId, kStaticAtom, L"");
     bool first = true;
-    for (const ButtonSpec& button : ButtonsOf(request.buttons)) {
+    for (const ButtonItem& button : ButtonsOf(request.buttons)) {
       const DWORD style = WS_TABSTOP | (first ? WS_GROUP | BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
       layout.AddItem(style, button.id, kButtonAtom, button.caption);
       first = false;
@@ -502,7 +502,7 @@ int ShowMessageBox(HWND owner, const MessageBoxRequest& request) noexcept {
     const CopyKeyScope copy_keys(box);
     const INT_PTR answer = ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), layout.get(), owner, &MessageBoxWindow::Proc,
                                                      reinterpret_cast<LPARAM>(&box));
-    for (const ButtonSpec& button : ButtonsOf(request.buttons)) {
+    for (const ButtonItem& button : ButtonsOf(request.buttons)) {
       if (answer == button.id) return button.id;
     }
     // The box could not be made: the system's box still asks the question,
