@@ -31,6 +31,16 @@ File CreateSegment(FileSystem& fs, const std::wstring& path) {
   return fs.Open(path, OpenMode::CreateNew);
 }
 
+// Raises the IoError in flight again. When it is about the temporary file
+// of `kind` for `file_name` in `folder`, it names `shown` instead: the user
+// knows the file by the name it gets when the run completes.
+[[noreturn]] void RaiseUnderFinalName(const IoError& error, const std::wstring& folder,
+                                      const std::wstring& file_name, TemporaryKind kind,
+                                      const std::wstring& shown) {
+  if (TemporaryKindOf(error.path(), folder, file_name) == kind) throw IoError(error.code_value(), shown);
+  throw;
+}
+
 }  // namespace
 
 bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64_t& count,
@@ -73,49 +83,53 @@ bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64
   std::optional<SplitChecksums> sums;
   if (place.checksums && sums_fit) sums.emplace();
   std::optional<File> first;  // under its temporary name, open until the set is complete
-  for (std::int64_t i = 1; i <= count; ++i) {
-    const std::wstring segment_name = name + SegmentExtension(static_cast<std::int32_t>(i));
-    File out = i == 1 ? CreateTemporary(fs, folder, name, TemporaryKind::FirstSegment)
-                      : CreateSegment(fs, folder + segment_name);
-    const std::wstring out_path = out.path();
-    written.Add(out_path);
-    out.SetPermissions(facts.permissions);
-    for (std::int32_t left = segment_size; left > 0;) {
-      const std::int32_t ask = std::min(left, CopyBlockSize);
-      const std::int32_t got = in.CopyTo(out, block, ask);
-      done += got;
-      Report(view, done);
-      if (got < ask) break;  // end of the source
-      left -= got;
+  try {
+    for (std::int64_t i = 1; i <= count; ++i) {
+      const std::wstring segment_name = name + SegmentExtension(static_cast<std::int32_t>(i));
+      File out = i == 1 ? CreateTemporary(fs, folder, name, TemporaryKind::FirstSegment)
+                        : CreateSegment(fs, folder + segment_name);
+      const std::wstring out_path = out.path();
+      written.Add(out_path);
+      out.SetPermissions(facts.permissions);
+      for (std::int32_t left = segment_size; left > 0;) {
+        const std::int32_t ask = std::min(left, CopyBlockSize);
+        const std::int32_t got = in.CopyTo(out, block, ask);
+        done += got;
+        Report(view, done);
+        if (got < ask) break;  // end of the source
+        left -= got;
+      }
+      out.Flush();
+      if (i == 1) {
+        first = std::move(out);
+      } else {
+        out.Close();
+      }
+      // The first segment is hashed under its temporary name but listed
+      // under the name it gets at the end.
+      if (sums) sums->Add(out_path, segment_name);
+      view.AddToList(segment_name);
     }
-    out.Flush();
-    if (i == 1) {
-      first = std::move(out);
-    } else {
-      out.Close();
+    in.Close();
+    // Written before .001 appears: the set never looks complete without it.
+    if (sums && count > 0) {  // an empty file has no set to check
+      written.Add(sums_path);
+      try {
+        sums->Write(sums_path, view);
+      } catch (const IoError& error) {
+        // A name at the length limit leaves no room for ".sha256": such a set
+        // goes without a checksum file and merges as a set from another tool.
+        if (!error.too_long() || error.path() != sums_path) throw;
+      }
+      sums.reset();
     }
-    // The first segment is hashed under its temporary name but listed
-    // under the name it gets at the end.
-    if (sums) sums->Add(out_path, segment_name);
-    view.AddToList(segment_name);
-  }
-  in.Close();
-  // Written before .001 appears: the set never looks complete without it.
-  if (sums && count > 0) {  // an empty file has no set to check
-    written.Add(sums_path);
-    try {
-      sums->Write(sums_path, view);
-    } catch (const IoError& error) {
-      // A name at the length limit leaves no room for ".sha256": such a set
-      // goes without a checksum file and merges as a set from another tool.
-      if (!error.too_long() || error.path() != sums_path) throw;
+    if (first) {
+      const std::wstring final_name = folder + name + SegmentExtension(1);
+      written.Add(final_name);
+      first->RenameTo(final_name, Replace::Plain);
     }
-    sums.reset();
-  }
-  if (first) {
-    const std::wstring final_name = folder + name + SegmentExtension(1);
-    written.Add(final_name);
-    first->RenameTo(final_name, Replace::Plain);
+  } catch (const IoError& error) {
+    RaiseUnderFinalName(error, folder, name, TemporaryKind::FirstSegment, folder + name + SegmentExtension(1));
   }
   written.Keep();
   view.SetPosition(0);
@@ -147,25 +161,29 @@ bool MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressVi
   const auto buffer = CopyBuffer();
   const std::span<std::byte> block(buffer.get(), CopyBlockSize);
   RunOutput written(fs);
-  File out = CreateTemporary(fs, folder, FileNameOf(target), TemporaryKind::Merge);
-  written.Add(out.path());
-  std::uint32_t permissions = replaced ? replaced->permissions : 0;
-  for (const std::wstring& entry : set) {
-    File in = fs.Open(entry, OpenMode::Read);
-    if (!replaced && &entry == &set.front()) permissions = in.Facts().permissions;
-    std::int32_t got = 0;
-    do {
-      got = in.CopyTo(out, block, CopyBlockSize);
-      done += got;
-      if (check != nullptr) check->AfterBlock();
-      Report(view, done);
-    } while (got == CopyBlockSize);
-    in.Close();
+  try {
+    File out = CreateTemporary(fs, folder, FileNameOf(target), TemporaryKind::Merge);
+    written.Add(out.path());
+    std::uint32_t permissions = replaced ? replaced->permissions : 0;
+    for (const std::wstring& entry : set) {
+      File in = fs.Open(entry, OpenMode::Read);
+      if (!replaced && &entry == &set.front()) permissions = in.Facts().permissions;
+      std::int32_t got = 0;
+      do {
+        got = in.CopyTo(out, block, CopyBlockSize);
+        done += got;
+        if (check != nullptr) check->AfterBlock();
+        Report(view, done);
+      } while (got == CopyBlockSize);
+      in.Close();
+    }
+    if (check != nullptr) check->BeforeReplace(view);
+    if (permissions != 0) out.SetPermissions(permissions);
+    out.Flush();
+    out.RenameTo(target, Replace::KeepAttributes);
+  } catch (const IoError& error) {
+    RaiseUnderFinalName(error, folder, FileNameOf(target), TemporaryKind::Merge, target);
   }
-  if (check != nullptr) check->BeforeReplace(view);
-  if (permissions != 0) out.SetPermissions(permissions);
-  out.Flush();
-  out.RenameTo(target, Replace::KeepAttributes);
   written.Keep();
   view.SetPosition(0);
   return true;

@@ -103,17 +103,33 @@ File CreateTemporary(FileSystem& fs, const std::wstring& folder, const std::wstr
   }
 }
 
-void RemoveLeftovers(FileSystem& fs, const std::wstring& folder, const std::wstring& file_name) {
+std::optional<TemporaryKind> TemporaryKindOf(const std::wstring& path, const std::wstring& folder,
+                                             const std::wstring& file_name) {
+  if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return std::nullopt;
+  const std::wstring_view name = std::wstring_view(path).substr(folder.size());
   const std::wstring prefix = TemporaryPrefix(file_name);
-  for (const DirEntry& entry : fs.List(folder, prefix + L"???.tmp")) {
-    // Only names this program makes: the listing's wildcards are looser on
-    // Windows (short names, a "?" that matches nothing).
-    if (entry.name.size() != prefix.size() + 7 || entry.name.compare(0, prefix.size(), prefix) != 0) {
-      continue;
-    }
-    const wchar_t kind = entry.name[prefix.size()];
-    if (kind != L's' && kind != L'm' && kind != L'i' && kind != L'c') continue;
-    fs.RemoveStale(folder + entry.name);
+  if (name.size() != prefix.size() + 7 || name.substr(0, prefix.size()) != prefix ||
+      name.substr(prefix.size() + 3) != L".tmp") {
+    return std::nullopt;
+  }
+  const auto digit = [](wchar_t c) { return c >= L'0' && c <= L'9'; };
+  if (!digit(name[prefix.size() + 1]) || !digit(name[prefix.size() + 2])) return std::nullopt;
+  switch (const auto kind = static_cast<TemporaryKind>(name[prefix.size()])) {
+    case TemporaryKind::FirstSegment:
+    case TemporaryKind::Merge:
+    case TemporaryKind::Settings:
+    case TemporaryKind::Checksums:
+      return kind;
+  }
+  return std::nullopt;
+}
+
+void RemoveLeftovers(FileSystem& fs, const std::wstring& folder, const std::wstring& file_name) {
+  // Only names this program makes: the listing's wildcards are looser on
+  // Windows (short names, a "?" that matches nothing).
+  for (const DirEntry& entry : fs.List(folder, TemporaryPrefix(file_name) + L"???.tmp")) {
+    const std::wstring path = folder + entry.name;
+    if (TemporaryKindOf(path, folder, file_name)) fs.RemoveStale(path);
   }
 }
 

@@ -238,6 +238,11 @@ enum class TemporaryKind : wchar_t {
 // The temporary name in `slot` (0 ... 99) for the file `file_name`.
 std::wstring TemporaryName(const std::wstring& file_name, TemporaryKind kind, int slot);
 
+// The kind of `path` when it names one of the temporary files for
+// `file_name` in `folder`.
+std::optional<TemporaryKind> TemporaryKindOf(const std::wstring& path, const std::wstring& folder,
+                                             const std::wstring& file_name);
+
 // Creates a temporary file in `folder` for `file_name` in the first free
 // slot, opened with OpenMode::CreateTemporary.
 File CreateTemporary(FileSystem& fs, const std::wstring& folder, const std::wstring& file_name,

@@ -183,6 +183,30 @@ checked_round_trip() {
 }
 run_case checked-round-trip checked_round_trip
 
+# Files from a CD, a read-only share or with the read-only attribute: a
+# read-only source splits, and read-only segments restore their file, which
+# is written beside them. Segments that cannot be deleted stay.
+read_only_round_trip() {
+  random_file "$case_dir/data.bin" 25000
+  cp "$case_dir/data.bin" "$case_dir.source"
+  chmod a-w "$case_dir/data.bin"
+  write_settings 10 0 ""
+  parcella "$(win_path "$case_dir/data.bin")"
+  expect_status 0
+  expect_joined "$case_dir" data.bin "$case_dir.source"
+  expect_checksums "$case_dir" data.bin
+  rm -f "$case_dir/data.bin"
+  chmod a-w "$case_dir"/data.bin.*
+
+  parcella "$(win_path "$case_dir/data.bin.001")"
+
+  expect_status 0
+  expect_same "$case_dir/data.bin" "$case_dir.source"
+  expect_listing "$case_dir" "data.bin 25000" "data.bin.001 10240" "data.bin.002 10240" \
+    "data.bin.003 4520" "$(checksum_entry data.bin 3)"
+}
+run_case read-only-round-trip read_only_round_trip
+
 # SEGMENT BYTE TO CHANGE (0 for none) | WHAT IS DONE TO THE SET | MESSAGE
 checksum_refusal_table=(
   "001 0     | flip     | Das Segment data.bin.001 ist beschädigt (Prüfsumme stimmt nicht)."

@@ -29,9 +29,11 @@ run_case start-and-close start_and_close
 missing_file() {
   echo fehlt.bin
 }
-read_only_file() {
+read_only_target_folder() {
   random_file "$case_dir/data.bin" 25000
-  chmod a-w "$case_dir/data.bin"
+  mkdir "$case_dir/ziel"
+  chmod a-w "$case_dir/ziel"
+  write_settings 10 0 "$(win_path "$case_dir")\\ziel\\"
   echo data.bin
 }
 target_folder_missing() {
@@ -64,7 +66,7 @@ error_report_case() {
   [[ -z $(find "$case_dir" -name '*.0[0-9][0-9]') ]] || fail "segments were written"
 }
 
-for prepare in missing_file read_only_file target_folder_missing; do
+for prepare in missing_file read_only_target_folder target_folder_missing; do
   run_case "${prepare//_/-}" error_report_case "$prepare"
 done
 

@@ -131,7 +131,7 @@ for signal in INT TERM; do
   (cd "$work/files" && exec "$parcella" huge.bin 2>"$work/err") &
   pid=$!
   for _ in $(seq 3000); do
-    [[ -e $work/files/huge.bin.001 ]] && break
+    [[ -e $work/files/huge.bin.002 ]] && break
     sleep 0.01
   done
   kill -s "$signal" "$pid"

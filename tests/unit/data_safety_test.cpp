@@ -77,6 +77,9 @@ TEST(UnattendedMerge, DeletesExactlyTheFilesItCheckedAndMerged) {
   const std::string data = Pattern(3 * 1048576 + 10);
   Split(s.files, L"m.bin", data, 1048576 + 5);
   fs::remove(fs::path(s.files / L"m.bin"));
+  // Without the checksum file: with it, a segment replaced while the
+  // workers still hash it is a damaged segment, and the merge is refused.
+  fs::remove(fs::path(s.files / L"m.bin.sha256"));
   // Another run writes a new .002 and a .004 once the merge has read them.
   bool replaced = false;
   s.view.on_block = [&] {

@@ -99,8 +99,10 @@ TEST(FaultInjection, SplitLeavesTheOldSetOrNoneThatRestoresAndNoTemporaryFile) {
       bool raised = false;
       try {
         ok = SplitFile(source, c.size, count, SplitPlace{L"", list}, view, fs);
-      } catch (const IoError&) {
+      } catch (const IoError& error) {
         raised = true;
+        // The user knows the files by their final names.
+        EXPECT_FALSE(IsTemporary(FileNameOf(error.path()))) << "the error names " << ToUtf8(error.path());
       }
       if (!fs.failed()) {
         ASSERT_TRUE(ok);
@@ -156,7 +158,8 @@ TEST(FaultInjection, MergeLeavesTheTargetAsItWasAndNoTemporaryFile) {
       bool ok = false;
       try {
         ok = MergeSegments(dir / L"x.bin", set, view, nullptr, fs);
-      } catch (const IoError&) {
+      } catch (const IoError& error) {
+        EXPECT_FALSE(IsTemporary(FileNameOf(error.path()))) << "the error names " << ToUtf8(error.path());
       }
       if (!fs.failed()) {
         ASSERT_TRUE(ok);
