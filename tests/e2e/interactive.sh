@@ -331,6 +331,9 @@ check_case() {
 
   expect_status 0
   expect_unchanged "$case_dir" "$before"
+  # Asked for a unit, the user has still chosen none, and none is stored.
+  ((mbyte < 0)) && expect_settings "$groesse" -1 ""
+  return 0
 }
 
 trim() { sed 's/^[[:space:]]*//; s/[[:space:]]*$//' <<<"$1"; }

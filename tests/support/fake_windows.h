@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/copy_cancel.h"
 #include "app/main_commands.h"
 #include "app/main_form.h"
 
@@ -20,12 +21,17 @@ class RecordingMainView final : public MainView {
  public:
   void ClearList() override { list.clear(); }
   void AddToList(const std::wstring& name) override { list.push_back(name); }
-  void SetMax(std::int64_t) override {}
+  void SetMax(std::int64_t) override {
+    if (cancel) cancel->RunStarts();
+  }
   void SetPosition(std::int64_t done) override { position = done; }
   void Update() override {}
   void ProcessMessages() override {
+    ++blocks;
     if (on_block) std::exchange(on_block, nullptr)();
+    if (on_each_block) on_each_block(blocks);
   }
+  bool CancelRequested() override { return cancel && cancel->requested(); }
   void FocusControl(FocusTarget target) override { focus.push_back(target); }
   void SetCaption(const std::wstring& caption) override { captions.push_back(caption); }
   void SetListItems(const std::vector<std::wstring>& items) override { list = items; }
@@ -37,6 +43,9 @@ class RecordingMainView final : public MainView {
   std::vector<FocusTarget> focus;
   std::vector<std::wstring> captions;
   std::function<void()> on_block;  // runs once, inside the next block's event pump
+  std::function<void(int)> on_each_block;  // inside every block's pump, with the block's number
+  CopyCancel* cancel = nullptr;  // Escape's answer, as the window keeps it
+  int blocks = 0;
   std::int64_t position = -1;
   bool batch_enabled = false;
   int beeps = 0;

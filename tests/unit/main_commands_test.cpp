@@ -11,6 +11,7 @@
 #include "engine/batch_file.h"
 #include "engine/checksum_file.h"
 #include "engine/file_system.h"
+#include "support/fake_windows.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_files.h"
 
@@ -19,6 +20,8 @@ namespace {
 
 using testing::Exists;
 using testing::Names;
+using testing::NoHost;
+using testing::RecordingMainView;
 using testing::Pattern;
 using testing::ReadBytes;
 using testing::ScratchFolder;
@@ -56,53 +59,11 @@ class ScriptedDialogs final : public testing::RecordingDialogs {
   int error_reports = 0;
 };
 
-class FakeView final : public MainView {
- public:
-  void ClearList() override { list.clear(); }
-  void AddToList(const std::wstring& name) override { list.push_back(name); }
-  void SetMax(std::int64_t) override {
-    if (cancel) cancel->RunStarts();
-  }
-  void SetPosition(std::int64_t done) override { position = done; }
-  void Update() override {}
-  void ProcessMessages() override {
-    ++blocks;
-    if (on_block) std::exchange(on_block, nullptr)();
-    if (on_each_block) on_each_block(blocks);
-  }
-  bool CancelRequested() override { return cancel && cancel->requested(); }
-  void FocusControl(FocusTarget target) override { focus.push_back(target); }
-  void SetCaption(const std::wstring& caption) override { captions.push_back(caption); }
-  void SetListItems(const std::vector<std::wstring>& items) override { list = items; }
-  void EnableBatchButton() override { batch_enabled = true; }
-  void Beep() override { ++beeps; }
-  void CloseWindow() override { ++closes; }
-
-  std::vector<std::wstring> list{L"old item"};
-  std::vector<FocusTarget> focus;
-  std::vector<std::wstring> captions;
-  std::function<void()> on_block;  // runs once, inside the next block's event pump
-  std::function<void(int)> on_each_block;  // inside every block's pump, with the block's number
-  CopyCancel* cancel = nullptr;  // Escape's answer, as the window keeps it
-  int blocks = 0;
-  std::int64_t position = -1;
-  bool batch_enabled = false;
-  int beeps = 0;
-  int closes = 0;
-};
-
-class NoHost final : public AppHost {
- public:
-  void SignalFailure() override { ADD_FAILURE() << "no unattended run here"; }
-  void ShowRefusal(const std::wstring&) override { ADD_FAILURE() << "no unattended run here"; }
-  void Terminate() override { ADD_FAILURE() << "no unattended run here"; }
-};
-
 // The window with its state, commands and a folder of the user's files.
 struct Window {
   ScratchFolder temp, files;
   PlainHolders holders;
-  FakeView view;
+  RecordingMainView view;
   NoHost host;
   ScriptedDialogs dialogs;
   ParcellaMainForm form{temp / L"Parcella.ini", temp.path(), holders, view, host};
