@@ -214,13 +214,23 @@ class WinFileSystem final : public FileSystem {
   void Abandon(Handle file) noexcept override { ::CloseHandle(AsHandle(file)); }
 
   void Rename(Handle from, const std::wstring& from_path, const std::wstring& to, Replace how) override {
-    if (how == Replace::KeepAttributes && ::GetFileAttributesW(Extended(to).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    const DWORD replaced = ::GetFileAttributesW(Extended(to).c_str());
+    if (how == Replace::KeepAttributes && replaced != INVALID_FILE_ATTRIBUTES) {
       // The replaced file's attributes and security go to the new one.
       Close(from, from_path);
       Retry(to, [&] {
         return ::ReplaceFileW(Extended(to).c_str(), Extended(from_path).c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                               nullptr, nullptr) != 0;
       });
+      // Not every implementation of ReplaceFileW carries the attributes
+      // over (Wine's does not); those a user sets are put back here.
+      constexpr DWORD kUserAttributes =
+          FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_SYSTEM;
+      const DWORD now = ::GetFileAttributesW(Extended(to).c_str());
+      if (now != INVALID_FILE_ATTRIBUTES && (now & kUserAttributes) != (replaced & kUserAttributes)) {
+        const DWORD wanted = (now & ~kUserAttributes) | (replaced & kUserAttributes);
+        ::SetFileAttributesW(Extended(to).c_str(), wanted != 0 ? wanted : FILE_ATTRIBUTE_NORMAL);
+      }
       return;
     }
     // Renamed through its own handle, so that it is never without an owner

@@ -1,7 +1,7 @@
-// What must hold whatever lies in the folders or happens to the process:
-// entries that are no regular files, links planted at segment names,
-// permissions, names at the length limit, runs killed half-way, other
-// runs at the same time.
+// What must hold whatever lies in the folders: entries that are no regular
+// files, links planted at segment names, permissions and attributes, names
+// at the length limit, a segment that another run replaces. Killed runs and
+// runs at the same time are in other_processes_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,12 +18,12 @@
 #include "support/form_start.h"
 #include "support/test_files.h"
 
-#ifndef _WIN32
-#include <signal.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -127,6 +127,29 @@ TEST(Engines, TheLongestNameThatSplitsAlsoMergesAndVerifies) {
   EXPECT_LE(names.size(), 5u);
   for (const auto& left : names) EXPECT_EQ(left.find(L"~pc"), std::wstring::npos);
 }
+
+#ifdef _WIN32
+// The restored file replaces the old target with ReplaceFileW, so the
+// target's attributes stay as the user set them.
+TEST(MergeSegments, ReplacingATargetKeepsItsAttributes) {
+  ScratchFolder dir;
+  const std::string data = Pattern(2500);
+  const std::wstring target = Split(dir, L"a.bin", data, 1000);
+  SegmentSet set;
+  FindSegments(target + L".000", L"", set);
+  WriteBytes(target, "the old target");
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  ASSERT_TRUE(::SetFileAttributesW(target.c_str(), kKept | FILE_ATTRIBUTE_ARCHIVE));
+  if ((::GetFileAttributesW(target.c_str()) & kKept) != kKept) {
+    GTEST_SKIP() << "this file system keeps no hidden or system attribute";
+  }
+  RecordingView view;
+  ASSERT_TRUE(MergeSegments(target, set, view));
+  EXPECT_EQ(ReadBytes(target), data);
+  EXPECT_EQ(::GetFileAttributesW(target.c_str()) & kKept, kKept);
+  ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+#endif
 
 // --- the settings file ---------------------------------------------------------
 
@@ -330,104 +353,6 @@ TEST(Dirscan, SettingsAloneNeedNoTemporaryFolder) {
   EXPECT_TRUE(dirs.ini_file_name.starts_with(home.path()));
   old_tmpdir.empty() ? ::unsetenv("TMPDIR") : ::setenv("TMPDIR", old_tmpdir.c_str(), 1);
   old_config.empty() ? ::unsetenv("XDG_CONFIG_HOME") : ::setenv("XDG_CONFIG_HOME", old_config.c_str(), 1);
-}
-
-// --- a split killed half-way ------------------------------------------------------
-
-// Runs `body` in a child process and returns how it ended.
-template <typename Body>
-int InChild(Body body) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    body();
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return status;
-}
-
-// The split is killed at its 1st, 2nd, ... call to the file system, as a
-// crash or a power cut would stop it; then the unattended merge of whatever
-// is left is tried with every name the set could have. It must refuse, and
-// the original must stay as it was.
-TEST(KilledSplit, LeavesNothingTheUnattendedMergeRestores) {
-  const std::string data = Pattern(3500, 3);
-  bool completed = false;
-  for (int n = 1; n < 1000 && !completed; ++n) {
-    SCOPED_TRACE(::testing::Message() << "killed at call " << n);
-    Start s;
-    const std::wstring source = s.files / L"a.bin";
-    WriteBytes(source, data);
-    const int status = InChild([&] {
-      testing::FaultyFileSystem port;
-      port.on_call = [n](std::int64_t call) {
-        if (call == n) ::kill(::getpid(), SIGKILL);
-      };
-      SegmentSet list;
-      std::int64_t count = 0;
-      RecordingView view;
-      SplitFile(source, 1000, count, SplitPlace{L"", list}, view, port);
-    });
-    completed = WIFEXITED(status);
-    if (completed) break;  // the split ran to its end before call n
-    ASSERT_TRUE(WIFSIGNALED(status));
-    for (int i = 1; i <= 4; ++i) {
-      const std::wstring segment = source + SegmentExtension(i);
-      if (!Exists(segment)) continue;
-      Start merge;
-      merge.form.FormCreate(segment);
-      EXPECT_EQ(merge.host.signals, 1) << "restored from " << ToUtf8(segment);
-      EXPECT_EQ(ReadBytes(source), data);
-    }
-    // The next split cleans up after the killed one.
-    SegmentSet list;
-    std::int64_t count = 0;
-    RecordingView view;
-    ASSERT_TRUE(SplitFile(source, 1000, count, SplitPlace{L"", list}, view));
-    EXPECT_EQ(Names(s.files.path()), (std::vector<std::wstring>{L"a.bin", L"a.bin.001", L"a.bin.002",
-                                                                L"a.bin.003", L"a.bin.004",
-                                                                L"a.bin.sha256"}));
-  }
-  EXPECT_TRUE(completed);
-}
-
-// --- eight programs at once --------------------------------------------------------
-
-// Eight unattended runs start together, each reading the settings at its
-// start and writing them at its end, ten rounds in a row. The file is
-// replaced whole, so none of them ever reads it torn, empty or reset.
-TEST(Settings, EightRunsAtOnceNeverTearIt) {
-  ScratchFolder dir;
-  const std::wstring ini = dir / L"Parcella.ini";
-  WriteSettings(ini, Settings{10, 0, L"/ziel/"});
-  for (int round = 0; round < 10; ++round) {
-    std::vector<pid_t> children;
-    for (int i = 0; i < 8; ++i) {
-      const pid_t child = ::fork();
-      if (child == 0) {
-        for (int k = 0; k < 20; ++k) {
-          const Settings read = ReadSettings(ini, Settings{});
-          if (read.size != 10 || read.unit != 0 || read.target != L"/ziel/") ::_exit(3);
-          try {
-            WriteSettings(ini, read);
-          } catch (const std::exception& error) {
-            std::fprintf(stderr, "%s\n", ToUtf8(DescribeError(error)).c_str());
-            ::_exit(4);
-          }
-        }
-        ::_exit(0);
-      }
-      children.push_back(child);
-    }
-    for (const pid_t child : children) {
-      int status = 0;
-      ::waitpid(child, &status, 0);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-          << "round " << round << ": exit " << WEXITSTATUS(status) << " (3: read torn or reset, 4: write failed)";
-    }
-  }
-  EXPECT_EQ(Names(dir.path()), std::vector<std::wstring>{L"Parcella.ini"});
 }
 
 #endif  // !_WIN32

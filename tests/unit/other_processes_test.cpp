@@ -1,0 +1,280 @@
+// What must hold when the process dies half-way or other processes run at
+// the same time: a killed split leaves nothing that restores, and runs that
+// start together never tear the settings file. Both run on each platform
+// with real processes: a fork on POSIX; on Windows this test program
+// started again to run one hidden test, which finds its work in the
+// environment.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/main_form.h"
+#include "app/settings.h"
+#include "engine/copy_engine.h"
+#include "engine/file_system.h"
+#include "engine/text.h"
+#include "support/faulty_file_system.h"
+#include "support/form_start.h"
+#include "support/test_files.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace parcella {
+namespace {
+
+using testing::Exists;
+using testing::Names;
+using testing::Pattern;
+using testing::ReadBytes;
+using testing::RecordingView;
+using testing::ScratchFolder;
+using testing::Start;
+using testing::WriteBytes;
+
+// How a child that was killed ends; its other ends are its own statuses.
+constexpr int kKilled = 77;
+
+// --- the environment a child reads ------------------------------------------------
+
+void SetForChildren(const char* name, const std::wstring& value) {
+#ifdef _WIN32
+  ::SetEnvironmentVariableW(std::wstring(name, name + std::char_traits<char>::length(name)).c_str(),
+                            value.c_str());
+#else
+  ::setenv(name, ToUtf8(value).c_str(), 1);
+#endif
+}
+
+std::wstring FromParent(const char* name) {
+#ifdef _WIN32
+  const std::wstring wide(name, name + std::char_traits<char>::length(name));
+  const DWORD needed = ::GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
+  if (needed == 0) return L"";
+  std::wstring value(needed, L'\0');
+  value.resize(::GetEnvironmentVariableW(wide.c_str(), value.data(), needed));
+  return value;
+#else
+  const char* value = std::getenv(name);
+  return value ? FromUtf8(value) : L"";
+#endif
+}
+
+// Ends this process at once, as a crash or a power cut would: nothing of
+// it runs any more, no destructor, no clean-up.
+[[noreturn]] void KillThisProcess() {
+#ifdef _WIN32
+  ::TerminateProcess(::GetCurrentProcess(), kKilled);
+#else
+  ::kill(::getpid(), SIGKILL);
+#endif
+  std::abort();
+}
+
+// --- the children's work -----------------------------------------------------------
+
+// Splits PARCELLA_CHILD_SOURCE into segments of 1000 bytes and dies at its
+// PARCELLA_CHILD_KILL_AT-th call to the file system; 0 when the split
+// ended before that call.
+int KilledSplitChild() {
+  const std::wstring source = FromParent("PARCELLA_CHILD_SOURCE");
+  const int kill_at = std::stoi(FromParent("PARCELLA_CHILD_KILL_AT"));
+  testing::FaultyFileSystem port;
+  port.on_call = [kill_at](std::int64_t call) {
+    if (call == kill_at) KillThisProcess();
+  };
+  SegmentSet list;
+  std::int64_t count = 0;
+  RecordingView view;
+  try {
+    return SplitFile(source, 1000, count, SplitPlace{L"", list}, view, port) ? 0 : 2;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", ToUtf8(DescribeError(error)).c_str());
+    return 2;
+  }
+}
+
+const std::wstring kTarget = testing::Native(L"\\ziel\\");
+
+// Reads the settings PARCELLA_CHILD_INI and writes them back, 20 times, as
+// 20 runs one after the other would: 3 when they were ever read torn or
+// reset, 4 when a write failed.
+int SettingsChild() {
+  const std::wstring ini = FromParent("PARCELLA_CHILD_INI");
+  for (int k = 0; k < 20; ++k) {
+    const Settings read = ReadSettings(ini, Settings{});
+    if (read.size != 10 || read.unit != 0 || read.target != kTarget) return 3;
+    try {
+      WriteSettings(ini, read);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "%s\n", ToUtf8(DescribeError(error)).c_str());
+      return 4;
+    }
+  }
+  return 0;
+}
+
+#ifdef _WIN32
+// The hidden tests a child runs; they never return.
+TEST(DISABLED_Child, KilledSplit) { ::ExitProcess(static_cast<UINT>(KilledSplitChild())); }
+TEST(DISABLED_Child, Settings) { ::ExitProcess(static_cast<UINT>(SettingsChild())); }
+#endif
+
+// --- children ---------------------------------------------------------------------------
+
+// A child process that does `work`, known on Windows as the hidden test
+// DISABLED_Child.`name`.
+class Child {
+ public:
+  Child(const char* name, int (*work)()) {
+#ifdef _WIN32
+    (void)work;
+    std::wstring exe(MAX_PATH, L'\0');
+    exe.resize(::GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size())));
+    std::wstring command = L"\"" + exe + L"\" --gtest_also_run_disabled_tests --gtest_filter=DISABLED_Child.";
+    command.append(name, name + std::char_traits<char>::length(name));
+    // The children's own test output would bury the parent's.
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    nul_ = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                         nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nul_;
+    startup.hStdOutput = nul_;
+    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                          &started)) {
+      ADD_FAILURE() << "cannot start " << ToUtf8(exe) << ": error " << ::GetLastError();
+      return;
+    }
+    ::CloseHandle(started.hThread);
+    process_ = started.hProcess;
+#else
+    (void)name;
+    pid_ = ::fork();
+    if (pid_ == 0) ::_exit(work());
+#endif
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  Child(Child&& other) noexcept { *this = std::move(other); }
+  Child& operator=(Child&& other) noexcept {
+#ifdef _WIN32
+    std::swap(process_, other.process_);
+    std::swap(nul_, other.nul_);
+#else
+    std::swap(pid_, other.pid_);
+#endif
+    return *this;
+  }
+  ~Child() { Wait(); }
+
+  // How it ended: its exit status, or kKilled. -1 when it never started.
+  int Wait() {
+#ifdef _WIN32
+    if (process_ != nullptr) {
+      ::WaitForSingleObject(process_, INFINITE);
+      DWORD code = 0;
+      ::GetExitCodeProcess(process_, &code);
+      ::CloseHandle(process_);
+      process_ = nullptr;
+      status_ = static_cast<int>(code);
+    }
+    if (nul_ != INVALID_HANDLE_VALUE) ::CloseHandle(nul_);
+    nul_ = INVALID_HANDLE_VALUE;
+#else
+    if (pid_ > 0) {
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+      pid_ = -1;
+      status_ = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? kKilled
+                : WIFEXITED(status)                                  ? WEXITSTATUS(status)
+                                                                     : -1;
+    }
+#endif
+    return status_;
+  }
+
+ private:
+#ifdef _WIN32
+  HANDLE process_ = nullptr;
+  HANDLE nul_ = INVALID_HANDLE_VALUE;
+#else
+  pid_t pid_ = -1;
+#endif
+  int status_ = -1;
+};
+
+// --- a split killed half-way ------------------------------------------------------
+
+// The split is killed at its 1st, 2nd, ... call to the file system, as a
+// crash or a power cut would stop it; then the unattended merge of whatever
+// is left is tried with every name the set could have. It must refuse, and
+// the original must stay as it was.
+TEST(KilledSplit, LeavesNothingTheUnattendedMergeRestores) {
+  const std::string data = Pattern(3500, 3);
+  bool completed = false;
+  for (int n = 1; n < 1000 && !completed; ++n) {
+    SCOPED_TRACE(::testing::Message() << "killed at call " << n);
+    Start s;
+    const std::wstring source = s.files / L"a.bin";
+    WriteBytes(source, data);
+    SetForChildren("PARCELLA_CHILD_SOURCE", source);
+    SetForChildren("PARCELLA_CHILD_KILL_AT", std::to_wstring(n));
+    const int status = Child("KilledSplit", KilledSplitChild).Wait();
+    completed = status == 0;
+    if (completed) break;  // the split ran to its end before call n
+    ASSERT_EQ(status, kKilled);
+    for (int i = 1; i <= 4; ++i) {
+      const std::wstring segment = source + SegmentExtension(i);
+      if (!Exists(segment)) continue;
+      Start merge;
+      merge.form.FormCreate(segment);
+      EXPECT_EQ(merge.host.signals, 1) << "restored from " << ToUtf8(segment);
+      EXPECT_EQ(ReadBytes(source), data);
+    }
+    // The next split cleans up after the killed one.
+    SegmentSet list;
+    std::int64_t count = 0;
+    RecordingView view;
+    ASSERT_TRUE(SplitFile(source, 1000, count, SplitPlace{L"", list}, view));
+    EXPECT_EQ(Names(s.files.path()), (std::vector<std::wstring>{L"a.bin", L"a.bin.001", L"a.bin.002",
+                                                                L"a.bin.003", L"a.bin.004",
+                                                                L"a.bin.sha256"}));
+  }
+  EXPECT_TRUE(completed);
+}
+
+// --- eight programs at once --------------------------------------------------------
+
+// Eight unattended runs start together, each reading the settings at its
+// start and writing them at its end, ten rounds in a row. The file is
+// replaced whole, so none of them ever reads it torn, empty or reset.
+TEST(Settings, EightRunsAtOnceNeverTearIt) {
+  ScratchFolder dir;
+  const std::wstring ini = dir / L"Parcella.ini";
+  WriteSettings(ini, Settings{10, 0, kTarget});
+  SetForChildren("PARCELLA_CHILD_INI", ini);
+  for (int round = 0; round < 10; ++round) {
+    std::vector<Child> children;
+    for (int i = 0; i < 8; ++i) children.emplace_back("Settings", SettingsChild);
+    for (Child& child : children) {
+      EXPECT_EQ(child.Wait(), 0) << "round " << round << " (3: read torn or reset, 4: write failed)";
+    }
+  }
+  EXPECT_EQ(Names(dir.path()), std::vector<std::wstring>{L"Parcella.ini"});
+}
+
+}  // namespace
+}  // namespace parcella
