@@ -11,7 +11,8 @@
 # (created when missing): root may write to read-only files, a Windows
 # user may not. The build stays root's. Everything a run needs goes into
 # one scratch folder of that user, which is removed however the run ends,
-# together with the X server, the wineserver and a small full file system.
+# together with the X server, the wineserver, a small full file system and
+# a read-only one.
 #
 # Run as root, it also makes a certificate authority for this run alone and
 # adds it to the system's trust store, so that the program's update check
@@ -154,9 +155,12 @@ cleanup() {
     # It leaves the links to the certificate it no longer has behind.
     find /etc/ssl/certs -maxdepth 1 -type l -lname "*$(basename "$test_ca_anchor" .crt)*" -delete 2>/dev/null
   fi
-  if ((EUID == 0)) && mountpoint -q "$scratch/full"; then
-    umount "$scratch/full" || umount -l "$scratch/full"
-  fi
+  local mounted
+  for mounted in full read-only; do
+    if ((EUID == 0)) && mountpoint -q "$scratch/$mounted"; then
+      umount "$scratch/$mounted" || umount -l "$scratch/$mounted"
+    fi
+  done
   rm -rf -- "$scratch"
 }
 trap cleanup EXIT
@@ -164,7 +168,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-mkdir -p "$scratch"/{home,tmp,full,stage,bin,e2e,work,artefacts,logs,x}
+mkdir -p "$scratch"/{home,tmp,full,read-only,stage,bin,e2e,work,artefacts,logs,x}
 if ((EUID == 0)); then
   chown "$run_user:" "$scratch"
   chmod 700 "$scratch"
@@ -208,6 +212,21 @@ if ((EUID == 0)); then
     full_disk=$scratch/full
   else
     echo "test: no full-disk file system (mount failed); those tests skip"
+  fi
+fi
+
+# A read-only file system, as a CD or a read-only share: a file and its
+# set, made by GNU split, which the tests split, verify and merge from
+# there. Only root can mount one.
+read_only=""
+if ((EUID == 0)); then
+  if mount -t tmpfs -o size=1m,mode=0755 tmpfs "$scratch/read-only" &&
+    head -c 25000 /dev/urandom >"$scratch/read-only/source.bin" &&
+    split -b 10240 -a 3 --numeric-suffixes=1 "$scratch/read-only/source.bin" "$scratch/read-only/source.bin." &&
+    chmod 644 "$scratch/read-only"/* && mount -o remount,ro "$scratch/read-only"; then
+    read_only=$scratch/read-only
+  else
+    echo "test: no read-only file system (mount failed); those tests skip"
   fi
 fi
 
@@ -260,7 +279,7 @@ run_ctest() { # run_ctest PRESET [VAR=value...]
     return
   fi
   echo "== a. native unit tests ($preset)"
-  as_user env "$@" ${full_disk:+PARCELLA_FULL_DISK=$full_disk} \
+  as_user env "$@" ${full_disk:+PARCELLA_FULL_DISK=$full_disk} ${read_only:+PARCELLA_READ_ONLY=$read_only} \
     ctest --test-dir "$scratch/stage/$preset" --output-on-failure --timeout 1800 2>&1 | tee "$log"
   status=${PIPESTATUS[0]}
   local line skipped
@@ -305,12 +324,17 @@ elif [[ -n $wine_ready ]]; then
   if [[ -n $full_disk ]]; then
     full_disk_win=$(as_user timeout 60 winepath -w "$full_disk" | tr -d '\r')
   fi
+  read_only_win=""
+  if [[ -n $read_only ]]; then
+    read_only_win=$(as_user timeout 60 winepath -w "$read_only" | tr -d '\r')
+  fi
   log=$scratch/logs/windows-unit.log
   status=0
   # The version tests read the real exe's version resource.
   exe_win=""
   [[ -f $scratch/bin/Parcella.exe ]] && exe_win=$(as_user timeout 60 winepath -w "$scratch/bin/Parcella.exe" | tr -d '\r')
-  as_user env ${full_disk_win:+"PARCELLA_FULL_DISK=$full_disk_win"} ${exe_win:+"PARCELLA_EXE=$exe_win"} \
+  as_user env ${full_disk_win:+"PARCELLA_FULL_DISK=$full_disk_win"} ${read_only_win:+"PARCELLA_READ_ONLY=$read_only_win"} \
+    ${exe_win:+"PARCELLA_EXE=$exe_win"} \
     timeout 1800 wine "$scratch/bin/parcella_tests.exe" >"$log" 2>&1 || status=$?
   tr -d '\r' <"$log"
   line=$(tr -d '\r' <"$log" | grep -oE '^\[  (PASSED|FAILED|SKIPPED) *\] [0-9]+ tests?' | tr -s ' ' | paste -sd';')

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 
@@ -100,6 +101,23 @@ std::vector<std::wstring> Names(const std::wstring& folder) {
 std::wstring Native(std::wstring path) {
   if (kSeparator != L'\\') std::replace(path.begin(), path.end(), L'\\', kSeparator);
   return path;
+}
+
+std::wstring FromEnvironment(const char* name) {
+#ifdef _WIN32
+  const std::wstring wide(name, name + std::char_traits<char>::length(name));
+  const wchar_t* value = _wgetenv(wide.c_str());
+  return value ? value : L"";
+#else
+  const char* value = std::getenv(name);
+  return value ? fs::path(value).wstring() : L"";
+#endif
+}
+
+std::wstring FolderFromEnvironment(const char* name) {
+  std::wstring folder = FromEnvironment(name);
+  if (!folder.empty() && folder.back() != kSeparator) folder += kSeparator;
+  return folder;
 }
 
 }  // namespace parcella::testing

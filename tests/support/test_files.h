@@ -46,6 +46,11 @@ std::vector<std::wstring> Names(const std::wstring& folder);
 // Turns a path written with "\" into this platform's form.
 std::wstring Native(std::wstring path);
 
+// The value of the environment variable `name`; empty when it is not set.
+std::wstring FromEnvironment(const char* name);
+// The same for a folder, with a separator at its end.
+std::wstring FolderFromEnvironment(const char* name);
+
 // Records what the engines report; `on_block` runs inside ProcessMessages.
 class RecordingView final : public ProgressView {
  public:

@@ -325,22 +325,9 @@ TEST(Engines, ALockedFileIsAnIoError) {
 }
 #endif
 
-// A folder on a tiny file system of its own, given by the test run; the
-// engines must fail cleanly when it fills up.
-std::wstring FullDiskFolder() {
-#ifdef _WIN32
-  const wchar_t* value = _wgetenv(L"PARCELLA_FULL_DISK");
-  std::wstring folder = value ? value : L"";
-#else
-  const char* value = std::getenv("PARCELLA_FULL_DISK");
-  std::wstring folder = value ? std::filesystem::path(value).wstring() : L"";
-#endif
-  if (!folder.empty() && folder.back() != kSeparator) folder += kSeparator;
-  return folder;
-}
-
 TEST(Engines, AFullDiskIsAnIoErrorAndLosesNoExistingFile) {
-  const std::wstring disk = FullDiskFolder();
+  // A folder on a tiny file system of its own, given by the test run.
+  const std::wstring disk = testing::FolderFromEnvironment("PARCELLA_FULL_DISK");
   if (disk.empty()) {
     GTEST_SKIP() << "PARCELLA_FULL_DISK names no small file system (the test run mounts one as root)";
   }

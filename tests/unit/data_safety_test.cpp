@@ -151,6 +151,49 @@ TEST(MergeSegments, ReplacingATargetKeepsItsAttributes) {
 }
 #endif
 
+// --- a read-only file system ------------------------------------------------------
+
+// A CD, a read-only share or mount, given by the test run: a file and its
+// set, made by another tool. The file splits into a writable folder and
+// verifies, the set restores into one; a split or a merge that would
+// write there fails, and the old set stays whole.
+TEST(ReadOnlyFileSystem, InputsAreReadAndNothingThereIsChanged) {
+  const std::wstring disk = testing::FolderFromEnvironment("PARCELLA_READ_ONLY");
+  if (disk.empty()) GTEST_SKIP() << "PARCELLA_READ_ONLY names no read-only file system (the test run mounts one as root)";
+  const std::wstring source = disk + L"source.bin";
+  const std::vector<std::wstring> listing = Names(disk);
+  ASSERT_EQ(listing.size(), 4u) << "source.bin and its three segments";
+  const std::string data = ReadBytes(source);
+  ScratchFolder out, temp;
+  const std::wstring out_folder = out / L"";
+  RecordingView view;
+
+  SegmentSet list, set;
+  std::int64_t count = 0;
+  ASSERT_TRUE(SplitFile(source, 10000, count, SplitPlace{out_folder, list}, view));
+  FindSegments(out / L"source.bin.001", L"", set);
+  std::string joined;
+  for (const std::wstring& segment : set) joined += ReadBytes(segment);
+  EXPECT_EQ(joined, data);
+  EXPECT_EQ(VerifySplit(set, source, temp / L"Tempdatei.xyz", view), VerifyOutcome::ContentEqual);
+
+  SegmentSet there;
+  FindSegments(source + L".002", L"", there);
+  ASSERT_EQ(there.size(), 3u);
+  ASSERT_TRUE(MergeSegments(out / L"restored.bin", there, view));
+  EXPECT_EQ(ReadBytes(out / L"restored.bin"), data);
+
+  bool split = false;
+  try {
+    split = SplitFile(source, 10000, count, SplitPlace{L"", list}, view);
+  } catch (const IoError&) {
+  }
+  EXPECT_FALSE(split);
+  EXPECT_THROW(MergeSegments(source, there, view), IoError);
+  EXPECT_EQ(Names(disk), listing);
+  EXPECT_EQ(ReadBytes(source), data);
+}
+
 // --- the settings file ---------------------------------------------------------
 
 TEST(Settings, AFileNoSettingsFileCanBeGivesTheDefaults) {

@@ -55,20 +55,6 @@ void SetForChildren(const char* name, const std::wstring& value) {
 #endif
 }
 
-std::wstring FromParent(const char* name) {
-#ifdef _WIN32
-  const std::wstring wide(name, name + std::char_traits<char>::length(name));
-  const DWORD needed = ::GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
-  if (needed == 0) return L"";
-  std::wstring value(needed, L'\0');
-  value.resize(::GetEnvironmentVariableW(wide.c_str(), value.data(), needed));
-  return value;
-#else
-  const char* value = std::getenv(name);
-  return value ? FromUtf8(value) : L"";
-#endif
-}
-
 // Ends this process at once, as a crash or a power cut would: nothing of
 // it runs any more, no destructor, no clean-up.
 [[noreturn]] void KillThisProcess() {
@@ -86,8 +72,8 @@ std::wstring FromParent(const char* name) {
 // PARCELLA_CHILD_KILL_AT-th call to the file system; 0 when the split
 // ended before that call.
 int KilledSplitChild() {
-  const std::wstring source = FromParent("PARCELLA_CHILD_SOURCE");
-  const int kill_at = std::stoi(FromParent("PARCELLA_CHILD_KILL_AT"));
+  const std::wstring source = testing::FromEnvironment("PARCELLA_CHILD_SOURCE");
+  const int kill_at = std::stoi(testing::FromEnvironment("PARCELLA_CHILD_KILL_AT"));
   testing::FaultyFileSystem port;
   port.on_call = [kill_at](std::int64_t call) {
     if (call == kill_at) KillThisProcess();
@@ -109,7 +95,7 @@ const std::wstring kTarget = testing::Native(L"\\ziel\\");
 // 20 runs one after the other would: 3 when they were ever read torn or
 // reset, 4 when a write failed.
 int SettingsChild() {
-  const std::wstring ini = FromParent("PARCELLA_CHILD_INI");
+  const std::wstring ini = testing::FromEnvironment("PARCELLA_CHILD_INI");
   for (int k = 0; k < 20; ++k) {
     const Settings read = ReadSettings(ini, Settings{});
     if (read.size != 10 || read.unit != 0 || read.target != kTarget) return 3;
