@@ -1,6 +1,7 @@
 #include "engine/checksum_file.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/file_system.h"
 #include "engine/segment_set.h"
@@ -193,20 +194,28 @@ ParsedChecksums ReadChecksumFile(const std::wstring& path) {
   return ParseChecksums(text);
 }
 
-void WriteChecksumFile(const std::wstring& path, std::span<const ChecksumEntry> entries) {
+void WriteChecksumFile(const std::wstring& path, std::span<const ChecksumEntry> entries, FileSystem& fs) {
   const std::string text = FormatChecksums(entries);
-  FileSystem& fs = SystemFileSystem();
   // Under a temporary name until complete, so a killed run never leaves a
   // cut checksum file; the next run for the same file removes that name.
-  File out = CreateTemporary(fs, FolderOf(path), FileNameOf(path), TemporaryKind::Checksums);
-  const std::wstring temporary = out.path();
+  std::optional<File> out;
+  const auto remove_temporary = [&] {
+    if (!out) return;
+    out->Abandon();
+    fs.Delete(out->path());
+  };
   try {
-    out.Write(std::as_bytes(std::span(text)));
-    out.Flush();
-    out.RenameTo(path, Replace::Plain);
+    out.emplace(CreateTemporary(fs, FolderOf(path), FileNameOf(path), TemporaryKind::Checksums));
+    out->Write(std::as_bytes(std::span(text)));
+    out->Flush();
+    out->RenameTo(path, Replace::Plain);
+  } catch (const IoError& error) {
+    remove_temporary();
+    // Named as the user knows the file.
+    if (TemporaryKindOf(error.path(), FolderOf(path), FileNameOf(path))) throw IoError(error.code_value(), path);
+    throw;
   } catch (...) {
-    out.Abandon();
-    fs.Delete(temporary);
+    remove_temporary();
     throw;
   }
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/file_system.h"
 #include "engine/segment_set.h"
 #include "engine/sha256.h"
 
@@ -57,7 +58,8 @@ ParsedChecksums ReadChecksumFile(const std::wstring& path);
 // Writes `entries` to `path` through a temporary file beside it that
 // replaces `path` only when it is complete. On a failure the temporary file
 // is removed and the error raised.
-void WriteChecksumFile(const std::wstring& path, std::span<const ChecksumEntry> entries);
+void WriteChecksumFile(const std::wstring& path, std::span<const ChecksumEntry> entries,
+                       FileSystem& fs = SystemFileSystem());
 
 // The checksum file that belongs beside `set` (not empty): the first
 // segment's folder and name without its number, plus ".sha256".

@@ -76,13 +76,13 @@ void SplitChecksums::Add(const std::wstring& path, std::wstring name) {
   names_.push_back(std::move(name));
 }
 
-void SplitChecksums::Write(const std::wstring& path, ProgressView& view) {
+void SplitChecksums::Write(const std::wstring& path, ProgressView& view, FileSystem& fs) {
   std::vector<ChecksumEntry> entries;
   entries.reserve(names_.size());
   for (std::size_t i = 0; i < names_.size(); ++i) {
     entries.push_back({names_[i], Await(workers_, i, view)});
   }
-  WriteChecksumFile(path, entries);
+  WriteChecksumFile(path, entries, fs);
 }
 
 CheckedMerge MergeCheckedSegments(const std::wstring& target, const SegmentSet& set,

@@ -30,7 +30,7 @@ class SplitChecksums {
   // checksum file `path` through a temporary file beside it. Raises IoError
   // when a segment cannot be read back or the file cannot be written; no
   // file is left at `path` then.
-  void Write(const std::wstring& path, ProgressView& view);
+  void Write(const std::wstring& path, ProgressView& view, FileSystem& fs);
 
  private:
   HashWorkers workers_;

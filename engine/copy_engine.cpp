@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/checksum_run.h"
 #include "engine/file_system.h"
@@ -60,6 +61,7 @@ bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64
     throw std::invalid_argument("more than 99 segments");
   }
   RemoveLeftovers(fs, folder, name);
+  RemoveLeftovers(fs, folder, name + kChecksumExtension);
   if (FolderOf(source) != folder) RemoveLeftovers(fs, FolderOf(source), name);
   if (!DeleteSegments(source, place.target_folder, place.file_list, fs).empty()) return false;
   const std::wstring sums_path = folder + name + kChecksumExtension;
@@ -82,7 +84,10 @@ bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64
   // segments before the guard deletes them (Windows keeps an open file).
   std::optional<SplitChecksums> sums;
   if (place.checksums && sums_fit) sums.emplace();
-  std::optional<File> first;  // under its temporary name, open until the set is complete
+  // Every segment stays open until the set is complete; the first one
+  // under its temporary name.
+  std::vector<File> segments;
+  segments.reserve(static_cast<std::size_t>(count));
   try {
     for (std::int64_t i = 1; i <= count; ++i) {
       const std::wstring segment_name = name + SegmentExtension(static_cast<std::int32_t>(i));
@@ -99,12 +104,7 @@ bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64
         if (got < ask) break;  // end of the source
         left -= got;
       }
-      out.Flush();
-      if (i == 1) {
-        first = std::move(out);
-      } else {
-        out.Close();
-      }
+      segments.push_back(std::move(out));
       // The first segment is hashed under its temporary name but listed
       // under the name it gets at the end.
       if (sums) sums->Add(out_path, segment_name);
@@ -112,10 +112,12 @@ bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64
     }
     in.Close();
     // Written before .001 appears: the set never looks complete without it.
+    bool vouched = false;
     if (sums && count > 0) {  // an empty file has no set to check
       written.Add(sums_path);
       try {
-        sums->Write(sums_path, view);
+        sums->Write(sums_path, view, fs);
+        vouched = true;
       } catch (const IoError& error) {
         // A name at the length limit leaves no room for ".sha256": such a set
         // goes without a checksum file and merges as a set from another tool.
@@ -123,10 +125,18 @@ bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64
       }
       sums.reset();
     }
-    if (first) {
+    // Against a power cut: the checksum file is on the device before .001
+    // appears, and a segment that lost bytes fails its digest, so the merge
+    // refuses such a set. Without a checksum file every segment must be on
+    // the device first.
+    for (File& segment : segments) {
+      if (!vouched) segment.Flush();
+      if (&segment != &segments.front()) segment.Close();
+    }
+    if (!segments.empty()) {
       const std::wstring final_name = folder + name + SegmentExtension(1);
       written.Add(final_name);
-      first->RenameTo(final_name, Replace::Plain);
+      segments.front().RenameTo(final_name, Replace::Plain);
     }
   } catch (const IoError& error) {
     RaiseUnderFinalName(error, folder, name, TemporaryKind::FirstSegment, folder + name + SegmentExtension(1));

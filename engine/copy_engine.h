@@ -51,9 +51,10 @@ class MergeCheck {
 // - temporary files that killed runs left for the same file are removed
 //   before anything is written.
 // Each segment is created exclusively after whatever was at its name is
-// removed, so nothing is written through a planted link; each takes the
-// source's permission bits and is flushed to the device before .001
-// appears.
+// removed, so nothing is written through a planted link, and takes the
+// source's permission bits. Before .001 appears, the checksum file is
+// flushed to the device (a segment that a power cut damaged then fails its
+// digest), or, where there is none, every segment is.
 // Unless `place.checksums` is false, the checksum file "<name>.sha256" is
 // written beside the segments last (the old one goes with the old segments;
 // one that cannot be deleted makes the result false as well).

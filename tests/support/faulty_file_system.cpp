@@ -64,6 +64,7 @@ void FaultyFileSystem::SetPermissions(Handle file, std::uint32_t permissions, co
 void FaultyFileSystem::Flush(Handle file, const std::wstring& path) {
   Step(path);
   real_.Flush(file, path);
+  journal.push_back(L"flush " + path);
 }
 
 void FaultyFileSystem::Close(Handle file, const std::wstring& path) {
@@ -83,6 +84,7 @@ void FaultyFileSystem::Rename(Handle from, const std::wstring& from_path, const 
     throw IoError(kInjectedError, to);
   }
   real_.Rename(from, from_path, to, how);
+  journal.push_back(L"rename " + to);
 }
 
 std::vector<DirEntry> FaultyFileSystem::List(const std::wstring& folder, const std::wstring& pattern) {

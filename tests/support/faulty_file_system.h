@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/file_system.h"
 
@@ -23,6 +25,8 @@ class FaultyFileSystem final : public FileSystem {
   // Runs before each call with its number, for a test that wants to stop
   // the process there instead (a kill).
   std::function<void(std::int64_t)> on_call;
+  // What reached the device, in order: "flush PATH" and "rename TO".
+  std::vector<std::wstring> journal;
 
   Handle OpenHandle(const std::wstring& path, OpenMode mode) override;
   std::int32_t Read(Handle file, std::span<std::byte> buffer, const std::wstring& path) override;

@@ -4,6 +4,7 @@
 // runs at the same time are in other_processes_test.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -68,6 +69,38 @@ TEST(UnattendedSplit, AnOldSegmentThatStaysIsARefusal) {
   EXPECT_EQ(s.host.signals, 1);
   EXPECT_EQ(s.host.terminations, 1);
   EXPECT_EQ(Names(s.files.path()), (std::vector<std::wstring>{L"a.bin", L"a.bin.001"}));
+}
+
+// --- against a power cut ------------------------------------------------------
+
+// What is on the device before .001 appears: the checksum file, which every
+// merge checks the segments against, so a segment that lost bytes is
+// refused; or, for a set without one, every segment itself.
+TEST(SplitFile, BeforeTheFirstSegmentAppearsItsChecksumFileOrEverySegmentIsOnTheDevice) {
+  for (const bool checksums : {true, false}) {
+    SCOPED_TRACE(checksums ? "with a checksum file" : "without");
+    ScratchFolder dir;
+    WriteBytes(dir / L"a.bin", Pattern(3500));
+    testing::FaultyFileSystem port;
+    SegmentSet list;
+    std::int64_t count = 0;
+    RecordingView view;
+    ASSERT_TRUE(SplitFile(dir / L"a.bin", 1000, count, SplitPlace{L"", list, checksums}, view, port));
+    const auto& journal = port.journal;
+    const auto at = [&](const std::wstring& entry) {
+      return std::find(journal.begin(), journal.end(), entry) - journal.begin();
+    };
+    const auto first = at(L"rename " + dir / L"a.bin.001");
+    ASSERT_LT(first, static_cast<std::ptrdiff_t>(journal.size())) << "the first segment never got its name";
+    EXPECT_EQ(first, static_cast<std::ptrdiff_t>(journal.size()) - 1) << "the set was complete before its end";
+    for (int i = 2; i <= 4; ++i) {
+      const auto flushed = at(L"flush " + dir / (L"a.bin" + SegmentExtension(i)));
+      EXPECT_EQ(flushed < first, !checksums) << i;
+    }
+    if (checksums) {
+      EXPECT_LT(at(L"rename " + dir / L"a.bin.sha256"), first);
+    }
+  }
 }
 
 // --- the unattended merge deletes what it merged, nothing else --------------
