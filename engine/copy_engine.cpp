@@ -186,10 +186,12 @@ bool MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressVi
         Report(view, done);
       } while (got == CopyBlockSize);
       in.Close();
+      out.StartFlush();
     }
-    if (check != nullptr) check->BeforeReplace(view);
     if (permissions != 0) out.SetPermissions(permissions);
+    // While the device takes the rest, the workers finish their digests.
     out.Flush();
+    if (check != nullptr) check->BeforeReplace(view);
     out.RenameTo(target, Replace::KeepAttributes);
   } catch (const IoError& error) {
     RaiseUnderFinalName(error, folder, FileNameOf(target), TemporaryKind::Merge, target);

@@ -125,6 +125,10 @@ class FileSystem {
   virtual void SetPermissions(Handle file, std::uint32_t permissions, const std::wstring& path) = 0;
   // Pushes written data through to the storage device.
   virtual void Flush(Handle file, const std::wstring& path) = 0;
+  // Starts writing what was written so far to the device without waiting
+  // for it, so that the copy goes on while the device works and a later
+  // Flush finds less to do. Only a hint: it never fails.
+  virtual void StartFlush(Handle) noexcept {}
   // Closes; the handle is gone also when this raises.
   virtual void Close(Handle file, const std::wstring& path) = 0;
   virtual void Abandon(Handle file) noexcept = 0;
@@ -177,6 +181,7 @@ class File {
   FileFacts Facts() { return fs_->Facts(handle_, path_); }
   void SetPermissions(std::uint32_t permissions) { fs_->SetPermissions(handle_, permissions, path_); }
   void Flush() { fs_->Flush(handle_, path_); }
+  void StartFlush() noexcept { fs_->StartFlush(handle_); }
   // Closes and reports a failure to finish writing.
   void Close();
   // Closes without reporting, on a path that already failed.

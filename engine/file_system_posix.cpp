@@ -264,6 +264,14 @@ class PosixFileSystem final : public FileSystem {
     if (::fsync(Fd(file)) != 0) throw IoError(errno, path);
   }
 
+  void StartFlush(Handle file) noexcept override {
+#ifdef __linux__
+    ::sync_file_range(Fd(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)file;
+#endif
+  }
+
   void Close(Handle file, const std::wstring& path) override {
     if (::close(Fd(file)) != 0) throw IoError(errno, path);
   }

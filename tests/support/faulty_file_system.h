@@ -36,6 +36,7 @@ class FaultyFileSystem final : public FileSystem {
   FileFacts Facts(Handle file, const std::wstring& path) override;
   void SetPermissions(Handle file, std::uint32_t permissions, const std::wstring& path) override;
   void Flush(Handle file, const std::wstring& path) override;
+  void StartFlush(Handle file) noexcept override { real_.StartFlush(file); }
   void Close(Handle file, const std::wstring& path) override;
   void Abandon(Handle file) noexcept override;
   void Rename(Handle from, const std::wstring& from_path, const std::wstring& to, Replace how) override;
