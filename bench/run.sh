@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Times the segment engine against the GNU tools on the same machine in one
-# run: split against `split`, merge against `cat`, compare against `cmp`, and
+# run: split against `split`, merge (which flushes the file before it gets
+# its name) against `cat` and `sync`, compare against `cmp`, and
 # the verification run against cat into a file plus reading both files. Then
 # the checksum file: a split that writes it against `split` followed by
 # `sha256sum` of the segments, and the unattended merge that checks the set
 # against it (then flushes the file and deletes the set) against
 # `sha256sum -c`, `cat`, `sync` of the file and `rm`; for both also against
 # the same engine with hashing switched off, so that the cost stays visible.
+# Last, the Linux program `parcella` from its start to its exit: its split
+# (with the checksum file it always writes) against `split`, and its
+# unattended merge of a set without a checksum file (restore, flush, delete
+# the set) against `cat`, `sync` of the file and `rm`.
 #
 #   bench/run.sh [ROUNDS]          ROUNDS defaults to 9 (at least 7 make sense)
 #
@@ -51,8 +56,9 @@ done
 
 echo "== building parcella_bench (Release) in build/bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPARCELLA_BENCH=ON > /dev/null
-cmake --build "$build" --target parcella_bench -j "$(nproc)" > /dev/null
+cmake --build "$build" --target parcella_bench parcella -j "$(nproc)" > /dev/null
 export bench=$build/parcella_bench
+export parcella=$build/parcella
 
 mkdir -p "$scratch"
 scratch=$(cd "$scratch" && pwd)
@@ -73,8 +79,17 @@ export gnu_dir=$work/gnu
 export merged=$work/merged.bin
 export restored=$work/restored.bin
 export restore_dir=$work/restore  # a copy of the set with its checksum file, restored in place
+export plain_restore_dir=$work/plain-restore  # a copy of the set without it, for the program
 times=$work/times
 mkdir -p "$set_dir" "$ours_dir" "$gnu_dir"
+# The program's settings: segments of 11 MiB, written into ours_dir for the
+# split; beside the set for the merge.
+export split_config=$work/config-split merge_config=$work/config-merge
+mkdir -p "$split_config/Morvane/parcella" "$merge_config/Morvane/parcella"
+printf '[Einstellungen]\nGroesse=%d\nMByte=0\nZielverzeichnis=%s/\n' $((segment_size / 1024)) "$ours_dir" \
+  > "$split_config/Morvane/parcella/parcella.ini"
+printf '[Einstellungen]\nGroesse=%d\nMByte=0\nZielverzeichnis=\n' $((segment_size / 1024)) \
+  > "$merge_config/Morvane/parcella/parcella.ini"
 
 echo "== writing $((source_size / 1024 / 1024)) MiB of random data"
 head -c "$source_size" /dev/urandom > "$src"
@@ -108,7 +123,7 @@ declare -A run
 run[split ours]='"$bench" split-unhashed "$src" "$segment_size" "$ours_dir"'
 run[split gnu]='split -b "$segment_size" -a 3 -d --numeric-suffixes=1 "$src" "$gnu_dir/source.bin."'
 run[merge ours]='"$bench" merge "$merged" "$set_dir"/source.bin.0*'
-run[merge gnu]='cat "$set_dir"/source.bin.0* > "$merged"'
+run[merge gnu]='cat "$set_dir"/source.bin.0* > "$merged" && sync "$merged"'
 run[compare ours]='"$bench" compare "$src" "$copy"'
 run[compare gnu]='cmp "$src" "$copy"'
 run[verify ours]='"$bench" verify "$src" "$set_dir" "$restored"'
@@ -119,14 +134,21 @@ run[split+sha256 plain]='"$bench" split-unhashed "$src" "$segment_size" "$ours_d
 run[merge+sha256 ours]='"$bench" restore "$restore_dir/source.bin.001"'
 run[merge+sha256 gnu]='cd "$restore_dir" && sha256sum --quiet --strict -c source.bin.sha256 && cat source.bin.0* > source.bin && sync source.bin && rm source.bin.0* source.bin.sha256'
 run[merge+sha256 plain]='"$bench" restore-unhashed "$restore_dir/source.bin.001"'
+run[program-split ours]='XDG_CONFIG_HOME="$split_config" "$parcella" "$src"'
+run[program-split gnu]=${run[split gnu]}
+run[program-merge ours]='XDG_CONFIG_HOME="$merge_config" "$parcella" "$plain_restore_dir/source.bin.001"'
+run[program-merge gnu]='cd "$plain_restore_dir" && cat source.bin.0* > source.bin && sync source.bin && rm source.bin.0*'
 
 # Leaves each operation's inputs in place and its outputs gone.
 clean_outputs() {
   case $1 in
-    split | split+sha256) rm -f "$ours_dir"/* "$gnu_dir"/* ;;
+    split | split+sha256 | program-split) rm -f "$ours_dir"/* "$gnu_dir"/* ;;
     merge) rm -f "$merged" ;;
     verify) rm -f "$restored" ;;
     merge+sha256) rm -rf "$restore_dir" && cp -a "$set_dir" "$restore_dir" ;;
+    program-merge)
+      rm -rf "$plain_restore_dir" && cp -a "$set_dir" "$plain_restore_dir" &&
+        rm "$plain_restore_dir/source.bin.sha256" ;;
   esac
 }
 
@@ -149,9 +171,9 @@ timed() {  # operation side
   rm -f "$log"
   # A set to restore is copied afresh first, so that the sync writes it out
   # before the clock starts; outputs to remove go right before the run.
-  [[ $1 == merge+sha256 ]] && clean_outputs "$1"
+  [[ $1 == merge+sha256 || $1 == program-merge ]] && clean_outputs "$1"
   settle
-  [[ $1 == merge+sha256 ]] || clean_outputs "$1"
+  [[ $1 == merge+sha256 || $1 == program-merge ]] || clean_outputs "$1"
   if ! "${priority[@]}" "$bench" time "$log" sh -c "${run[$1 $2]}"; then
     echo "$2 $1 failed" >&2
     exit 1
@@ -164,7 +186,7 @@ timed() {  # operation side
 check_outputs() {  # operation side
   local dir n=0 f
   case $1 in
-    split | split+sha256)
+    split | split+sha256 | program-split)
       dir=$work/$2
       [[ $2 == plain ]] && dir=$ours_dir
       for f in "$set_dir"/source.bin.0*; do
@@ -172,7 +194,7 @@ check_outputs() {  # operation side
         n=$((n + 1))
       done
       # The checksum file, byte for byte as sha256sum writes it.
-      if [[ $1 == split+sha256 && $2 != plain ]]; then
+      if [[ ($1 == split+sha256 && $2 != plain) || ($1 == program-split && $2 == ours) ]]; then
         cmp -s "$set_dir/source.bin.sha256" "$dir/source.bin.sha256" ||
           { echo "$2 $1: the checksum file differs from sha256sum's" >&2; exit 1; }
         n=$((n + 1))
@@ -182,6 +204,9 @@ check_outputs() {  # operation side
     merge+sha256)
       cmp -s "$restore_dir/source.bin" "$src" || { echo "$2 $1: result differs from the source" >&2; exit 1; }
       [[ $(ls "$restore_dir") == source.bin ]] || { echo "$2 $1: the set was not removed" >&2; exit 1; } ;;
+    program-merge)
+      cmp -s "$plain_restore_dir/source.bin" "$src" || { echo "$2 $1: result differs from the source" >&2; exit 1; }
+      [[ $(ls "$plain_restore_dir") == source.bin ]] || { echo "$2 $1: the set was not removed" >&2; exit 1; } ;;
   esac
 }
 
@@ -190,7 +215,7 @@ check_outputs() {  # operation side
 # virtual machines), and that must not fall on whichever side runs first.
 echo "== one warm-up round and $rounds timed rounds, page cache $cache"
 for ((round = 0; round <= rounds; round++)); do
-  for op in split merge compare verify split+sha256 merge+sha256; do
+  for op in split merge compare verify split+sha256 merge+sha256 program-split program-merge; do
     if (( round % 2 )); then order=(ours gnu); else order=(gnu ours); fi
     [[ -n ${run[$op plain]:-} ]] && order+=(plain)
     for side in "${order[@]}"; do
@@ -241,17 +266,20 @@ awk '
   }
   function list(t, key,   i, s) { for (i = 1; i <= n[key]; i++) s = s sprintf(" %.3f", t[key, i]); return s }
   END {
-    nops = split("split merge compare verify split+sha256 merge+sha256", ops, " ")
+    nops = split("split merge compare verify split+sha256 merge+sha256 program-split program-merge", ops, " ")
     base["split"] = "split -b S -a 3 -d --numeric-suffixes=1 SRC PREFIX"
-    base["merge"] = "cat SEGS > OUT"
+    base["merge"] = "cat SEGS > OUT && sync OUT"
     base["compare"] = "cmp A B"
     base["verify"] = "cat SEGS > TMP && cat TMP SRC > /dev/null"
     base["split+sha256"] = "split ... && sha256sum SEGS > NAME.sha256"
     base["merge+sha256"] = "sha256sum -c NAME.sha256 && cat SEGS > NAME && sync NAME && rm SEGS NAME.sha256"
+    base["program-split"] = base["split"]
+    base["program-merge"] = "cat SEGS > NAME && sync NAME && rm SEGS"
     plain["split+sha256"] = "the split without the checksum file"
     plain["merge+sha256"] = "the same merge (flush, removal) without reading the checksum file"
     goal["split"] = 0.80; goal["merge"] = 1.00; goal["compare"] = 0.20; goal["verify"] = 1.25
     goal["split+sha256"] = 0.35; goal["merge+sha256"] = 0.35
+    goal["program-split"] = 0.80; goal["program-merge"] = 1.00
     printf "%-13s %28s  %-6s %28s\n", "", "wall clock, seconds", "", "CPU (user+sys), seconds"
     printf "%-13s %9s %9s %7s %7s  %-6s %9s %9s %7s\n", "", "Parcella", "GNU", "ratio", "target", "", "Parcella", "GNU", "ratio"
     for (i = 1; i <= nops; i++) {
@@ -262,7 +290,7 @@ awk '
     print ""
     print "what the checksum file costs: the same engine with hashing switched off"
     printf "%-13s %9s %9s %7s  %9s %9s %7s\n", "", "hashing", "without", "ratio", "CPU", "without", "ratio"
-    for (i = 5; i <= nops; i++) {
+    for (i = 5; i <= 6; i++) {
       op = ops[i]; o = median(wall, op " ours"); p = median(wall, op " plain")
       co = median(cpu, op " ours"); cp = median(cpu, op " plain")
       printf "%-13s %9.3f %9.3f %6.2fx  %9.3f %9.3f %6.2fx\n", op, o, p, o / p, co, cp, co / cp
@@ -271,7 +299,7 @@ awk '
     print "GNU side:"
     for (i = 1; i <= nops; i++) printf "  %-13s %s\n", ops[i], base[ops[i]]
     print "without hashing:"
-    for (i = 5; i <= nops; i++) printf "  %-13s %s\n", ops[i], plain[ops[i]]
+    for (i = 5; i <= 6; i++) printf "  %-13s %s\n", ops[i], plain[ops[i]]
     print ""
     print "wall clock of every round, seconds:"
     for (i = 1; i <= nops; i++) {

@@ -29,12 +29,19 @@ struct DamagedSegment {
 };
 
 // Hashes every segment of the set from the start and compares the digests
-// in the set's order as they come in.
+// in the set's order as they come in. The workers read the segments apart
+// from the copy, so a segment that changed meanwhile could give its old
+// digest while the copy took its new bytes: each segment must still be the
+// very file it was when the merge began.
 class SegmentCheck final : public MergeCheck {
  public:
   SegmentCheck(const SegmentSet& set, std::vector<Sha256Digest> expected)
-      : expected_(std::move(expected)) {
-    for (const std::wstring& entry : set) workers_.Add(entry);  // job i is entry i
+      : set_(set), expected_(std::move(expected)) {
+    FileSystem& fs = SystemFileSystem();
+    for (const std::wstring& entry : set) {
+      ids_.push_back(fs.Identify(entry));
+      workers_.Add(entry);  // job i is entry i
+    }
   }
 
   void AfterBlock() override {
@@ -47,6 +54,10 @@ class SegmentCheck final : public MergeCheck {
 
   void BeforeReplace(ProgressView& view) override {
     while (next_ < expected_.size()) Compare(Await(workers_, next_, view));
+    FileSystem& fs = SystemFileSystem();
+    for (std::size_t i = 0; i < set_.size(); ++i) {
+      if (!ids_[i] || fs.Identify(set_[i]) != ids_[i]) throw DamagedSegment{i};
+    }
   }
 
  private:
@@ -55,6 +66,8 @@ class SegmentCheck final : public MergeCheck {
     ++next_;
   }
 
+  const SegmentSet& set_;
+  std::vector<std::optional<FileId>> ids_;  // entry i as the merge found it
   HashWorkers workers_;
   std::vector<Sha256Digest> expected_;
   std::size_t next_ = 0;  // the first entry not compared yet

@@ -37,7 +37,7 @@ VerifyOutcome VerifySplit(const SegmentSet& set, const std::wstring& source,
                           const std::wstring& temp, ProgressView& view, FileSystem& fs) {
   if (!CheckSequence(set)) return VerifyOutcome::SegmentsMissing;
   if (!CheckSizes(set, fs)) return VerifyOutcome::SizesDiffer;
-  MergeSegments(temp, set, view, nullptr, fs);
+  MergeSegments(temp, set, view, nullptr, fs, MergeTarget::Scratch);
   try {
     return CompareFiles(temp, source, fs) ? VerifyOutcome::ContentEqual : VerifyOutcome::ContentDiffers;
   } catch (...) {

@@ -147,7 +147,7 @@ bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64
 }
 
 bool MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressView& view,
-                   MergeCheck* check, FileSystem& fs) {
+                   MergeCheck* check, FileSystem& fs, MergeTarget kind) {
   for (const std::wstring& entry : set) {
     const auto found = fs.LookUp(entry);
     if (found && found->kind != EntryKind::File) {
@@ -186,11 +186,11 @@ bool MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressVi
         Report(view, done);
       } while (got == CopyBlockSize);
       in.Close();
-      out.StartFlush();
+      if (kind == MergeTarget::Kept) out.StartFlush();
     }
     if (permissions != 0) out.SetPermissions(permissions);
     // While the device takes the rest, the workers finish their digests.
-    out.Flush();
+    if (kind == MergeTarget::Kept) out.Flush();
     if (check != nullptr) check->BeforeReplace(view);
     out.RenameTo(target, Replace::KeepAttributes);
   } catch (const IoError& error) {

@@ -70,7 +70,11 @@ bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64
 // attributes and security of the target it replaces, or else takes the
 // first segment's permission bits. A target that exists but cannot be
 // written (read-only, locked, a folder) raises before anything is written.
+// A scratch target (the verification's, compared and deleted right after)
+// is not flushed: nobody relies on it surviving a power cut.
+enum class MergeTarget { Kept, Scratch };
 bool MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressView& view,
-                   MergeCheck* check = nullptr, FileSystem& fs = SystemFileSystem());
+                   MergeCheck* check = nullptr, FileSystem& fs = SystemFileSystem(),
+                   MergeTarget kind = MergeTarget::Kept);
 
 }  // namespace parcella

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "engine/checksum_file.h"
 #include "engine/compare.h"
@@ -218,6 +220,32 @@ TEST(MergeChecked, RefusesASetThatDoesNotMatchItsChecksumFileAndChangesNothing) 
     EXPECT_TRUE(merged.checksum_file.empty());
     EXPECT_EQ(Contents(s.dir.path()), before);  // no temporary file, nothing replaced
   }
+}
+
+// The workers hash a segment apart from the copy. One that another program
+// rewrites meanwhile, after its digest was taken and before the copy reads
+// it, must not slip through with its new bytes.
+TEST(MergeChecked, ASegmentRewrittenDuringTheMergeIsRefused) {
+  CheckedSet s;
+  s.data = Pattern(3 * 2 * 1048576, 5);
+  s.parts = Cut(s.data, 2 * 1048576);
+  for (std::size_t i = 0; i < s.set.size(); ++i) std::filesystem::remove(std::filesystem::path(s.set[i]));
+  s.set.resize(s.parts.size());
+  for (std::size_t i = 0; i < s.parts.size(); ++i) WriteBytes(s.set[i], s.parts[i]);
+  WriteBytes(s.dir / L"x.bin.sha256", ChecksumsFor(L"x.bin", s.parts));
+  WriteBytes(s.dir / L"x.bin", "an older x.bin");
+  RecordingView view;
+  view.on_block = [&] {
+    if (view.positions.size() != 1) return;  // in the first segment's copy
+    // Give the workers the time to take every digest first, which is what
+    // lets the change through unless the merge looks again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    s.Flip(2, 5);
+  };
+  const CheckedMerge merged = MergeCheckedSegments(s.dir / L"x.bin", s.set, view);
+  ASSERT_TRUE(merged.refusal);
+  EXPECT_EQ(merged.refusal->segment, L"x.bin.003");
+  EXPECT_EQ(ReadBytes(s.dir / L"x.bin"), "an older x.bin");
 }
 
 TEST(MergeChecked, ASetThatMatchesIsRestored) {

@@ -103,6 +103,25 @@ TEST(SplitFile, BeforeTheFirstSegmentAppearsItsChecksumFileOrEverySegmentIsOnThe
   }
 }
 
+// The restored file is on the device before it takes the target's name; the
+// verification's scratch file, compared and deleted at once, is not flushed.
+TEST(MergeSegments, FlushesTheRestoredFileBeforeItGetsItsNameButNotTheVerificationsOwn) {
+  ScratchFolder dir, temp;
+  const std::wstring source = Split(dir, L"a.bin", Pattern(3500), 1000);
+  SegmentSet set;
+  FindSegments(source + L".000", L"", set);
+  RecordingView view;
+  testing::FaultyFileSystem merge_port;
+  ASSERT_TRUE(MergeSegments(dir / L"b.bin", set, view, nullptr, merge_port));
+  ASSERT_EQ(merge_port.journal.size(), 2u);
+  EXPECT_TRUE(merge_port.journal[0].starts_with(L"flush " + dir / L"~pc"));
+  EXPECT_EQ(merge_port.journal[1], L"rename " + dir / L"b.bin");
+
+  testing::FaultyFileSystem verify_port;
+  EXPECT_EQ(VerifySplit(set, source, temp / L"Tempdatei.xyz", view, verify_port), VerifyOutcome::ContentEqual);
+  EXPECT_EQ(verify_port.journal, std::vector<std::wstring>{L"rename " + temp / L"Tempdatei.xyz"});
+}
+
 // --- the unattended merge deletes what it merged, nothing else --------------
 
 TEST(UnattendedMerge, DeletesExactlyTheFilesItCheckedAndMerged) {
