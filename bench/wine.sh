@@ -77,10 +77,12 @@ timed() { # timed NAME COMMAND...
   local name=$1 start end
   shift
   sync
-  start=$EPOCHREALTIME
+  # In the German locale that Wine gets, the seconds and awk write a
+  # decimal comma.
+  start=${EPOCHREALTIME/,/.}
   "$@" >/dev/null 2>&1 || { echo "$name failed" >&2; exit 1; }
-  end=$EPOCHREALTIME
-  ((round > 0)) && echo "$name $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')" >>"$times"
+  end=${EPOCHREALTIME/,/.}
+  ((round > 0)) && echo "$name $(LC_ALL=C awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')" >>"$times"
   return 0
 }
 
