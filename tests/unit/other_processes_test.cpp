@@ -162,6 +162,7 @@ class Child {
 #else
     std::swap(pid_, other.pid_);
 #endif
+    std::swap(status_, other.status_);
     return *this;
   }
   ~Child() { Wait(); }
@@ -254,6 +255,7 @@ TEST(Settings, EightRunsAtOnceNeverTearIt) {
   SetForChildren("PARCELLA_CHILD_INI", ini);
   for (int round = 0; round < 10; ++round) {
     std::vector<Child> children;
+    children.reserve(8);
     for (int i = 0; i < 8; ++i) children.emplace_back("Settings", SettingsChild);
     for (Child& child : children) {
       EXPECT_EQ(child.Wait(), 0) << "round " << round << " (3: read torn or reset, 4: write failed)";
