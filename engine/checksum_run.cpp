@@ -68,7 +68,11 @@ class SegmentCheck final : public MergeCheck {
 
   const SegmentSet& set_;
   std::vector<std::optional<FileId>> ids_;  // entry i as the merge found it
-  HashWorkers workers_;
+  // One processor fewer than a split uses: a merge waits for the device,
+  // and its copy slows down when the workers take every processor, more
+  // than the extra worker gains (on two processors the merge of 1 GiB took
+  // 1.3 s with one worker and 1.8 s with two).
+  HashWorkers workers_{std::max(1u, HashWorkers::DefaultCount() - 1)};
   std::vector<Sha256Digest> expected_;
   std::size_t next_ = 0;  // the first entry not compared yet
 };
