@@ -181,6 +181,13 @@ timed() {  # operation side
   if (( round > 0 )); then echo "$1 $2 $(cat "$log")" >> "$times"; fi
 }
 
+untimed() {  # operation side: as timed, but not counted
+  local counted=$round
+  round=0
+  timed "$@"
+  round=$counted
+}
+
 # Both sides must produce the bytes of the reference set and the source;
 # checked in the warm-up round.
 check_outputs() {  # operation side
@@ -218,6 +225,11 @@ for ((round = 0; round <= rounds; round++)); do
   for op in split merge compare verify split+sha256 merge+sha256 program-split program-merge; do
     if (( round % 2 )); then order=(ours gnu); else order=(gnu ours); fi
     [[ -n ${run[$op plain]:-} ]] && order+=(plain)
+    # The first run of an operation after another one was slow for the
+    # merges, whichever side it was (about 1.5 s more for 1 GiB), and with
+    # an odd number of rounds one side goes first more often. An untimed
+    # run takes that cost.
+    if (( round > 0 )); then untimed "$op" "${order[0]}"; fi
     for side in "${order[@]}"; do
       timed "$op" "$side"
       if (( round == 0 )); then check_outputs "$op" "$side"; fi
