@@ -211,9 +211,7 @@ void WriteChecksumFile(const std::wstring& path, std::span<const ChecksumEntry> 
     out->RenameTo(path, Replace::Plain);
   } catch (const IoError& error) {
     remove_temporary();
-    // Named as the user knows the file.
-    if (TemporaryKindOf(error.path(), FolderOf(path), FileNameOf(path))) throw IoError(error.code_value(), path);
-    throw;
+    RaiseUnderFinalName(error, FolderOf(path), FileNameOf(path), TemporaryKind::Checksums, path);
   } catch (...) {
     remove_temporary();
     throw;

@@ -32,16 +32,6 @@ File CreateSegment(FileSystem& fs, const std::wstring& path) {
   return fs.Open(path, OpenMode::CreateNew);
 }
 
-// Raises the IoError in flight again. When it is about the temporary file
-// of `kind` for `file_name` in `folder`, it names `shown` instead: the user
-// knows the file by the name it gets when the run completes.
-[[noreturn]] void RaiseUnderFinalName(const IoError& error, const std::wstring& folder,
-                                      const std::wstring& file_name, TemporaryKind kind,
-                                      const std::wstring& shown) {
-  if (TemporaryKindOf(error.path(), folder, file_name) == kind) throw IoError(error.code_value(), shown);
-  throw;
-}
-
 }  // namespace
 
 bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64_t& count,

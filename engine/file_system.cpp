@@ -124,6 +124,12 @@ std::optional<TemporaryKind> TemporaryKindOf(const std::wstring& path, const std
   return std::nullopt;
 }
 
+void RaiseUnderFinalName(const IoError& error, const std::wstring& folder, const std::wstring& file_name,
+                         TemporaryKind kind, const std::wstring& shown) {
+  if (TemporaryKindOf(error.path(), folder, file_name) == kind) throw IoError(error.code_value(), shown);
+  throw;
+}
+
 void RemoveLeftovers(FileSystem& fs, const std::wstring& folder, const std::wstring& file_name) {
   // Only names this program makes: the listing's wildcards are looser on
   // Windows (short names, a "?" that matches nothing).

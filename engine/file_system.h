@@ -248,6 +248,13 @@ std::wstring TemporaryName(const std::wstring& file_name, TemporaryKind kind, in
 std::optional<TemporaryKind> TemporaryKindOf(const std::wstring& path, const std::wstring& folder,
                                              const std::wstring& file_name);
 
+// Raises the IoError in flight again. When it is about a temporary file of
+// `kind` for `file_name` in `folder`, it names `shown` instead: the user
+// knows the file by the name it gets when the run completes.
+[[noreturn]] void RaiseUnderFinalName(const IoError& error, const std::wstring& folder,
+                                      const std::wstring& file_name, TemporaryKind kind,
+                                      const std::wstring& shown);
+
 // Creates a temporary file in `folder` for `file_name` in the first free
 // slot, opened with OpenMode::CreateTemporary.
 File CreateTemporary(FileSystem& fs, const std::wstring& folder, const std::wstring& file_name,

@@ -114,6 +114,17 @@ std::wstring FromEnvironment(const char* name) {
 #endif
 }
 
+void SetEnvironment(const char* name, const std::wstring& value) {
+#ifdef _WIN32
+  // _wputenv keeps the C library's copy, which _wgetenv reads, and the
+  // process environment, which children inherit, the same.
+  const std::wstring entry = std::wstring(name, name + std::char_traits<char>::length(name)) + L"=" + value;
+  _wputenv(entry.c_str());
+#else
+  ::setenv(name, fs::path(value).string().c_str(), 1);
+#endif
+}
+
 std::wstring FolderFromEnvironment(const char* name) {
   std::wstring folder = FromEnvironment(name);
   if (!folder.empty() && folder.back() != kSeparator) folder += kSeparator;

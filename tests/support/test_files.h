@@ -50,6 +50,9 @@ std::wstring Native(std::wstring path);
 std::wstring FromEnvironment(const char* name);
 // The same for a folder, with a separator at its end.
 std::wstring FolderFromEnvironment(const char* name);
+// Sets the environment variable `name` for this process and the processes
+// it starts.
+void SetEnvironment(const char* name, const std::wstring& value);
 
 // Records what the engines report; `on_block` runs inside ProcessMessages.
 class RecordingView final : public ProgressView {

@@ -44,17 +44,6 @@ using testing::WriteBytes;
 // How a child that was killed ends; its other ends are its own statuses.
 constexpr int kKilled = 77;
 
-// --- the environment a child reads ------------------------------------------------
-
-void SetForChildren(const char* name, const std::wstring& value) {
-#ifdef _WIN32
-  ::SetEnvironmentVariableW(std::wstring(name, name + std::char_traits<char>::length(name)).c_str(),
-                            value.c_str());
-#else
-  ::setenv(name, ToUtf8(value).c_str(), 1);
-#endif
-}
-
 // Ends this process at once, as a crash or a power cut would: nothing of
 // it runs any more, no destructor, no clean-up.
 [[noreturn]] void KillThisProcess() {
@@ -217,8 +206,8 @@ TEST(KilledSplit, LeavesNothingTheUnattendedMergeRestores) {
     Start s;
     const std::wstring source = s.files / L"a.bin";
     WriteBytes(source, data);
-    SetForChildren("PARCELLA_CHILD_SOURCE", source);
-    SetForChildren("PARCELLA_CHILD_KILL_AT", std::to_wstring(n));
+    testing::SetEnvironment("PARCELLA_CHILD_SOURCE", source);
+    testing::SetEnvironment("PARCELLA_CHILD_KILL_AT", std::to_wstring(n));
     const int status = Child("KilledSplit", KilledSplitChild).Wait();
     completed = status == 0;
     if (completed) break;  // the split ran to its end before call n
@@ -252,7 +241,7 @@ TEST(Settings, EightRunsAtOnceNeverTearIt) {
   ScratchFolder dir;
   const std::wstring ini = dir / L"Parcella.ini";
   WriteSettings(ini, Settings{10, 0, kTarget});
-  SetForChildren("PARCELLA_CHILD_INI", ini);
+  testing::SetEnvironment("PARCELLA_CHILD_INI", ini);
   for (int round = 0; round < 10; ++round) {
     std::vector<Child> children;
     children.reserve(8);

@@ -10,9 +10,8 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include <cstdlib>
-
 #include "shell/dirscan.h"
+#include "support/test_files.h"
 #endif
 
 namespace parcella {
@@ -130,13 +129,8 @@ TEST(UiLanguageFromLangId, PrimaryLanguageDecides) {
 }
 
 #ifdef _WIN32
-std::wstring ParcellaExe() {
-  const wchar_t* value = _wgetenv(L"PARCELLA_EXE");
-  return value ? std::wstring(value) : std::wstring();
-}
-
 TEST(VersionResource, ReadFromTheProgram) {
-  const std::wstring exe = ParcellaExe();
+  const std::wstring exe = testing::FromEnvironment("PARCELLA_EXE");
   if (exe.empty()) GTEST_SKIP() << "PARCELLA_EXE is not set";
   const auto version = ReadFileVersion(exe);
   ASSERT_TRUE(version.has_value());
