@@ -1,6 +1,6 @@
-// SHA-256 from the platform's own cryptography: CNG on Windows, OpenSSL's
-// libcrypto elsewhere. Both use the processor's SHA instructions where it
-// has them; nothing here computes the digest by hand.
+// SHA-256 from the platform's own cryptography: OpenSSL's libcrypto on
+// Linux; on Windows the processor's SHA instructions (sha256_instructions.h)
+// where it has them, CNG where it does not.
 #pragma once
 
 #include <array>

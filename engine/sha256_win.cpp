@@ -6,10 +6,15 @@
 #include <stdexcept>
 
 #include "engine/sha256.h"
+#include "engine/sha256_instructions.h"
 
 namespace parcella {
 
+// The processor's SHA instructions where it has them, CNG otherwise: Wine's
+// CNG computes the digest in plain C at a seventh of their speed, and
+// Windows' own is no faster than they are.
 struct Sha256::State {
+  std::optional<Sha256Fast> fast;
   BCRYPT_HASH_HANDLE hash = nullptr;
   ~State() {
     if (hash != nullptr) ::BCryptDestroyHash(hash);
@@ -40,6 +45,10 @@ BCRYPT_ALG_HANDLE Provider() {
 }  // namespace
 
 Sha256::Sha256() : state_(std::make_unique<State>()) {
+  if (HasShaInstructions()) {
+    state_->fast.emplace();
+    return;
+  }
   // CNG keeps the hash object's memory itself when none is given.
   if (!Succeeded(::BCryptCreateHash(Provider(), &state_->hash, nullptr, 0, nullptr, 0, 0))) {
     state_->hash = nullptr;
@@ -52,6 +61,10 @@ Sha256::Sha256(Sha256&& other) noexcept = default;
 Sha256& Sha256::operator=(Sha256&& other) noexcept = default;
 
 void Sha256::Update(std::span<const std::byte> data) {
+  if (state_->fast) {
+    state_->fast->Update(data);
+    return;
+  }
   constexpr std::size_t kMaxPiece = std::numeric_limits<ULONG>::max();
   while (!data.empty()) {
     const std::size_t piece = std::min(data.size(), kMaxPiece);
@@ -64,6 +77,7 @@ void Sha256::Update(std::span<const std::byte> data) {
 }
 
 Sha256Digest Sha256::Finish() {
+  if (state_->fast) return state_->fast->Finish();
   Sha256Digest digest{};
   if (!Succeeded(::BCryptFinishHash(state_->hash, digest.data(), static_cast<ULONG>(digest.size()), 0))) {
     Fail();

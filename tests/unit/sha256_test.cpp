@@ -4,6 +4,7 @@
 // Where sha256sum itself is at hand, the checksum file is held against it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "engine/file_system.h"
 #include "engine/hash_workers.h"
 #include "engine/sha256.h"
+#include "engine/sha256_instructions.h"
 #include "engine/text.h"
 #include "support/test_files.h"
 
@@ -68,6 +70,42 @@ TEST(Sha256, GivesThePublishedDigestsHoweverTheInputIsCut) {
       }
       EXPECT_EQ(ToHex(hash.Finish()), v.hex) << "pieces of " << piece;
     }
+  }
+}
+
+// Every length from 0 to 1000 bytes, so that each way the padding can fall
+// (inside the last block, exactly at its end, into one more) is met, each
+// input fed in uneven pieces. The expected value is the digest of the 1001
+// digests one after another, computed apart from this code.
+template <typename Hash>
+std::string DigestOfEveryLength() {
+  const std::string data = Pattern(1000);
+  Sha256 all;
+  for (std::size_t n = 0; n <= data.size(); ++n) {
+    Hash hash;
+    for (std::size_t at = 0, piece = 1; at < n; at += piece, piece = piece * 7 % 131 + 1) {
+      hash.Update(Bytes(std::string_view(data).substr(at, std::min(piece, n - at))));
+    }
+    const Sha256Digest digest = hash.Finish();
+    all.Update(std::as_bytes(std::span(digest)));
+  }
+  return ToHex(all.Finish());
+}
+constexpr const char* kEveryLength = "e124b570581f2bc444e4f41a3f0986122b98beff648590bf92cc0bc3b8e6523f";
+
+TEST(Sha256, GivesTheRightDigestForEveryLength) {
+  EXPECT_EQ(DigestOfEveryLength<Sha256>(), kEveryLength);
+}
+
+// The processor's SHA instructions, which the Windows build uses in place
+// of CNG; tested on every platform whose processor has them.
+TEST(Sha256Fast, GivesThePublishedDigestsAndTheRightOneForEveryLength) {
+  if (!HasShaInstructions()) GTEST_SKIP() << "this processor has no SHA instructions";
+  EXPECT_EQ(DigestOfEveryLength<Sha256Fast>(), kEveryLength);
+  for (std::size_t i = 0; i < kVectorCount; ++i) {
+    Sha256Fast hash;
+    hash.Update(Bytes(Vectors(i).data));
+    EXPECT_EQ(ToHex(hash.Finish()), Vectors(i).hex);
   }
 }
 
