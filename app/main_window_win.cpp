@@ -254,8 +254,17 @@ void MainWindow::ClearList() {
 }
 
 void MainWindow::AddToList(const std::wstring& name) {
-  ::SendMessageW(Child(IDC_LISTE), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-  UpdateListExtent();
+  const HWND list = Child(IDC_LISTE);
+  ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  // Only the new item can widen the list: measuring all of them again after
+  // every segment made a split of 99 segments measure nearly 5000 items,
+  // each a round trip to the window system under Wine.
+  const WindowDc dc(list);
+  if (!dc) return;
+  const SelectedObject selected(dc.get(), font());
+  SIZE extent{};
+  ::GetTextExtentPoint32W(dc.get(), name.c_str(), static_cast<int>(name.size()), &extent);
+  if (extent.cx > list_widest_) SetListExtent(static_cast<int>(extent.cx));
 }
 
 // Long paths (the merge lists full paths) can be scrolled into view.
@@ -276,8 +285,14 @@ void MainWindow::UpdateListExtent() {
     ::GetTextExtentPoint32W(dc.get(), item.c_str(), static_cast<int>(length), &extent);
     widest = std::max(widest, static_cast<int>(extent.cx));
   }
+  SetListExtent(widest);
+}
+
+void MainWindow::SetListExtent(int widest) {
+  list_widest_ = widest;
   const int padding = ScaleForDpi(6, static_cast<int>(dpi()));
-  ::SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest > 0 ? widest + padding : 0), 0);
+  ::SendMessageW(Child(IDC_LISTE), LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest > 0 ? widest + padding : 0),
+                 0);
 }
 
 void MainWindow::SetMax(std::int64_t total) {

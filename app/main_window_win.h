@@ -106,7 +106,10 @@ class MainWindow final : public DialogWindow<MainWindow>,
 
   void LoadIcons(UINT dpi);
   void ShowProgress();
+  // The list's scroll width from all its items, or from its widest text
+  // so far (`widest` pixels, kept in list_widest_).
   void UpdateListExtent();
+  void SetListExtent(int widest);
   void ShowInfoDialog();
   void OnDestroy() noexcept;
   void OnDropFiles(HDROP drop);
@@ -129,6 +132,7 @@ class MainWindow final : public DialogWindow<MainWindow>,
   // moves 30 times a second looks no different from one that moves after
   // every block.
   Pacer paint_pacer_{std::chrono::milliseconds(30)};
+  int list_widest_ = 0;  // pixels of the widest item in the list
   UINT taskbar_button_created_ = 0;
 
   unique_hicon icon_big_;
