@@ -12,6 +12,7 @@ packages=(
   xvfb xdotool imagemagick                # a display for it, screenshots
   locales                                 # de_DE.UTF-8: code page 850 under Wine
   python3 openssl ca-certificates         # the update check's local https server and its test CA
+  python3-xlib                            # an X drag source that drops files onto the window
   libssl-dev                              # SHA-256 of the native build (libcrypto)
   fp-utils                                # chmcmd, compiles the help file
   util-linux mount passwd coreutils diffutils   # runuser, mount, useradd, timeout, cmp

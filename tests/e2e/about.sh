@@ -121,10 +121,6 @@ close_program() {
   drive infoclick ok && drive infogone && drive main && drive click exit
 }
 
-finish_run() {
-  ((case_failed)) && parcella_stop
-  parcella_wait
-}
 
 # expect_info CONTROL TEXT: what the about dialog shows in that control.
 expect_info() {

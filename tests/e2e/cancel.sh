@@ -15,7 +15,6 @@ parcella_limit=600
 gib=$((1024 * 1024 * 1024))
 ask_cancel="Soll der Vorgang abgebrochen werden?"
 split_title="Zu teilende Datei angeben"
-ask_verify="Soll das Zusammensetzen simuliert\rund das Ergebnis verglichen werden?"
 
 sparse_file() { # sparse_file PATH SIZE
   truncate -s "$2" "$1"
@@ -26,10 +25,6 @@ cancel_copy() {
   drive escape && expect_box yes Bestätigen "$ask_cancel" 120
 }
 
-finish_run() {
-  ((case_failed)) && parcella_stop
-  parcella_wait
-}
 
 # --- unattended ---------------------------------------------------------------
 

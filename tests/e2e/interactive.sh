@@ -15,31 +15,14 @@ fi
 split_title="Zu teilende Datei angeben"
 merge_title="Geben Sie ein Segment an"
 folder_title="Zielverzeichnis wählen"
-ask_verify="Soll das Zusammensetzen simuliert\rund das Ergebnis verglichen werden?"
-verified="Vergleich von Quelldatei und Segmenten war erfolgreich!"
 batch_info="Kopieren sie auf dem Zielrechner die Datei Rekonstruieren.bat in das gleiche Verzeichnis wie die Segmente (*.000 .. *.099) und starten sie sie unter einem CMD-Prompt\rHinweis: Die Batchdatei funktioniert nur wenn sie in Dateinamen nur Zeichen des ANSI-Zeichensatzes haben (keine umlaute etc)"
 
-split_done() { # split_done WINDOWS_PATH COUNT
-  printf '%s\n' "$1 wurde in \r$2 Segmente aufgeteilt"
-}
-ask_delete() { # ask_delete WINDOWS_PATH
-  printf '%s\n' "Soll die Quelldatei \r$1\rgelöscht werden?"
-}
 
 # --- steps --------------------------------------------------------------------
 
 # Each step drives the window and returns non-zero when the case cannot go
 # on; the case then stops the program.
 
-# start_window [GROESSE MBYTE ZIELVERZEICHNIS]: the program with these
-# settings (or none), its window usable. The mouse pointer stays out of
-# the way, so that no balloon hint covers the window in a screenshot.
-start_window() {
-  (($#)) && write_settings "$@"
-  pointer_away
-  parcella_start
-  drive main
-}
 
 # split_file WINDOWS_PATH SIZE UNIT: sets the segment size, presses
 # "Splitten" and chooses the file.
@@ -61,17 +44,7 @@ split_answered() {
   expect_box "$delete" Bestätigen "$(ask_delete "$path")"
 }
 
-# close_window: "Beenden" in the usable window, then the program's end.
-close_window() {
-  drive main && drive click exit
-}
 
-# finish_run: waits for the program's end; a case that failed on the way
-# ends it first.
-finish_run() {
-  ((case_failed)) && parcella_stop
-  parcella_wait
-}
 
 list_is() { # list_is ITEM...: the segment list shows exactly these
   drive list || return 1
@@ -207,7 +180,7 @@ merge_from_segment() {
     drive click merge && drive open "$folder\\data.bin.002" &&
       expect_driven "title of the open dialog" "$merge_title" &&
       drive message any &&
-      expect_driven "message" "Informationen|$folder\\data.bin wurde erfolgreich wiederhergestellt!" &&
+      expect_driven "message" "Informationen|$(restored "$folder\\data.bin")" &&
       drive caption && expect_driven "caption while the message shows" "Warten... Führe zusammen!" &&
       drive answer ok Informationen &&
       drive main &&
@@ -275,7 +248,7 @@ merge_damaged() {
         dd if="$case_dir.source" of="$case_dir/data.bin.002" bs=1 skip=15240 seek=5000 count=1 \
           conv=notrunc status=none &&
         drive click merge && drive open "$folder\\data.bin.001" &&
-        expect_box ok Informationen "$folder\\data.bin wurde erfolgreich wiederhergestellt!"
+        expect_box ok Informationen "$(restored "$folder\\data.bin")"
     } && close_window
   fi
   finish_run

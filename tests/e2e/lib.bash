@@ -169,6 +169,43 @@ with_dpi() {
   fi || fail "cannot put the screen resolution back"
 }
 
+# --- the window -----------------------------------------------------------------
+
+# Texts of the boxes around a split and a merge.
+ask_verify="Soll das Zusammensetzen simuliert\rund das Ergebnis verglichen werden?"
+verified="Vergleich von Quelldatei und Segmenten war erfolgreich!"
+split_done() { # split_done WINDOWS_PATH COUNT
+  printf '%s\n' "$1 wurde in \r$2 Segmente aufgeteilt"
+}
+ask_delete() { # ask_delete WINDOWS_PATH
+  printf '%s\n' "Soll die Quelldatei \r$1\rgelöscht werden?"
+}
+restored() { # restored WINDOWS_PATH
+  printf '%s\n' "$1 wurde erfolgreich wiederhergestellt!"
+}
+
+# start_window [GROESSE MBYTE ZIELVERZEICHNIS]: the program with these
+# settings (or none), its window usable. The mouse pointer stays out of
+# the way, so that no balloon hint covers the window in a screenshot.
+start_window() {
+  (($#)) && write_settings "$@"
+  pointer_away
+  parcella_start
+  drive main
+}
+
+# close_window: "Beenden" in the usable window, then the program's end.
+close_window() {
+  drive main && drive click exit
+}
+
+# finish_run: waits for the program's end; a case that failed on the way
+# ends it first.
+finish_run() {
+  ((case_failed)) && parcella_stop
+  parcella_wait
+}
+
 # --- settings -------------------------------------------------------------------
 
 # write_settings GROESSE MBYTE ZIELVERZEICHNIS: a settings file as the
