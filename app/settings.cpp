@@ -44,10 +44,11 @@ std::string AsUtf8(std::string bytes) {
   return ToUtf8(FromAnsiCodePage(bytes));
 }
 
-void Load(CSimpleIniA& ini, const std::wstring& path) {
+// `file` is the settings file's bytes as ReadFileBytes gives them.
+void Load(CSimpleIniA& ini, const std::string& file) {
   ini.SetUnicode(true);
   ini.SetSpaces(false);  // key=value, as the file has always looked
-  const std::string bytes = AsUtf8(ReadFileBytes(path));
+  const std::string bytes = AsUtf8(file);
   if (!bytes.empty()) ini.LoadData(bytes.data(), bytes.size());
 }
 
@@ -86,7 +87,7 @@ std::int64_t SegmentBytes(std::int32_t size, std::int32_t unit) {
 
 Settings ReadSettings(const std::wstring& ini_file, const Settings& current) {
   CSimpleIniA ini;
-  Load(ini, ini_file);
+  Load(ini, ReadFileBytes(ini_file));
   const auto integer = [&ini](const char* key, std::int32_t fallback) {
     const char* value = ini.GetValue(kSection, key, nullptr);
     if (value == nullptr) return fallback;
@@ -101,8 +102,9 @@ Settings ReadSettings(const std::wstring& ini_file, const Settings& current) {
 }
 
 void WriteSettings(const std::wstring& ini_file, const Settings& settings) {
+  const std::string old_bytes = ReadFileBytes(ini_file);
   CSimpleIniA ini;
-  Load(ini, ini_file);
+  Load(ini, old_bytes);
   ini.SetValue(kSection, kSize, std::to_string(settings.size).c_str());
   ini.SetValue(kSection, kUnit, std::to_string(settings.unit).c_str());
   ini.SetValue(kSection, kTarget, ToUtf8(settings.target).c_str());
@@ -115,6 +117,10 @@ void WriteSettings(const std::wstring& ini_file, const Settings& settings) {
   const std::wstring folder = FolderOf(ini_file);
   const std::wstring name = FileNameOf(ini_file);
   RemoveLeftovers(fs, folder, name);
+  // A file that already holds these bytes stays as it is. Most runs change
+  // nothing, and the flush of a new file would wait behind whatever else
+  // the file system has to write: after a big split, up to a second.
+  if (!old_bytes.empty() && bytes == old_bytes) return;
   RunOutput written(fs);
   File out = CreateTemporary(fs, folder, name, TemporaryKind::Settings);
   written.Add(out.path());

@@ -88,6 +88,31 @@ TEST(Settings, WritesTheThreeKeysInOrderAndKeepsTheRest) {
   EXPECT_NE(text.find("x=y"), std::string::npos);
 }
 
+// Written again with what it holds, the file is left alone (no new file,
+// no flush); a changed value, a file in the ANSI code page or a leftover of
+// a killed write still gets the file replaced or the leftover removed.
+TEST(Settings, AFileThatAlreadyHoldsTheSettingsIsNotWrittenAgain) {
+  ScratchFolder dir;
+  const std::wstring ini = dir / L"Parcella.ini";
+  FileSystem& fs = SystemFileSystem();
+  WriteSettings(ini, Settings{3, 0, L""});
+  const auto first = fs.Identify(ini);
+  ASSERT_TRUE(first);
+  const std::wstring leftover = dir / TemporaryName(L"Parcella.ini", TemporaryKind::Settings, 0);
+  WriteBytes(leftover, "torn");  // what a killed write leaves
+  WriteSettings(ini, Settings{3, 0, L""});
+  EXPECT_EQ(fs.Identify(ini), first);
+  EXPECT_FALSE(fs.LookUp(leftover));
+
+  WriteSettings(ini, Settings{4, 0, L""});
+  EXPECT_NE(fs.Identify(ini), first);
+  EXPECT_EQ(ReadSettings(ini, Settings{}).size, 4);
+
+  WriteBytes(ini, "[Einstellungen]\nGroesse=4\nMByte=0\nZielverzeichnis=\nNotiz=Gr\xF6\xDF" "e\n");
+  WriteSettings(ini, Settings{4, 0, L""});
+  EXPECT_NE(ReadBytes(ini).find("Notiz=Gr\xC3\xB6\xC3\x9F" "e"), std::string::npos);
+}
+
 TEST(Settings, AFileThatCannotBeWrittenIsAnIoError) {
   ScratchFolder dir;
   EXPECT_THROW(WriteSettings(dir / testing::Native(L"missing\\Parcella.ini"), Settings{}), IoError);
