@@ -6,10 +6,16 @@
 #          against  copy /b SOURCE OUT
 #   merge  Parcella.exe SOURCE.001 (unattended: restore, flush, delete the
 #          segments) against  copy /b SOURCE.0?? OUT, sync OUT, del SOURCE.0??
+#   verify the window's verification after a split (the segments merged
+#          into a scratch file, compared with the source, the file deleted)
+#          against  copy /b SOURCE.0?? TMP, copy /b TMP+SOURCE NUL, del TMP
 #
 # Each side's start-up is measured the same way (the exe splitting a file
 # of one byte; cmd copying one) and subtracted; the ratios compare the
-# copies alone. Every timed run starts after `sync`, with its inputs in the
+# copies alone. The verification has no unattended form: the end-to-end
+# driver splits in the window and answers the question with "Ja", and the
+# time runs from that answer until the box with the result shows, so there
+# is no start-up of the exe in it. Every timed run starts after `sync`, with its inputs in the
 # page cache and the previous outputs gone.
 #
 #   bench/wine.sh [ROUNDS]         ROUNDS defaults to 9 (at least 7 make sense)
@@ -22,7 +28,10 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 rounds=${1:-9}
 case $rounds in '' | *[!0-9]*) echo "rounds must be a number" >&2; exit 2 ;; esac
 exe=${PARCELLA_WINDOWS_BUILD:-$root/build/windows}/Parcella.exe
-[[ -f $exe ]] || { echo "no $exe: build it with scripts/build.sh windows" >&2; exit 2; }
+driver=${PARCELLA_WINDOWS_BUILD:-$root/build/windows}/tests/e2e/parcella_e2e_driver.exe
+for file in "$exe" "$driver"; do
+  [[ -f $file ]] || { echo "no $file: build it with scripts/build.sh windows" >&2; exit 2; }
+done
 for tool in wine wineserver Xvfb winepath; do
   command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }
 done
@@ -54,8 +63,9 @@ src=$work/source.bin
 set_dir=$work/set      # the reference set, never touched by a timed run
 merge_dir=$work/merge  # a fresh copy of it for each merge
 split_dir=$work/split
+verify_dir=$work/verify
 copy_dir=$work/copy
-mkdir -p "$set_dir" "$merge_dir" "$split_dir" "$copy_dir"
+mkdir -p "$set_dir" "$merge_dir" "$split_dir" "$verify_dir" "$copy_dir"
 echo "== writing $((size / 1024 / 1024)) MiB of random data"
 head -c "$size" /dev/urandom >"$src"
 split -b 11534336 -a 3 -d --numeric-suffixes=1 "$src" "$set_dir/source.bin."
@@ -65,6 +75,10 @@ src_w=$(w "$src")
 split_src=$split_dir/source.bin
 ln "$src" "$split_src"  # the exe writes the segments beside its source
 split_src_w=$(w "$split_src")
+ln "$src" "$verify_dir/source.bin"
+verify_src_w=$(w "$verify_dir/source.bin")
+set_pattern_w=$(w "$set_dir")\\source.bin.0??
+scratch_w=$(w "$copy_dir")\\scratch.bin
 merge_first_w=$(w "$merge_dir/source.bin.001")
 merge_pattern_w=$(w "$merge_dir")\\source.bin.0??
 merge_out_w=$(w "$copy_dir")\\merged.bin
@@ -80,7 +94,7 @@ timed() { # timed NAME COMMAND...
   # In the German locale that Wine gets, the seconds and awk write a
   # decimal comma.
   start=${EPOCHREALTIME/,/.}
-  "$@" >/dev/null 2>&1 || { echo "$name failed" >&2; exit 1; }
+  "$@" >"$work/timed.out" 2>&1 || { echo "$name failed:" >&2; tr -d '\r' <"$work/timed.out" >&2; exit 1; }
   end=${EPOCHREALTIME/,/.}
   ((round > 0)) && echo "$name $(LC_ALL=C awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')" >>"$times"
   return 0
@@ -92,6 +106,7 @@ prepare() { # the inputs of one operation in place, its outputs gone
     merge) rm -f "$merge_dir"/* "$copy_dir"/merged.bin && cp --reflink=auto "$set_dir"/* "$merge_dir"/ &&
       cat "$merge_dir"/* >/dev/null ;;
     copy) rm -f "$copy_dir"/copy.bin ;;
+    verify) rm -f "$verify_dir"/source.bin.* "$copy_dir"/scratch.bin && cat "$set_dir"/* >/dev/null ;;
     start) rm -f "$work"/tiny.bin.0* "$copy_dir"/tiny.bin ;;
   esac
 }
@@ -103,9 +118,44 @@ run() { # run OPERATION SIDE
     "merge ours") prepare merge && timed "merge ours" wine "$exe" "$merge_first_w" ;;
     "merge copy") prepare merge && timed "merge copy" sh -c 'wine cmd /c copy /b "$1" "$2" && sync "$3" && wine cmd /c del "$4"' \
       sh "$merge_pattern_w" "$merge_out_w" "$copy_dir/merged.bin" "$merge_pattern_w" ;;
+    "verify ours") prepare verify && verify_in_window ;;
+    "verify copy") prepare verify && timed "verify copy" wine cmd /c \
+      "copy /b $set_pattern_w $scratch_w >nul && copy /b $scratch_w+$src_w NUL >nul && del $scratch_w" ;;
     "start ours") prepare start && timed "start ours" wine "$exe" "$tiny_w" ;;
     "start copy") prepare start && timed "start copy" wine cmd /c copy /b "$tiny_w" "$(w "$copy_dir")\\tiny.bin" ;;
   esac
+}
+
+drive() { # drive DRIVER-COMMAND...: the end-to-end driver; its output in $driven
+  # Through a file: a Wine process that the driver's start brings up (the
+  # desktop) keeps a pipe open for as long as it lives.
+  local status=0
+  timeout 700 wine "$driver" "$@" >"$work/driven" 2>&1 || status=$?
+  driven=$(tr -d '\r' <"$work/driven")
+  ((status == 0)) || { echo "driver $*: $driven" >&2; exit 1; }
+}
+
+# The window splits the source with the stored 11 MByte; the driver answers
+# the question whether to verify with "Ja" and reports how long it took
+# until the result showed. The source is not deleted.
+verify_in_window() {
+  wine "$exe" >/dev/null 2>&1 &
+  local pid=$!
+  drive main 60
+  drive click split
+  drive open "$verify_src_w" 60
+  drive answer ok Informationen 300
+  sync
+  drive timed yes Bestätigen 600
+  case $driven in
+    "Informationen|Vergleich von Quelldatei und Segmenten war erfolgreich!|"*) ;;
+    *) echo "the verification did not succeed: $driven" >&2; exit 1 ;;
+  esac
+  ((round > 0)) && echo "verify ours $(LC_ALL=C awk -v ms="${driven##*|}" 'BEGIN { printf "%.4f", ms / 1000 }')" >>"$times"
+  drive answer ok Informationen 60
+  drive answer no Bestätigen 60
+  drive click exit 60
+  wait "$pid" || { echo "the exe ended with status $? after the verification" >&2; exit 1; }
 }
 
 check() { # the outputs of the warm-up round
@@ -118,7 +168,7 @@ check() { # the outputs of the warm-up round
 
 echo "== one warm-up round and $rounds timed rounds"
 for ((round = 0; round <= rounds; round++)); do
-  for op in start split merge; do
+  for op in start split merge verify; do
     if ((round % 2)); then order=(ours copy); else order=(copy ours); fi
     for side in "${order[@]}"; do run "$op" "$side"; done
     if ((round == 0)) && [[ $op == split ]]; then check; fi
@@ -146,15 +196,16 @@ LC_ALL=C awk '
     so = median("start ours"); sc = median("start copy")
     printf "start-up        exe %6.3f s   cmd %6.3f s   (subtracted below)\n", so, sc
     printf "%-8s %12s %12s %8s %8s\n", "", "Parcella.exe", "copy /b", "ratio", "target"
-    split("split merge", ops, " ")
-    for (i = 1; i <= 2; i++) {
-      o = median(ops[i] " ours") - so; c = median(ops[i] " copy") - sc; r = o / c
+    split("split merge verify", ops, " ")
+    for (i = 1; i <= 3; i++) {
+      # the verification is timed inside the running exe: no start-up in it
+      o = median(ops[i] " ours") - (ops[i] == "verify" ? 0 : so); c = median(ops[i] " copy") - sc; r = o / c
       printf "%-8s %10.3f s %10.3f s %7.2fx %7.2fx  %s\n", ops[i], o, c, r, 1.2, (r <= 1.2) ? "PASS" : "MISS"
     }
     print ""
-    print "every round, seconds (start-up included):"
-    split("start split merge", all, " ")
-    for (i = 1; i <= 3; i++) {
+    print "every round, seconds (start-up included, except in the exe'"'"'s verification):"
+    split("start split merge verify", all, " ")
+    for (i = 1; i <= 4; i++) {
       printf "  %-6s exe %s\n", all[i], list(all[i] " ours")
       printf "  %-6s cmd %s\n", "", list(all[i] " copy")
     }

@@ -21,6 +21,10 @@
 //   answer ok|yes|no [TITLE] [seconds]
 //       presses that button of such a box, waits until the box has gone
 //       and prints the box as "title|text"
+//   timed ok|yes|no [TITLE] [seconds]
+//       the same, then waits for the next box and prints it as
+//       "title|text|milliseconds", the time from the press until that box
+//       showed (the benchmark times a verification so)
 //   open PATH [seconds]      types PATH into the file name of the open
 //                            dialog, confirms, waits until it has gone and
 //                            prints the dialog's title
@@ -394,21 +398,61 @@ int ShowMessage(const std::wstring& wanted, double seconds) {
   return 0;
 }
 
-int Answer(const std::wstring& answer, const std::wstring& wanted, double seconds) {
-  int button = 0;
-  if (answer == L"ok") button = IDOK;
-  if (answer == L"yes") button = IDYES;
-  if (answer == L"no") button = IDNO;
-  if (button == 0) return 2;
+// The button an answer presses; 0 for an unknown answer.
+int ButtonOf(const std::wstring& answer) {
+  if (answer == L"ok") return IDOK;
+  if (answer == L"yes") return IDYES;
+  if (answer == L"no") return IDNO;
+  return 0;
+}
+
+// The box that offers `button`, titled `wanted` (empty: any box title).
+HWND WaitForBoxWith(const std::wstring& answer, int button, const std::wstring& wanted, double seconds) {
   HWND box = WaitFor(seconds, [&] { return FindBox(wanted, button); });
   if (box == nullptr) {
     Complain(L"no message box with the button " + answer +
              (wanted.empty() ? L"" : L" titled " + wanted) + L" appeared; open:" + OpenDialogs());
-    return 1;
   }
+  return box;
+}
+
+int Answer(const std::wstring& answer, const std::wstring& wanted, double seconds) {
+  const int button = ButtonOf(answer);
+  if (button == 0) return 2;
+  HWND box = WaitForBoxWith(answer, button, wanted, seconds);
+  if (box == nullptr) return 1;
   const std::wstring description = Describe(box);
   if (!Press(box, button)) return 1;
   PrintLine(description);
+  return 0;
+}
+
+// Answer, then the time until the program's next box shows, looked for
+// every 20 ms rather than every 100 (often enough for a run of seconds,
+// seldom enough not to slow it).
+int TimedAnswer(const std::wstring& answer, const std::wstring& wanted, double seconds) {
+  const int button = ButtonOf(answer);
+  if (button == 0) return 2;
+  HWND box = WaitForBoxWith(answer, button, wanted, seconds);
+  if (box == nullptr) return 1;
+  LARGE_INTEGER frequency{}, pressed{}, shown{};
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&pressed);
+  PostMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+  HWND next = nullptr;
+  while (next == nullptr) {
+    if (GetTickCount64() >= deadline) {
+      Complain(L"no box followed the answer; open:" + OpenDialogs());
+      return 1;
+    }
+    Sleep(20);
+    if (!Gone(box)) continue;
+    next = FindBox(L"", 0);
+  }
+  QueryPerformanceCounter(&shown);
+  const auto milliseconds = (shown.QuadPart - pressed.QuadPart) * 1000 / frequency.QuadPart;
+  PrintLine(Describe(next) + L"|" + std::to_wstring(milliseconds));
   return 0;
 }
 
@@ -857,7 +901,7 @@ int Usage() {
   std::fputs(
       "usage: parcella_e2e_driver box|ok|main|close [seconds]\n"
       "       parcella_e2e_driver message [TITLE|any|*] [seconds]\n"
-      "       parcella_e2e_driver answer ok|yes|no [TITLE|any] [seconds]\n"
+      "       parcella_e2e_driver answer|timed ok|yes|no [TITLE|any] [seconds]\n"
       "       parcella_e2e_driver open|save|folder|tree PATH [seconds]\n"
       "       parcella_e2e_driver cancel TITLE|* [seconds]\n"
       "       parcella_e2e_driver quiet seconds\n"
@@ -902,6 +946,9 @@ int wmain(int argc, wchar_t** argv) {
     return ShowMessage(WantedTitle(args, 1), Seconds(args, 2));
   if (command == L"answer" && count >= 2 && count <= 4) {
     return Answer(args[1], WantedTitle(args, 2), Seconds(args, 3));
+  }
+  if (command == L"timed" && count >= 2 && count <= 4) {
+    return TimedAnswer(args[1], WantedTitle(args, 2), Seconds(args, 3));
   }
   if (command == L"quiet" && count == 2) return Quiet(Seconds(args, 1));
   if (count >= 2 && count <= 3) {
