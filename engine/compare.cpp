@@ -15,22 +15,29 @@ bool BuffersEqual(const std::byte* a, const std::byte* b, std::int32_t n) {
 
 }  // namespace
 
-bool CompareFiles(const std::wstring& a, const std::wstring& b, FileSystem& fs) {
+bool CompareFiles(const std::wstring& a, const std::wstring& b, FileSystem& fs, ProgressView* view) {
   const auto la = fs.LookUp(a);
   const auto lb = fs.LookUp(b);
   if (la && lb && la->size != lb->size) return false;
   File fa = fs.Open(a, OpenMode::Read);
   File fb = fs.Open(b, OpenMode::Read);
-  if (fa.Facts().size != fb.Facts().size) return false;  // changed since the listing
+  const std::int64_t size = fa.Facts().size;
+  if (size != fb.Facts().size) return false;  // changed since the listing
   const auto buffers = std::make_unique_for_overwrite<std::byte[]>(2 * std::size_t{CompareBlockSize});
   const std::span<std::byte> ba(buffers.get(), CompareBlockSize);
   const std::span<std::byte> bb(buffers.get() + CompareBlockSize, CompareBlockSize);
+  if (view != nullptr) view->SetMax(size);
+  std::int64_t done = 0;
   for (;;) {
     const std::int32_t na = fa.Read(ba);
     const std::int32_t nb = fb.Read(bb);
     if (na != nb || !BuffersEqual(ba.data(), bb.data(), na)) return false;
-    if (na == 0) return true;
+    if (na == 0) break;
+    done += na;
+    if (view != nullptr) Report(*view, done);
   }
+  if (view != nullptr) view->SetPosition(0);
+  return true;
 }
 
 VerifyOutcome VerifySplit(const SegmentSet& set, const std::wstring& source,
@@ -39,7 +46,7 @@ VerifyOutcome VerifySplit(const SegmentSet& set, const std::wstring& source,
   if (!CheckSizes(set, fs)) return VerifyOutcome::SizesDiffer;
   MergeSegments(temp, set, view, nullptr, fs, MergeTarget::Scratch);
   try {
-    return CompareFiles(temp, source, fs) ? VerifyOutcome::ContentEqual : VerifyOutcome::ContentDiffers;
+    return CompareFiles(temp, source, fs, &view) ? VerifyOutcome::ContentEqual : VerifyOutcome::ContentDiffers;
   } catch (...) {
     fs.Delete(temp);
     throw;

@@ -17,13 +17,6 @@ std::unique_ptr<std::byte[]> CopyBuffer() {
   return std::make_unique_for_overwrite<std::byte[]>(CopyBlockSize);
 }
 
-void Report(ProgressView& view, std::int64_t done) {
-  view.SetPosition(done);
-  view.Update();
-  view.ProcessMessages();
-  if (view.CancelRequested()) throw OperationCancelled();  // RunOutput removes what was written
-}
-
 // A segment file, created exclusively: whatever is at the name (a stale
 // file, a link planted there, dangling or not) goes first and is never
 // followed. When it cannot go, the exclusive create fails.
@@ -33,6 +26,13 @@ File CreateSegment(FileSystem& fs, const std::wstring& path) {
 }
 
 }  // namespace
+
+void Report(ProgressView& view, std::int64_t done) {
+  view.SetPosition(done);
+  view.Update();
+  view.ProcessMessages();
+  if (view.CancelRequested()) throw OperationCancelled();  // the callers remove what they wrote
+}
 
 bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64_t& count,
                const SplitPlace& place, ProgressView& view, FileSystem& fs) {

@@ -13,6 +13,10 @@ namespace parcella {
 
 inline constexpr std::int32_t CopyBlockSize = 1048576;
 
+// After every block of a run: shows `done` bytes, lets the view handle its
+// events, and raises OperationCancelled when the view asks to stop.
+void Report(ProgressView& view, std::int64_t done);
+
 // Where a split writes and which list it works through: the main window's
 // target folder (empty = beside the source) and its FileList.
 struct SplitPlace {

@@ -428,7 +428,9 @@ TEST(CancelCommand, StopsAtTheBlockAndLeavesNothingHalfDone) {
   };
 
   for (const Command command : {Command::Split, Command::Merge, Command::Verify}) {
-    // A run without Escape counts the blocks.
+    // A run without Escape counts the blocks. The verification's are the
+    // merge's (8) and then the comparison's (11), so its middle and last
+    // block fall into the comparison.
     int blocks = 0;
     {
       Window w(L"2", 1);
