@@ -254,29 +254,25 @@ void MainWindow::ClearList() {
 }
 
 void MainWindow::AddToList(const std::wstring& name) {
-  const HWND list = Child(IDC_LISTE);
-  ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-  // Only the new item can widen the list: measuring all of them again after
-  // every segment made a split of 99 segments measure nearly 5000 items,
-  // each a round trip to the window system under Wine.
-  const WindowDc dc(list);
-  if (!dc) return;
-  const SelectedObject selected(dc.get(), font());
-  SIZE extent{};
-  ::GetTextExtentPoint32W(dc.get(), name.c_str(), static_cast<int>(name.size()), &extent);
-  if (extent.cx > list_widest_) SetListExtent(static_cast<int>(extent.cx));
+  const LRESULT index = ::SendMessageW(Child(IDC_LISTE), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  if (index >= 0) UpdateListExtent(static_cast<int>(index));
 }
 
-// Long paths (the merge lists full paths) can be scrolled into view.
-void MainWindow::UpdateListExtent() {
+// Long paths (the merge lists full paths) can be scrolled into view. Only
+// the items from `first` on are measured; the widest of those before it is
+// list_widest_. Measuring every item again after every segment made a split
+// of 99 segments measure nearly 5000 items, each a round trip to the window
+// system under Wine.
+void MainWindow::UpdateListExtent(int first) {
   const HWND list = Child(IDC_LISTE);
   const int count = static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0));
   const WindowDc dc(list);
   if (!dc) return;
   const SelectedObject selected(dc.get(), font());
-  int widest = 0;
+  const int before = first > 0 ? list_widest_ : 0;
+  int widest = before;
   std::wstring item;
-  for (int i = 0; i < count; ++i) {
+  for (int i = first; i < count; ++i) {
     const LRESULT length = ::SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
     if (length == LB_ERR) continue;
     item.assign(static_cast<std::size_t>(length) + 1, L'\0');
@@ -285,14 +281,10 @@ void MainWindow::UpdateListExtent() {
     ::GetTextExtentPoint32W(dc.get(), item.c_str(), static_cast<int>(length), &extent);
     widest = std::max(widest, static_cast<int>(extent.cx));
   }
-  SetListExtent(widest);
-}
-
-void MainWindow::SetListExtent(int widest) {
   list_widest_ = widest;
+  if (first > 0 && widest == before) return;
   const int padding = ScaleForDpi(6, static_cast<int>(dpi()));
-  ::SendMessageW(Child(IDC_LISTE), LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest > 0 ? widest + padding : 0),
-                 0);
+  ::SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest > 0 ? widest + padding : 0), 0);
 }
 
 void MainWindow::SetMax(std::int64_t total) {

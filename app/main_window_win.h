@@ -106,10 +106,8 @@ class MainWindow final : public DialogWindow<MainWindow>,
 
   void LoadIcons(UINT dpi);
   void ShowProgress();
-  // The list's scroll width from all its items, or from its widest text
-  // so far (`widest` pixels, kept in list_widest_).
-  void UpdateListExtent();
-  void SetListExtent(int widest);
+  // The list's scroll width, measuring its items from `first` on.
+  void UpdateListExtent(int first = 0);
   void ShowInfoDialog();
   void OnDestroy() noexcept;
   void OnDropFiles(HDROP drop);
@@ -132,7 +130,7 @@ class MainWindow final : public DialogWindow<MainWindow>,
   // moves 30 times a second looks no different from one that moves after
   // every block.
   Pacer paint_pacer_{std::chrono::milliseconds(30)};
-  int list_widest_ = 0;  // pixels of the widest item in the list
+  int list_widest_ = 0;  // pixels of the widest item in the list, as last measured
   UINT taskbar_button_created_ = 0;
 
   unique_hicon icon_big_;

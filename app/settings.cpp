@@ -120,7 +120,7 @@ void WriteSettings(const std::wstring& ini_file, const Settings& settings) {
   // A file that already holds these bytes stays as it is. Most runs change
   // nothing, and the flush of a new file would wait behind whatever else
   // the file system has to write: after a big split, up to a second.
-  if (!old_bytes.empty() && bytes == old_bytes) return;
+  if (bytes == old_bytes) return;
   RunOutput written(fs);
   File out = CreateTemporary(fs, folder, name, TemporaryKind::Settings);
   written.Add(out.path());
