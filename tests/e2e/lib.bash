@@ -64,8 +64,11 @@ finish() {
 # --- the program --------------------------------------------------------------
 
 # The Windows form of a Linux path.
+# Only the line with the path: a program that an earlier case opened
+# through the shell (the update's archive) may still write its complaint
+# ("ShellExecuteEx fehlgeschlagen") into the same output.
 win_path() {
-  timeout 60 winepath -w "$1" | tr -d '\r'
+  timeout 60 winepath -w "$1" | tr -d '\r' | grep -m1 '^[A-Za-z]:\\'
 }
 
 # How long a run of Parcella.exe may take, in seconds; a case with a big
