@@ -231,6 +231,8 @@ void MainWindow::RunCommand(Command&& command) noexcept {
   Guarded(std::forward<Command>(command));
   --running_;
   if (running_ != 0) return;
+  // A run that failed or was cancelled left names it had added unshown.
+  ShowHeldItems();
   // A run the command left open failed or was cancelled.
   taskbar_feed_.CommandEnds(cancel_.requested());
   if (std::exchange(close_pending_, false)) ::PostMessageW(hwnd(), WM_CLOSE, 0, 0);
@@ -249,13 +251,32 @@ void MainWindow::OnUncaughtException() noexcept {
 // ---- ProgressView ----
 
 void MainWindow::ClearList() {
+  list_batch_.Restart();
   ::SendMessageW(Child(IDC_LISTE), LB_RESETCONTENT, 0, 0);
   UpdateListExtent();
 }
 
 void MainWindow::AddToList(const std::wstring& name) {
-  const LRESULT index = ::SendMessageW(Child(IDC_LISTE), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-  if (index >= 0) UpdateListExtent(static_cast<int>(index));
+  list_batch_.Hold(name);
+  if (list_batch_.Due()) ShowHeldItems();
+}
+
+void MainWindow::ShowHeldItems() { AppendToList(list_batch_.Take()); }
+
+// With the list's drawing off while the items go in, its scroll bars are
+// redrawn once for all of them.
+void MainWindow::AppendToList(const std::vector<std::wstring>& items) {
+  if (items.empty()) return;
+  const HWND list = Child(IDC_LISTE);
+  ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+  int first = -1;
+  for (const std::wstring& item : items) {
+    const LRESULT index = ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    if (index >= 0 && (first < 0 || index < first)) first = static_cast<int>(index);
+  }
+  ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+  ::InvalidateRect(list, nullptr, TRUE);
+  if (first >= 0) UpdateListExtent(first);
 }
 
 // Long paths (the merge lists full paths) can be scrolled into view. Only
@@ -302,6 +323,8 @@ void MainWindow::SetMax(std::int64_t total) {
 }
 
 void MainWindow::SetPosition(std::int64_t done) {
+  // 0 ends a run: every name it added is shown.
+  if (done == 0) ShowHeldItems();
   progress_done_ = done;
   // The first and the last state are always shown.
   paint_due_ = paint_pacer_.Due(done == 0 || done >= progress_total_);
@@ -317,10 +340,14 @@ void MainWindow::ShowProgress() {
   ::SendMessageW(progress, PBM_SETPOS, static_cast<WPARAM>(bar.position), 0);
 }
 
-// UpdateWindow alone paints the window itself, not the list and the bar.
+// A copy changes the bar and the list only; the pump paints the rest. Under
+// Wine a redraw of the whole window with all its children asks the server
+// about every control and cost a split of 1 GiB 0.2 s.
 void MainWindow::Update() {
   if (!paint_due_) return;
-  ::RedrawWindow(hwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  if (list_batch_.Due()) ShowHeldItems();
+  ::UpdateWindow(Child(IDC_PROGRESS));
+  ::UpdateWindow(Child(IDC_LISTE));
 }
 
 // Runs while a command copies, after every block: clicks, keys and painting
@@ -365,15 +392,8 @@ void MainWindow::RestoreFocus(HWND control) {
 void MainWindow::SetCaption(const std::wstring& caption) { ::SetWindowTextW(hwnd(), caption.c_str()); }
 
 void MainWindow::SetListItems(const std::vector<std::wstring>& items) {
-  const HWND list = Child(IDC_LISTE);
-  ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-  ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
-  for (const std::wstring& item : items) {
-    ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
-  }
-  ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-  ::InvalidateRect(list, nullptr, TRUE);
-  UpdateListExtent();
+  ClearList();
+  AppendToList(items);
 }
 
 void MainWindow::EnableBatchButton() { ::EnableWindow(Child(IDC_BATCHFILEBUTTON), TRUE); }

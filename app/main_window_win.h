@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/copy_cancel.h"
+#include "app/list_batch.h"
 #include "app/main_commands.h"
 #include "app/main_form.h"
 #include "app/pacer.h"
@@ -108,6 +109,8 @@ class MainWindow final : public DialogWindow<MainWindow>,
   void ShowProgress();
   // The list's scroll width, measuring its items from `first` on.
   void UpdateListExtent(int first = 0);
+  void AppendToList(const std::vector<std::wstring>& items);
+  void ShowHeldItems();
   void ShowInfoDialog();
   void OnDestroy() noexcept;
   void OnDropFiles(HDROP drop);
@@ -130,6 +133,8 @@ class MainWindow final : public DialogWindow<MainWindow>,
   // moves 30 times a second looks no different from one that moves after
   // every block.
   Pacer paint_pacer_{std::chrono::milliseconds(30)};
+  // The list's items a copy adds appear a few times a second, not one by one.
+  ListBatch list_batch_{std::chrono::milliseconds(200)};
   int list_widest_ = 0;  // pixels of the widest item in the list, as last measured
   UINT taskbar_button_created_ = 0;
 
