@@ -16,7 +16,9 @@
 # driver splits in the window and answers the question with "Ja", and the
 # time runs from that answer until the box with the result shows, so there
 # is no start-up of the exe in it. Every timed run starts after `sync`, with its inputs in the
-# page cache and the previous outputs gone.
+# page cache and the previous outputs gone. The summary also gives each
+# side's medians by its place in the round, first or second: on a virtual
+# machine the side that runs right after the other's gigabyte pays more.
 #
 #   bench/wine.sh [ROUNDS]         ROUNDS defaults to 9 (at least 7 make sense)
 #
@@ -96,7 +98,7 @@ timed() { # timed NAME COMMAND...
   start=${EPOCHREALTIME/,/.}
   "$@" >"$work/timed.out" 2>&1 || { echo "$name failed:" >&2; tr -d '\r' <"$work/timed.out" >&2; exit 1; }
   end=${EPOCHREALTIME/,/.}
-  ((round > 0)) && echo "$name $(LC_ALL=C awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')" >>"$times"
+  ((round > 0)) && echo "$name $(LC_ALL=C awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }') $position" >>"$times"
   return 0
 }
 
@@ -151,7 +153,7 @@ verify_in_window() {
     "Informationen|Vergleich von Quelldatei und Segmenten war erfolgreich!|"*) ;;
     *) echo "the verification did not succeed: $driven" >&2; exit 1 ;;
   esac
-  ((round > 0)) && echo "verify ours $(LC_ALL=C awk -v ms="${driven##*|}" 'BEGIN { printf "%.4f", ms / 1000 }')" >>"$times"
+  ((round > 0)) && echo "verify ours $(LC_ALL=C awk -v ms="${driven##*|}" 'BEGIN { printf "%.4f", ms / 1000 }') $position" >>"$times"
   drive answer ok Informationen 60
   drive answer no Bestätigen 60
   drive click exit 60
@@ -170,7 +172,10 @@ echo "== one warm-up round and $rounds timed rounds"
 for ((round = 0; round <= rounds; round++)); do
   for op in start split merge verify; do
     if ((round % 2)); then order=(ours copy); else order=(copy ours); fi
-    for side in "${order[@]}"; do run "$op" "$side"; done
+    for side in "${order[@]}"; do
+      [[ $side == "${order[0]}" ]] && position=first || position=second
+      run "$op" "$side"
+    done
     if ((round == 0)) && [[ $op == split ]]; then check; fi
     if ((round == 0)) && [[ $op == merge ]]; then
       cmp -s "$merge_dir/source.bin" "$src" || { echo "the exe's merge differs from the source" >&2; exit 1; }
@@ -184,7 +189,7 @@ echo
 echo "Parcella.exe against Wine's cmd /c copy /b ($(wine --version)), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "1 GiB of random data, segments of 11534336 bytes ($segments), $rounds rounds after one warm-up, medians, wall clock"
 LC_ALL=C awk '
-  { k = ++n[$1 " " $2]; t[$1 " " $2, k] = $3 }
+  { k = ++n[$1 " " $2]; t[$1 " " $2, k] = $3; k = ++n[$1 " " $2 " " $4]; t[$1 " " $2 " " $4, k] = $3 }
   function median(key,   i, j, m, v, a) {
     m = n[key]
     for (i = 1; i <= m; i++) a[i] = t[key, i]
@@ -201,6 +206,15 @@ LC_ALL=C awk '
       # the verification is timed inside the running exe: no start-up in it
       o = median(ops[i] " ours") - (ops[i] == "verify" ? 0 : so); c = median(ops[i] " copy") - sc; r = o / c
       printf "%-8s %10.3f s %10.3f s %7.2fx %7.2fx  %s\n", ops[i], o, c, r, 1.2, (r <= 1.2) ? "PASS" : "MISS"
+    }
+    print ""
+    print "by position in the round (start-ups subtracted); the ratio compares each side where it ran first:"
+    for (i = 1; i <= 3; i++) {
+      su = ops[i] == "verify" ? 0 : so
+      if (!n[ops[i] " ours first"] || !n[ops[i] " copy first"] || !n[ops[i] " ours second"] || !n[ops[i] " copy second"]) continue
+      of = median(ops[i] " ours first") - su; os = median(ops[i] " ours second") - su
+      cf = median(ops[i] " copy first") - sc; cs = median(ops[i] " copy second") - sc
+      printf "%-8s exe first %6.3f s, second %6.3f s   cmd first %6.3f s, second %6.3f s   %5.2fx\n", ops[i], of, os, cf, cs, of / cf
     }
     print ""
     print "every round, seconds (start-up included, except in the exe'"'"'s verification):"
