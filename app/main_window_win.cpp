@@ -268,15 +268,15 @@ void MainWindow::ShowHeldItems() { AppendToList(list_batch_.Take()); }
 void MainWindow::AppendToList(const std::vector<std::wstring>& items) {
   if (items.empty()) return;
   const HWND list = Child(IDC_LISTE);
+  // The list is not sorted: the new items follow the ones it has.
+  const int first = static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0));
   ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-  int first = -1;
   for (const std::wstring& item : items) {
-    const LRESULT index = ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
-    if (index >= 0 && (first < 0 || index < first)) first = static_cast<int>(index);
+    ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
   }
   ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
   ::InvalidateRect(list, nullptr, TRUE);
-  if (first >= 0) UpdateListExtent(first);
+  UpdateListExtent(first);
 }
 
 // Long paths (the merge lists full paths) can be scrolled into view. Only

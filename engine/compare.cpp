@@ -16,6 +16,8 @@ bool BuffersEqual(const std::byte* a, const std::byte* b, std::int32_t n) {
 }  // namespace
 
 bool CompareFiles(const std::wstring& a, const std::wstring& b, FileSystem& fs, ProgressView* view) {
+  SilentProgress silent;  // for callers without a window
+  ProgressView& progress = view != nullptr ? *view : silent;
   const auto la = fs.LookUp(a);
   const auto lb = fs.LookUp(b);
   if (la && lb && la->size != lb->size) return false;
@@ -26,7 +28,7 @@ bool CompareFiles(const std::wstring& a, const std::wstring& b, FileSystem& fs, 
   const auto buffers = std::make_unique_for_overwrite<std::byte[]>(2 * std::size_t{CompareBlockSize});
   const std::span<std::byte> ba(buffers.get(), CompareBlockSize);
   const std::span<std::byte> bb(buffers.get() + CompareBlockSize, CompareBlockSize);
-  if (view != nullptr) view->SetMax(size);
+  progress.SetMax(size);
   std::int64_t done = 0;
   for (;;) {
     const std::int32_t na = fa.Read(ba);
@@ -34,9 +36,9 @@ bool CompareFiles(const std::wstring& a, const std::wstring& b, FileSystem& fs, 
     if (na != nb || !BuffersEqual(ba.data(), bb.data(), na)) return false;
     if (na == 0) break;
     done += na;
-    if (view != nullptr) Report(*view, done);
+    Report(progress, done);
   }
-  if (view != nullptr) view->SetPosition(0);
+  progress.SetPosition(0);
   return true;
 }
 
