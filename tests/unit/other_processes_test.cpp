@@ -6,6 +6,7 @@
 // environment.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -44,11 +45,23 @@ using testing::WriteBytes;
 // How a child that was killed ends; its other ends are its own statuses.
 constexpr int kKilled = 77;
 
+#ifdef _WIN32
+// The event a child sets when it has reached the point where it dies; its
+// handle is inherited, its number is in the environment.
+constexpr const char* kStoppedEvent = "PARCELLA_CHILD_STOPPED";
+#endif
+
 // Ends this process at once, as a crash or a power cut would: nothing of
-// it runs any more, no destructor, no clean-up.
+// it runs any more, no destructor, no clean-up. On Windows the parent ends
+// it from outside: under Wine, TerminateProcess on the calling process
+// once hung for good, its last thread waiting for a lock that a thread it
+// had just stopped (a hashing worker) still held.
 [[noreturn]] void KillThisProcess() {
 #ifdef _WIN32
-  ::TerminateProcess(::GetCurrentProcess(), kKilled);
+  const auto event = reinterpret_cast<HANDLE>(
+      static_cast<std::uintptr_t>(std::stoull(testing::FromEnvironment(kStoppedEvent))));
+  ::SetEvent(event);
+  ::Sleep(INFINITE);  // this thread does nothing more; the parent ends the process
 #else
   ::kill(::getpid(), SIGKILL);
 #endif
@@ -119,6 +132,8 @@ class Child {
     command.append(name, name + std::char_traits<char>::length(name));
     // The children's own test output would bury the parent's.
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    stopped_ = ::CreateEventW(&inherit, TRUE, FALSE, nullptr);
+    testing::SetEnvironment(kStoppedEvent, std::to_wstring(reinterpret_cast<std::uintptr_t>(stopped_)));
     nul_ = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
                          nullptr);
     STARTUPINFOW startup{};
@@ -148,6 +163,7 @@ class Child {
 #ifdef _WIN32
     std::swap(process_, other.process_);
     std::swap(nul_, other.nul_);
+    std::swap(stopped_, other.stopped_);
 #else
     std::swap(pid_, other.pid_);
 #endif
@@ -160,7 +176,11 @@ class Child {
   int Wait() {
 #ifdef _WIN32
     if (process_ != nullptr) {
-      ::WaitForSingleObject(process_, INFINITE);
+      const HANDLE ends[] = {process_, stopped_};
+      if (::WaitForMultipleObjects(2, ends, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+        ::TerminateProcess(process_, kKilled);
+        ::WaitForSingleObject(process_, INFINITE);
+      }
       DWORD code = 0;
       ::GetExitCodeProcess(process_, &code);
       ::CloseHandle(process_);
@@ -169,6 +189,8 @@ class Child {
     }
     if (nul_ != INVALID_HANDLE_VALUE) ::CloseHandle(nul_);
     nul_ = INVALID_HANDLE_VALUE;
+    if (stopped_ != nullptr) ::CloseHandle(stopped_);
+    stopped_ = nullptr;
 #else
     if (pid_ > 0) {
       int status = 0;
@@ -186,6 +208,7 @@ class Child {
 #ifdef _WIN32
   HANDLE process_ = nullptr;
   HANDLE nul_ = INVALID_HANDLE_VALUE;
+  HANDLE stopped_ = nullptr;  // set by the child where it is to die
 #else
   pid_t pid_ = -1;
 #endif
