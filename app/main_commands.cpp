@@ -5,11 +5,13 @@
 
 #include "app/checksum_texts.h"
 #include "app/command_line.h"
+#include "app/run_texts.h"
 #include "engine/batch_file.h"
 #include "engine/checksum_run.h"
 #include "engine/compare.h"
 #include "engine/copy_engine.h"
 #include "engine/file_system.h"
+#include "engine/set_lock.h"
 #include "ui/flag_scope.h"
 
 namespace parcella {
@@ -56,20 +58,20 @@ void MainCommands::DropFiles(const std::vector<std::wstring>& paths) {
 void MainCommands::Split(const std::optional<std::wstring>& dropped) {
   const std::int32_t unit = holders_.UnitIndex();
   if (unit < 0) {
-    Error(L"Wählen Sie Kilobyte oder Megabyte aus!");
+    Error(kChooseUnit);
     view_.FocusControl(FocusTarget::Einheit);
     return;
   }
   const std::int32_t size = SizeValue(holders_);
   if (size <= 0) {
-    Error(L"Größe kann nur positiv sein!");
+    Error(kSizePositive);
     view_.FocusControl(FocusTarget::Size);
     return;
   }
   const std::int64_t segment = SegmentBytes(size, unit);
   // The engine takes 32-bit segment sizes.
   if (segment > std::numeric_limits<std::int32_t>::max()) {
-    Error(L"Segmente dürfen höchstens 2047 MByte groß sein!");
+    Error(kSegmentTooLarge);
     view_.FocusControl(FocusTarget::Size);
     return;
   }
@@ -85,18 +87,21 @@ void MainCommands::Split(const std::optional<std::wstring>& dropped) {
   const std::wstring& source = form_.Dateiname;
 
   if (SegmentCount(FileSize64(source), segment) > kMaxSegments) {
-    Error(L"Mehr als 99 Segmente sind nicht möglich!");
+    Error(kTooManySegments);
     return;
   }
 
   try {
+    const SetLock lock(SystemFileSystem(), SetFolderOf(source, form_.Targetpath), FileNameOf(source));
+    if (lock.busy()) {
+      Error(SetBusyText(FileNameOf(source)));
+      return;
+    }
     std::int64_t count = 0;
     if (!SplitFile(source, static_cast<std::int32_t>(segment), count,
                    SplitPlace{form_.Targetpath, form_.FileList}, view_)) {
       // Nothing was split because an old segment stayed; say which.
-      std::wstring names;
-      for (const std::wstring& entry : UndeletedSegments(form_.FileList)) names += entry + L"\r";
-      Error(L"Kann das alte Segment\r" + names + L"nicht löschen!");
+      Error(OldSegmentText(OldFilesLeft(source, form_.Targetpath, form_.FileList)));
       return;
     }
     Info(source + L" wurde in \r" + std::to_wstring(count) + L" Segmente aufgeteilt");
@@ -113,6 +118,12 @@ void MainCommands::Split(const std::optional<std::wstring>& dropped) {
   if (Ask(L"Soll das Zusammensetzen simuliert\rund das Ergebnis verglichen werden?")) {
     VerifyOutcome outcome;
     try {
+      const SetLock lock(SystemFileSystem(), SetFolderOf(source, form_.Targetpath), FileNameOf(source));
+      if (lock.busy()) {
+        Error(SetBusyText(FileNameOf(source)));
+        view_.EnableBatchButton();
+        return;
+      }
       outcome = VerifySplit(form_.FileList, source, form_.Tmpname, view_);
     } catch (const OperationCancelled&) {
       // The split itself is complete; only the check stopped. Nothing is
@@ -124,10 +135,10 @@ void MainCommands::Split(const std::optional<std::wstring>& dropped) {
     }
     switch (outcome) {
       case VerifyOutcome::SegmentsMissing:
-        Error(L"Eines oder mehrere Segmente fehlen!");
+        Error(kSegmentsMissing);
         return;
       case VerifyOutcome::SizesDiffer:
-        Error(L"Die Dateigrößen stimmen nicht!");
+        Error(kSizesDiffer);
         return;
       case VerifyOutcome::ContentDiffers:
         Error(L"Vergleich von Quelldatei und Sgementen ergab Unterschiede!");
@@ -164,17 +175,25 @@ void MainCommands::Merge(const std::optional<std::wstring>& dropped) {
     ~CaptionBack() { view.SetCaption(kMainCaption); }
   } caption_back{view_};
 
+  const std::wstring target = StripExtension(chosen);
+  const SetLock lock(SystemFileSystem(), SetFolderOf(chosen, form_.Targetpath), FileNameOf(target));
+  if (lock.busy()) {
+    Error(SetBusyText(FileNameOf(target)));
+    return;
+  }
   FindSegments(chosen, form_.Targetpath, form_.FileList);
   view_.SetListItems(form_.FileList);
   if (!CheckSequence(form_.FileList)) {
-    Error(L"Eines oder mehrere Segmente fehlen!");
+    // A merge stopped while it deleted its set leaves the last segments.
+    Error(AreLeftoversOf(form_.FileList, target) ? LeftoversText(target, form_.FileList)
+                                                 : std::wstring(kSegmentsMissing));
     return;
   }
   if (!CheckSizes(form_.FileList)) {
-    Error(L"Die Dateigrößen stimmen nicht!");
+    Error(kSizesDiffer);
     return;
   }
-  form_.Dateiname = StripExtension(chosen);
+  form_.Dateiname = target;
   std::optional<ChecksumRefusal> refusal;
   try {
     refusal = MergeCheckedSegments(form_.Dateiname, form_.FileList, view_).refusal;

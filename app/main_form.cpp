@@ -5,9 +5,11 @@
 
 #include "app/checksum_texts.h"
 #include "app/command_line.h"
+#include "app/run_texts.h"
 #include "engine/checksum_run.h"
 #include "engine/copy_engine.h"
 #include "engine/file_system.h"
+#include "engine/set_lock.h"
 
 namespace parcella {
 
@@ -46,67 +48,103 @@ void ParcellaMainForm::FormDestroy() {
 }
 
 void ParcellaMainForm::CommandLineMerge(const std::wstring& path) {
-  FindSegments(path, Targetpath, FileList);
-  if (!CheckSequence(FileList) || !CheckSizes(FileList) || !AllRegularFiles(FileList)) {
-    SignalFailure();
+  const std::wstring target = StripExtension(path);
+  FileSystem& fs = SystemFileSystem();
+  const SetLock lock(fs, SetFolderOf(path, Targetpath), FileNameOf(target));
+  if (lock.busy()) {
+    Refuse(SetBusyText(FileNameOf(target)));
     return;
+  }
+  FindSegments(path, Targetpath, FileList);
+  if (!CheckSequence(FileList)) {
+    // A merge stopped while it deleted its set leaves the last segments.
+    if (AreLeftoversOf(FileList, target, fs)) {
+      Refuse(LeftoversText(target, FileList));
+    } else {
+      SignalFailure(kSegmentsMissing);
+    }
+    return;
+  }
+  if (!CheckSizes(FileList)) {
+    SignalFailure(kSizesDiffer);
+    return;
+  }
+  for (const std::wstring& entry : FileList) {
+    const auto found = fs.LookUp(entry);
+    if (!found || found->kind != EntryKind::File) {
+      SignalFailure(found ? NotARegularSegmentText(entry) : std::wstring(kSegmentsMissing));
+      return;
+    }
   }
   // The files that were checked are the ones merged and then deleted; a
   // segment that another run writes meanwhile under one of these names is
   // another file and stays.
-  FileSystem& fs = SystemFileSystem();
   std::vector<FileId> checked;
   for (const std::wstring& entry : FileList) {
     const auto id = fs.Identify(entry);
     if (!id) {  // gone since the listing: the set is no longer complete
-      SignalFailure();
+      SignalFailure(kSegmentsMissing);
       return;
     }
     checked.push_back(*id);
   }
-  const std::wstring target = StripExtension(path);
   const CheckedMerge merged = MergeCheckedSegments(target, FileList, view_);
   if (merged.refusal) {
-    host_.ShowRefusal(ChecksumRefusalText(*merged.refusal));
-    SignalFailure();
+    Refuse(ChecksumRefusalText(*merged.refusal));
     return;
   }
   // The engine has the restored file on the disk, not only in the cache,
   // before it returns; only then may the only other copy go.
-  for (std::size_t i = 0; i < FileList.size(); ++i) fs.DeleteIfSame(FileList[i], checked[i]);
-  // The checksum file belongs to the set and goes with it.
-  if (!merged.checksum_file.empty()) fs.Delete(merged.checksum_file);
+  const SegmentSet left = DeleteMergedSet(FileList, checked, merged.checksum_file, fs);
+  if (!left.empty()) host_.ReportLeftBehind(LeftBehindText(target, FileList, left));
   host_.Terminate();
 }
 
 void ParcellaMainForm::CommandLineSplit(const std::wstring& path) {
   const std::int32_t unit = holders_.UnitIndex();
   const std::int32_t size = SizeValue(holders_);
-  if (unit < 0 || size <= 0) {
-    SignalFailure();
+  if (unit < 0) {
+    SignalFailure(kChooseUnit);
+    return;
+  }
+  if (size <= 0) {
+    SignalFailure(kSizePositive);
     return;
   }
   // The engine takes 32-bit segment sizes, and a set holds at most 99
   // segments; refuse before anything is deleted or written.
   const std::int64_t bytes = SegmentBytes(size, unit);
-  if (bytes > std::numeric_limits<std::int32_t>::max() ||
-      SegmentCount(FileSize64(path), bytes) > kMaxSegments) {
-    SignalFailure();
+  if (bytes > std::numeric_limits<std::int32_t>::max()) {
+    SignalFailure(kSegmentTooLarge);
+    return;
+  }
+  if (SegmentCount(FileSize64(path), bytes) > kMaxSegments) {
+    SignalFailure(kTooManySegments);
+    return;
+  }
+  const SetLock lock(SystemFileSystem(), SetFolderOf(path, Targetpath), FileNameOf(path));
+  if (lock.busy()) {
+    Refuse(SetBusyText(FileNameOf(path)));
     return;
   }
   std::int64_t count = 0;
   if (!SplitFile(path, static_cast<std::int32_t>(bytes), count, SplitPlace{Targetpath, FileList}, view_)) {
     // An old segment could not be deleted, so nothing was split: a refusal
     // the caller must hear of.
-    SignalFailure();
+    SignalFailure(OldSegmentText(OldFilesLeft(path, Targetpath, FileList)));
     return;
   }
   host_.Terminate();
 }
 
-void ParcellaMainForm::SignalFailure() {
-  host_.SignalFailure();
+void ParcellaMainForm::SignalFailure(const std::wstring& reason) {
+  host_.SignalFailure(reason);
   host_.Terminate();
+}
+
+void ParcellaMainForm::Refuse(const std::wstring& text) {
+  host_.ShowRefusal(text);
+  SignalFailure(text);
 }
 
 }  // namespace parcella

@@ -41,15 +41,23 @@ class PlainHolders final : public SettingsHolders {
 class AppHost {
  public:
   virtual ~AppHost() = default;
-  // The unattended mode's only way to say "refused": a system sound, or a
-  // short message where there is no sound.
-  virtual void SignalFailure() = 0;
-  // Says why the unattended run was refused, when there is more to say
-  // than SignalFailure does (a damaged segment); SignalFailure follows.
+  // The unattended mode's only way to say "refused": a system sound, or,
+  // where there is no sound, `reason` as a short message.
+  virtual void SignalFailure(const std::wstring& reason) = 0;
+  // Says why the unattended run was refused, when the user must hear more
+  // than SignalFailure tells (a damaged segment, a set another run works
+  // on); SignalFailure follows.
   virtual void ShowRefusal(const std::wstring& text) = 0;
+  // The file was restored, but files of its set stayed behind (`text`
+  // names them): a message, and the exit status kLeftBehindStatus.
+  virtual void ReportLeftBehind(const std::wstring& text) = 0;
   // Asks the message loop to end at its next turn; the caller goes on.
   virtual void Terminate() = 0;
 };
+
+// The exit status of an unattended merge that restored its file but could
+// not delete every file of its set.
+inline constexpr int kLeftBehindStatus = 4;
 
 // The size field's integer value: its text as a signed 32-bit number, 0
 // when it holds none.
@@ -76,7 +84,9 @@ class ParcellaMainForm {
   std::wstring Dateiname;
 
  private:
-  void SignalFailure();
+  void SignalFailure(const std::wstring& reason);
+  // Refuses with a text the user must see, wherever the run started.
+  void Refuse(const std::wstring& text);
 
   std::wstring ini_file_name_;
   std::wstring temp_dir_;

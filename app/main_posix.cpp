@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -56,16 +57,19 @@ class StoppableView final : public parcella::ProgressView {
 };
 
 // A path in a message keeps its own bytes, as the terminal shows names.
-void Say(const std::wstring& text) {
+// The window's texts break their lines with "\r"; here they run on.
+void Say(std::wstring text) {
+  std::replace(text.begin(), text.end(), L'\r', L' ');
+  while (!text.empty() && text.back() == L' ') text.pop_back();
   std::fprintf(stderr, "parcella: %s\n", parcella::ToNativeName(text).c_str());
 }
 
 class StderrHost final : public parcella::AppHost {
  public:
   explicit StderrHost(parcella::TerminalProgress* progress) : progress_(progress) {}
-  void SignalFailure() override {
+  void SignalFailure(const std::wstring& reason) override {
     if (progress_ != nullptr) progress_->Finish();
-    if (!explained_) Say(L"abgelehnt: keine gültige Segmentgröße oder kein vollständiger Segmentsatz");
+    if (!explained_) Say(L"abgelehnt: " + reason);
     refused = true;
   }
   void ShowRefusal(const std::wstring& text) override {
@@ -73,16 +77,23 @@ class StderrHost final : public parcella::AppHost {
     Say(L"abgelehnt: " + text);
     explained_ = true;
   }
+  void ReportLeftBehind(const std::wstring& text) override {
+    if (progress_ != nullptr) progress_->Finish();
+    Say(text);
+    left_behind = true;
+  }
   void Terminate() override {}
   bool refused = false;
+  bool left_behind = false;
 
  private:
   parcella::TerminalProgress* progress_;
   bool explained_ = false;
 };
 
-// Exit status: 0 done, 1 refused, 2 input/output or other failure, 128 +
-// the signal's number when a signal stopped the copy.
+// Exit status: 0 done, 1 refused, 2 input/output or other failure, 4
+// restored but files of the set stayed behind, 128 + the signal's number
+// when a signal stopped the copy.
 int Run(const std::vector<std::wstring>& operands) {
   // No temporary folder: this program never verifies, so a stale or hostile
   // entry where one would go stops nothing.
@@ -121,6 +132,7 @@ int Run(const std::vector<std::wstring>& operands) {
     Say(L"Einstellungen: " + dirs.ini_file_name);
   }
   if (host.refused && status == 0) status = 1;
+  if (host.left_behind && status == 0) status = parcella::kLeftBehindStatus;
   form.FormDestroy();
   return status;
 }

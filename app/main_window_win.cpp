@@ -12,6 +12,7 @@
 #include "about/info_dialog_win.h"
 #include "app/command_line.h"
 #include "app/main_layout.h"
+#include "engine/text.h"
 #include "resources/resource.h"
 #include "shell/dirscan.h"
 #include "shell/installer_win.h"
@@ -222,6 +223,7 @@ int MainWindow::ExitStatus() const noexcept {
   if (failed_) return 2;
   if (cancelled_) return 3;
   if (refused_) return 1;
+  if (left_behind_) return kLeftBehindStatus;
   return 0;
 }
 
@@ -435,14 +437,23 @@ void MainWindow::UpdateUnitTabStop() {
 
 // ---- AppHost ----
 
-void MainWindow::SignalFailure() {
+// The refusal is the system sound; the reason goes only to a console
+// that may be attached, for scripts.
+void MainWindow::SignalFailure(const std::wstring& reason) {
   refused_ = true;
   ::PlaySoundW(L"AppGPFault", nullptr, SND_ALIAS);
-  WriteToStandardError("Parcella: abgelehnt\n");
+  std::wstring line = L"Parcella: abgelehnt: " + reason;
+  std::replace(line.begin(), line.end(), L'\r', L' ');
+  WriteToStandardError(ToUtf8(line) + "\n");
 }
 
 // The unattended run's window is not shown yet; the box stands alone.
 void MainWindow::ShowRefusal(const std::wstring& text) {
+  dialogs_.MessageDlg(text, MsgKind::Error, MsgButtons::Ok, 0);
+}
+
+void MainWindow::ReportLeftBehind(const std::wstring& text) {
+  left_behind_ = true;
   dialogs_.MessageDlg(text, MsgKind::Error, MsgButtons::Ok, 0);
 }
 

@@ -77,8 +77,9 @@ class MainWindow final : public DialogWindow<MainWindow>,
   void SetUnitIndex(std::int32_t index) override;
 
   // AppHost
-  void SignalFailure() override;
+  void SignalFailure(const std::wstring& reason) override;
   void ShowRefusal(const std::wstring& text) override;
+  void ReportLeftBehind(const std::wstring& text) override;
   void Terminate() override;
 
  private:
@@ -149,6 +150,7 @@ class MainWindow final : public DialogWindow<MainWindow>,
   bool close_pending_ = false;
   bool cancelled_ = false;
   bool refused_ = false;
+  bool left_behind_ = false;
   bool failed_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include "engine/checksum_run.h"
 #include "engine/file_system.h"
 #include "engine/run_output.h"
+#include "engine/set_lock.h"
 
 namespace parcella {
 namespace {
@@ -189,6 +190,13 @@ bool MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressVi
   written.Keep();
   view.SetPosition(0);
   return true;
+}
+
+SegmentSet OldFilesLeft(const std::wstring& source, const std::wstring& target_folder, const SegmentSet& list,
+                        FileSystem& fs) {
+  SegmentSet left = UndeletedSegments(list, fs);
+  if (left.empty()) left.push_back(SetFolderOf(source, target_folder) + FileNameOf(source) + kChecksumExtension);
+  return left;
 }
 
 }  // namespace parcella

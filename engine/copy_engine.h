@@ -65,6 +65,12 @@ class MergeCheck {
 bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64_t& count,
                const SplitPlace& place, ProgressView& view, FileSystem& fs = SystemFileSystem());
 
+// After a split that returned false: the old files that stayed, the
+// segments as UndeletedSegments names them (`list` is the split's list),
+// else the old checksum file.
+SegmentSet OldFilesLeft(const std::wstring& source, const std::wstring& target_folder, const SegmentSet& list,
+                        FileSystem& fs = SystemFileSystem());
+
 // Writes the concatenation of `set` (checked with CheckSequence and
 // CheckSizes beforehand) to `target`. A set that holds anything but
 // regular files raises before anything is written. The bytes go to a

@@ -119,6 +119,7 @@ std::optional<TemporaryKind> TemporaryKindOf(const std::wstring& path, const std
     case TemporaryKind::Merge:
     case TemporaryKind::Settings:
     case TemporaryKind::Checksums:
+    case TemporaryKind::Lock:
       return kind;
   }
   return std::nullopt;

@@ -64,6 +64,8 @@ struct FileId {
   // When it last changed: a file made anew may get a freed index again.
   std::int64_t changed = 0;
   bool operator==(const FileId&) const = default;
+  // The same file, whatever has changed in it since.
+  bool SameFile(const FileId& other) const noexcept { return volume == other.volume && index == other.index; }
 };
 
 // What an open file is.
@@ -155,6 +157,15 @@ class FileSystem {
   // Deletes a temporary file that a run which has ended left behind; one
   // that a running process holds open stays. False when nothing went.
   virtual bool RemoveStale(const std::wstring& path) = 0;
+
+  // Takes the lock file at `path` for this process: kNoHandle when another
+  // running process holds it. The lock ends with the process, however it
+  // ends, so a killed run never keeps others out; a file it leaves behind
+  // is taken over by the next run. Raises IoError when no lock file can be
+  // made there (a read-only medium, no rights).
+  virtual Handle TakeLock(const std::wstring& path) = 0;
+  // Removes the lock file taken with TakeLock and ends the lock.
+  virtual void ReleaseLock(Handle lock, const std::wstring& path) noexcept = 0;
 };
 
 // The operating system's own file system.
@@ -238,6 +249,7 @@ enum class TemporaryKind : wchar_t {
   Merge = L'm',
   Settings = L'i',
   Checksums = L'c',
+  Lock = L'l',  // a set's lock file (slot 0 only)
 };
 
 // The temporary name in `slot` (0 ... 99) for the file `file_name`.

@@ -363,6 +363,59 @@ class PosixFileSystem final : public FileSystem {
     ::close(fd);
     return removed;
   }
+
+  // flock ends with the process. The file is readable by all, so another
+  // account's run in a shared folder can take the same lock (flock needs no
+  // write access). Whoever holds the lock alone removes the file, and only
+  // while holding it; a run that locked a file removed meanwhile sees that
+  // it has no name any more and tries again with a new one.
+  Handle TakeLock(const std::wstring& path) override {
+    const std::string native = Native(path);
+    for (int attempt = 0;; ++attempt) {
+      const int fd = ::open(native.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+      if (fd < 0) throw IoError(errno, path);
+      struct stat st {};
+      if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw IoError(error, path);
+      }
+      if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        RefuseIrregular(path, st);
+      }
+      int locked = 0;
+      while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+      }
+      if (locked != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK) return kNoHandle;
+        throw IoError(error, path);
+      }
+      struct stat now {};
+      if (::fstat(fd, &st) == 0 && st.st_nlink > 0 && ::lstat(native.c_str(), &now) == 0 &&
+          now.st_ino == st.st_ino && now.st_dev == st.st_dev) {
+        return fd;
+      }
+      ::close(fd);
+      if (attempt >= 10) throw IoError(EAGAIN, path);
+    }
+  }
+
+  void ReleaseLock(Handle lock, const std::wstring& path) noexcept override {
+    try {
+      const std::string native = Native(path);
+      struct stat st {};
+      struct stat now {};
+      if (::fstat(Fd(lock), &st) == 0 && ::lstat(native.c_str(), &now) == 0 && now.st_ino == st.st_ino &&
+          now.st_dev == st.st_dev) {
+        ::unlink(native.c_str());
+      }
+    } catch (...) {  // no memory for the name: the next run takes the file over
+    }
+    ::close(Fd(lock));
+  }
 };
 
 }  // namespace

@@ -317,6 +317,24 @@ class WinFileSystem final : public FileSystem {
   // A running process holds its temporary file without sharing deletion.
   bool RemoveStale(const std::wstring& path) override { return Delete(path); }
 
+  // Held without any sharing, so a second opener fails, and deleted when
+  // the handle closes, also when the process is killed.
+  Handle TakeLock(const std::wstring& path) override {
+    const HANDLE h = ::CreateFileW(Extended(path).c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_ALWAYS,
+                                   FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return reinterpret_cast<Handle>(h);
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_SHARING_VIOLATION) return kNoHandle;
+    // A lock file that its holder is just closing is still there, waiting
+    // to be deleted, and refuses every opener meanwhile.
+    if (error == ERROR_ACCESS_DENIED && ::GetFileAttributesW(Extended(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
+      return kNoHandle;
+    }
+    throw IoError(static_cast<int>(error), path);
+  }
+
+  void ReleaseLock(Handle lock, const std::wstring&) noexcept override { ::CloseHandle(AsHandle(lock)); }
+
  private:
   template <typename Step>
   static void Retry(const std::wstring& path, Step step) {

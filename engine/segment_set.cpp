@@ -1,6 +1,8 @@
 #include "engine/segment_set.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 
 #include "engine/file_system.h"
 
@@ -126,6 +128,76 @@ SegmentSet UndeletedSegments(const SegmentSet& list, FileSystem& fs) {
     if (&entry == &list.front()) break;
   }
   return left;
+}
+
+SegmentSet DeleteMergedSet(const SegmentSet& set, const std::vector<FileId>& checked,
+                           const std::wstring& checksum_file, FileSystem& fs) {
+  SegmentSet left;
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    if (fs.DeleteIfSame(set[i], checked[i])) continue;
+    left.push_back(set[i]);
+    // The first segment stays, so the set stays whole with it.
+    if (i == 0) return left;
+  }
+  if (left.empty() && !checksum_file.empty() && fs.LookUp(checksum_file) && !fs.Delete(checksum_file)) {
+    left.push_back(checksum_file);
+  }
+  return left;
+}
+
+namespace {
+
+// The segment number of a path ending in ".0nn", 0 when it ends otherwise.
+std::int32_t NumberOf(const std::wstring& path) {
+  const std::wstring extension = ExtensionOf(path);
+  if (extension.size() != 4 || extension[1] != L'0') return 0;
+  std::int32_t number = 0;
+  for (std::size_t i = 2; i < 4; ++i) {
+    if (extension[i] < L'0' || extension[i] > L'9') return 0;
+    number = number * 10 + (extension[i] - L'0');
+  }
+  return number;
+}
+
+}  // namespace
+
+bool AreLeftoversOf(const SegmentSet& rest, const std::wstring& target, FileSystem& fs) {
+  if (rest.empty()) return false;
+  const std::int32_t first = NumberOf(rest.front());
+  if (first < 2) return false;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (NumberOf(rest[i]) != first + static_cast<std::int32_t>(i)) return false;
+  }
+  if (!CheckSizes(rest, fs) || !AllRegularFiles(rest, fs)) return false;
+  const std::optional<DirEntry> restored = fs.LookUp(target);
+  if (!restored || restored->kind != EntryKind::File) return false;
+  const std::int64_t segment_size = FileSize64(rest.front(), fs);
+  std::int64_t offset = (first - 1) * segment_size;
+  if (restored->size != offset + TotalSize(rest, fs)) return false;
+
+  // The sizes fit; the bytes must too, before anything calls these leftovers.
+  File whole = fs.Open(target, OpenMode::Read);
+  std::vector<std::byte> skip(1 << 16);
+  for (std::int64_t left = offset; left > 0;) {
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(skip.size())));
+    const std::int32_t got = whole.Read(std::span(skip).first(want));
+    if (got <= 0) return false;
+    left -= got;
+  }
+  std::vector<std::byte> a(1 << 16);
+  std::vector<std::byte> b(1 << 16);
+  for (const std::wstring& entry : rest) {
+    File part = fs.Open(entry, OpenMode::Read);
+    for (;;) {
+      const std::int32_t got = part.Read(a);
+      if (got == 0) break;
+      const auto n = static_cast<std::size_t>(got);
+      if (whole.Read(std::span(b).first(n)) != got || !std::equal(a.begin(), a.begin() + got, b.begin())) {
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 bool AllRegularFiles(const SegmentSet& list, FileSystem& fs) {

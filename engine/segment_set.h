@@ -60,6 +60,21 @@ std::wstring DeleteSegments(const std::wstring& source, const std::wstring& targ
 // delete (the lowest alone when that one stayed, since it keeps the rest).
 SegmentSet UndeletedSegments(const SegmentSet& list, FileSystem& fs = SystemFileSystem());
 
+// After a merge: deletes the set that was merged, each segment only when
+// it still is the file `checked` says was merged (same index). The order
+// never leaves anything that looks like a whole set: the first segment goes
+// first, and when it stays, so does everything else; then the others; the
+// checksum file `checksum_file` (empty: none) last, and only once every
+// segment is gone. Returns what stayed, in that order; empty when all went.
+SegmentSet DeleteMergedSet(const SegmentSet& set, const std::vector<FileId>& checked,
+                           const std::wstring& checksum_file, FileSystem& fs = SystemFileSystem());
+
+// True when `rest` (a set that lacks its first segments, numbered on
+// without a gap from some segment above .001) holds exactly the last bytes
+// of `target`: what a merge that was stopped while it deleted its segments
+// leaves beside the file it had restored.
+bool AreLeftoversOf(const SegmentSet& rest, const std::wstring& target, FileSystem& fs = SystemFileSystem());
+
 // True when every entry is a regular file (or a link to one): a FIFO,
 // device, socket or folder never takes part in a merge.
 bool AllRegularFiles(const SegmentSet& list, FileSystem& fs = SystemFileSystem());

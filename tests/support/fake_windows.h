@@ -55,8 +55,9 @@ class RecordingMainView final : public MainView {
 // The host of an interactive run: an unattended failure or end is a fault.
 class NoHost final : public AppHost {
  public:
-  void SignalFailure() override { ADD_FAILURE() << "no unattended run here"; }
+  void SignalFailure(const std::wstring&) override { ADD_FAILURE() << "no unattended run here"; }
   void ShowRefusal(const std::wstring&) override { ADD_FAILURE() << "no unattended run here"; }
+  void ReportLeftBehind(const std::wstring&) override { ADD_FAILURE() << "no unattended run here"; }
   void Terminate() override { ADD_FAILURE() << "no unattended run here"; }
 };
 

@@ -117,4 +117,9 @@ bool FaultyFileSystem::RemoveStale(const std::wstring& path) {
   return real_.RemoveStale(path);
 }
 
+FileSystem::Handle FaultyFileSystem::TakeLock(const std::wstring& path) {
+  Step(path);
+  return real_.TakeLock(path);
+}
+
 }  // namespace parcella::testing

@@ -46,6 +46,8 @@ class FaultyFileSystem final : public FileSystem {
   std::optional<FileId> Identify(const std::wstring& path) override;
   bool DeleteIfSame(const std::wstring& path, const FileId& id) override;
   bool RemoveStale(const std::wstring& path) override;
+  Handle TakeLock(const std::wstring& path) override;
+  void ReleaseLock(Handle lock, const std::wstring& path) noexcept override { real_.ReleaseLock(lock, path); }
 
  private:
   // Counts a call; true when this one is to fail.

@@ -13,12 +13,18 @@ namespace parcella::testing {
 
 class FakeHost final : public AppHost {
  public:
-  void SignalFailure() override { ++signals; }
+  void SignalFailure(const std::wstring& reason) override {
+    ++signals;
+    reasons.push_back(reason);
+  }
   void ShowRefusal(const std::wstring& text) override { refusals.push_back(text); }
+  void ReportLeftBehind(const std::wstring& text) override { left_behind.push_back(text); }
   void Terminate() override { ++terminations; }
   int signals = 0;
   int terminations = 0;
   std::vector<std::wstring> refusals;
+  std::vector<std::wstring> reasons;
+  std::vector<std::wstring> left_behind;
 };
 
 struct Start {

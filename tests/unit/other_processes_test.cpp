@@ -6,20 +6,28 @@
 // environment.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "app/main_commands.h"
 #include "app/main_form.h"
+#include "app/run_texts.h"
 #include "app/settings.h"
 #include "engine/copy_engine.h"
 #include "engine/file_system.h"
+#include "engine/set_lock.h"
 #include "engine/text.h"
+#include "support/fake_windows.h"
 #include "support/faulty_file_system.h"
 #include "support/form_start.h"
+#include "support/scripted_dialogs.h"
 #include "support/test_files.h"
 
 #ifdef _WIN32
@@ -111,10 +119,29 @@ int SettingsChild() {
   return 0;
 }
 
+// Takes the lock of the set PARCELLA_CHILD_SET in the folder
+// PARCELLA_CHILD_FOLDER, as a run working on that set does, writes the file
+// PARCELLA_CHILD_READY to say so and holds the lock until it is killed; 3
+// when the lock was taken already.
+int LockHolderChild() {
+  const SetLock lock(SystemFileSystem(), testing::FolderFromEnvironment("PARCELLA_CHILD_FOLDER"),
+                     testing::FromEnvironment("PARCELLA_CHILD_SET"));
+  if (lock.busy()) return 3;
+  WriteBytes(testing::FromEnvironment("PARCELLA_CHILD_READY"), "");
+  for (;;) {
+#ifdef _WIN32
+    ::Sleep(INFINITE);
+#else
+    ::pause();
+#endif
+  }
+}
+
 #ifdef _WIN32
 // The hidden tests a child runs; they never return.
 TEST(DISABLED_Child, KilledSplit) { ::ExitProcess(static_cast<UINT>(KilledSplitChild())); }
 TEST(DISABLED_Child, Settings) { ::ExitProcess(static_cast<UINT>(SettingsChild())); }
+TEST(DISABLED_Child, LockHolder) { ::ExitProcess(static_cast<UINT>(LockHolderChild())); }
 #endif
 
 // --- children ---------------------------------------------------------------------------
@@ -171,6 +198,15 @@ class Child {
     return *this;
   }
   ~Child() { Wait(); }
+
+  // Ends it at once, as a crash would.
+  void Kill() {
+#ifdef _WIN32
+    if (process_ != nullptr) ::TerminateProcess(process_, kKilled);
+#else
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+#endif
+  }
 
   // How it ended: its exit status, or kKilled. -1 when it never started.
   int Wait() {
@@ -253,6 +289,82 @@ TEST(KilledSplit, LeavesNothingTheUnattendedMergeRestores) {
                                                                 L"a.bin.sha256"}));
   }
   EXPECT_TRUE(completed);
+}
+
+// Picks the files of `files` in the open dialog, one per call.
+class PickingDialogs final : public testing::RecordingDialogs {
+ public:
+  bool ExecuteOpenDialog(OpenDialogState& state) override {
+    if (files.empty()) return false;
+    state.file_name = files.front();
+    files.pop_front();
+    return true;
+  }
+  std::deque<std::wstring> files;
+};
+
+// --- two runs on one set -------------------------------------------------------------
+
+// Another process works on the set: every run on the same set, unattended
+// or from the window, is refused with a message and changes nothing. The
+// lock ends with that process, however it ends, so once it is killed the
+// set can be restored, and no lock file stays.
+TEST(SameSet, ASecondRunIsRefusedUntilTheFirstEnds) {
+  Start s;
+  const std::string old_data = Pattern(2500, 6);
+  const std::string new_data = Pattern(3500, 7);
+  const std::wstring source = s.files / L"f.bin";
+  WriteBytes(source, old_data);
+  SegmentSet list;
+  std::int64_t count = 0;
+  RecordingView view;
+  ASSERT_TRUE(SplitFile(source, 1000, count, SplitPlace{L"", list}, view));
+  WriteBytes(source, new_data);  // a newer file of the same name beside the set
+
+  testing::SetEnvironment("PARCELLA_CHILD_FOLDER", s.files.path());
+  testing::SetEnvironment("PARCELLA_CHILD_SET", L"f.bin");
+  const std::wstring ready = s.temp / L"ready";
+  testing::SetEnvironment("PARCELLA_CHILD_READY", ready);
+  Child holder("LockHolder", LockHolderChild);
+  for (int i = 0; i < 3000 && !Exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(Exists(ready));
+
+  const auto names = Names(s.files.path());
+  for (const std::wstring& path : {source, source + L".002"}) {
+    SCOPED_TRACE(ToUtf8(path));
+    Start run;
+    run.Settings("Groesse=1\nMByte=0\n");
+    run.form.FormCreate(path);
+    EXPECT_EQ(run.host.refusals, std::vector<std::wstring>{SetBusyText(L"f.bin")});
+    EXPECT_EQ(run.host.signals, 1);
+    EXPECT_EQ(Names(s.files.path()), names);
+    EXPECT_EQ(ReadBytes(source), new_data);
+  }
+  {
+    SCOPED_TRACE("from the window");
+    PlainHolders holders;
+    testing::RecordingMainView main_view;
+    testing::NoHost no_host;
+    PickingDialogs dialogs;
+    ParcellaMainForm form(s.temp / L"Parcella.ini", s.temp.path(), holders, main_view, no_host);
+    MainCommands commands(form, holders, main_view, dialogs, s.temp / L"Parcella.exe");
+    form.FormCreate(L"");
+    holders.SetSizeText(L"1");
+    holders.SetUnitIndex(0);
+    dialogs.files = {source, source + L".001"};
+    commands.Splitbutclick();
+    commands.Mergebutclick();
+    EXPECT_EQ(dialogs.Texts(), (std::vector<std::wstring>{SetBusyText(L"f.bin"), SetBusyText(L"f.bin")}));
+    EXPECT_EQ(Names(s.files.path()), names);
+  }
+
+  holder.Kill();
+  EXPECT_EQ(holder.Wait(), kKilled);
+  Start merge;
+  merge.form.FormCreate(source + L".003");
+  EXPECT_EQ(merge.host.signals, 0);
+  EXPECT_EQ(ReadBytes(source), old_data);
+  EXPECT_EQ(Names(s.files.path()), std::vector<std::wstring>{L"f.bin"});
 }
 
 // --- eight programs at once --------------------------------------------------------

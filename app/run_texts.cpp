@@ -1,0 +1,43 @@
+#include "app/run_texts.h"
+
+namespace parcella {
+namespace {
+
+// File names (or whole paths), one per line.
+std::wstring NameLines(const SegmentSet& paths, bool whole_paths = false) {
+  std::wstring names;
+  for (const std::wstring& path : paths) names += (whole_paths ? path : FileNameOf(path)) + L"\r";
+  return names;
+}
+
+}  // namespace
+
+std::wstring OldSegmentText(const SegmentSet& left) {
+  return L"Kann das alte Segment\r" + NameLines(left, true) + L"nicht löschen!";
+}
+
+std::wstring SetBusyText(const std::wstring& file_name) {
+  return L"Die Segmente von " + file_name +
+         L" werden gerade von einem anderen Vorgang bearbeitet.\rVersuchen Sie es noch einmal, wenn er beendet ist.";
+}
+
+std::wstring NotARegularSegmentText(const std::wstring& path) {
+  return L"Das Segment " + FileNameOf(path) + L" ist keine reguläre Datei.";
+}
+
+std::wstring LeftBehindText(const std::wstring& target, const SegmentSet& set, const SegmentSet& left) {
+  if (!set.empty() && !left.empty() && left.front() == set.front()) {
+    return target + L" wurde wiederhergestellt, aber das Segment " + FileNameOf(left.front()) +
+           L" konnte nicht gelöscht werden.\rDarum bleiben alle Segmente erhalten; löschen Sie sie, sobald kein "
+           L"anderes Programm sie mehr benutzt.";
+  }
+  return target + L" wurde wiederhergestellt, aber diese Dateien des Segmentsatzes konnten nicht gelöscht werden:\r" +
+         NameLines(left) + L"Löschen Sie sie, sobald kein anderes Programm sie mehr benutzt.";
+}
+
+std::wstring LeftoversText(const std::wstring& target, const SegmentSet& rest) {
+  return target + L" wurde bereits wiederhergestellt. Diese Segmente sind Reste davon und werden nicht mehr gebraucht:\r" +
+         NameLines(rest);
+}
+
+}  // namespace parcella

@@ -1,0 +1,36 @@
+// What the user is told when a split or merge is refused or leaves files
+// behind: the window's boxes and the unattended mode share these texts.
+#pragma once
+
+#include <string>
+
+#include "engine/segment_set.h"
+
+namespace parcella {
+
+inline constexpr wchar_t kChooseUnit[] = L"Wählen Sie Kilobyte oder Megabyte aus!";
+inline constexpr wchar_t kSizePositive[] = L"Größe kann nur positiv sein!";
+inline constexpr wchar_t kSegmentTooLarge[] = L"Segmente dürfen höchstens 2047 MByte groß sein!";
+inline constexpr wchar_t kTooManySegments[] = L"Mehr als 99 Segmente sind nicht möglich!";
+inline constexpr wchar_t kSegmentsMissing[] = L"Eines oder mehrere Segmente fehlen!";
+inline constexpr wchar_t kSizesDiffer[] = L"Die Dateigrößen stimmen nicht!";
+
+// A split that found an old segment (or the old checksum file) it could
+// not delete; `left` are the files that stayed.
+std::wstring OldSegmentText(const SegmentSet& left);
+
+// Another run works on the set of `file_name` now.
+std::wstring SetBusyText(const std::wstring& file_name);
+
+// A set entry that is no regular file (a folder, FIFO, device or socket).
+std::wstring NotARegularSegmentText(const std::wstring& path);
+
+// The merge restored `target`, but the files `left` of its set could not be
+// deleted. When the first segment is among them, the whole set was kept.
+std::wstring LeftBehindText(const std::wstring& target, const SegmentSet& set, const SegmentSet& left);
+
+// Segments `rest` are what stayed of a set whose merge into `target` had
+// completed: the file is whole, they are not needed any more.
+std::wstring LeftoversText(const std::wstring& target, const SegmentSet& rest);
+
+}  // namespace parcella
