@@ -145,6 +145,80 @@ for signal in INT TERM; do
 done
 rm -f "$work/files/huge.bin"
 
+# --- a second run on the same set ------------------------------------------------
+# A run that works on a set holds its lock: a second run on the same set is
+# refused at once (exit 1), with a message, and changes nothing. The first
+# one is stopped (SIGSTOP) at a chosen point, so the second one meets it
+# there for sure.
+rm -rf "$work/files" && mkdir -p "$work/files"
+# start_stopped WAIT_FOR ARGS...: starts parcella, stops it as soon as a
+# file matching the glob WAIT_FOR exists in files/; its pid is in $pid.
+start_stopped() {
+  local wait_for=$1
+  shift
+  (cd "$work/files" && exec "$parcella" "$@" 2>"$work/err1") &
+  pid=$!
+  for _ in $(seq 3000); do
+    compgen -G "$work/files/$wait_for" >/dev/null && break
+    sleep 0.01
+  done
+  kill -STOP "$pid"
+}
+busy='werden gerade von einem anderen Vorgang bearbeitet'
+settings 256 1
+for n in 1 2 3 4; do truncate -s 256M "$work/files/set.bin.00$n"; done
+printf 'an older set.bin\n' >"$work/files/set.bin"
+start_stopped '~pc*m00.tmp' set.bin.001
+before=$(cd "$work/files" && ls -A | grep -v '^~pc' | sort | tr '\n' ' ')
+expect 1 - "$busy" set.bin
+expect 1 - "$busy" set.bin.003
+after=$(cd "$work/files" && ls -A | grep -v '^~pc' | sort | tr '\n' ' ')
+[[ $before == "$after" ]] && ok || fail "a refused run on a set being merged changed it: $before -> $after"
+grep -q 'an older' "$work/files/set.bin" && ok || fail "a refused split touched set.bin"
+kill -CONT "$pid"
+wait "$pid"
+status=$?
+((status == 0)) && ok || fail "the merge that held the set: exit $status: $(cat "$work/err1")"
+[[ $(stat -c %s "$work/files/set.bin") == $((1024 * 1024 * 1024)) ]] && ok || fail "the merge did not restore set.bin"
+left=$(cd "$work/files" && ls -A)
+[[ $left == set.bin ]] && ok || fail "after the merge: $left"
+
+# Two splits of one file: the second is refused, the first completes.
+start_stopped 'set.bin.002' set.bin
+expect 1 - "$busy" set.bin
+kill -CONT "$pid"
+wait "$pid"
+status=$?
+((status == 0)) && ok || fail "the first split: exit $status: $(cat "$work/err1")"
+(cd "$work/files" && sha256sum --quiet -c set.bin.sha256) && ok || fail "the first split's set does not check"
+
+# --- a segment that stays behind after a merge --------------------------------------
+# .001 changes (touch) while the merge runs, so the exact deletion leaves it:
+# then nothing else of the set goes, the segment is named and the exit
+# status is 4; the next merge restores the whole file again.
+rm -f "$work/files/set.bin" "$work/files/set.bin.sha256"
+start_stopped '~pc*m00.tmp' set.bin.001
+touch "$work/files/set.bin.001"
+kill -CONT "$pid"
+wait "$pid"
+status=$?
+((status == 4)) && ok || fail "a first segment that stayed: exit $status, expected 4: $(cat "$work/err1")"
+grep -q 'set.bin.001' "$work/err1" && ok || fail "the segment that stayed is not named: $(cat "$work/err1")"
+left=$(cd "$work/files" && ls -A | tr '\n' ' ')
+[[ $left == 'set.bin set.bin.001 set.bin.002 set.bin.003 set.bin.004 ' ]] && ok || fail "after a first segment stayed: $left"
+expect 0 - - set.bin.001
+[[ $(stat -c %s "$work/files/set.bin") == $((1024 * 1024 * 1024)) ]] && ok || fail "the second merge did not restore all of set.bin"
+
+# A merge killed while it deleted its set leaves the last segments: the
+# next open says they are leftovers of a restored file.
+settings 1 0
+rm -f "$work/files"/*
+head -c 5000 /dev/urandom >"$work/files/r.bin"
+expect 0 - - r.bin
+rm "$work/files/r.bin.001"
+expect 1 - 'wurde bereits wiederhergestellt' r.bin.003
+rm -f "$work/files"/*
+
 # --- manual page and installation ------------------------------------------------
 if [[ ! -f $man_page ]]; then
   fail "$man_page was not built"
