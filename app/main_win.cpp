@@ -23,9 +23,9 @@ std::wstring CommandLinePath() {
 
 }  // namespace
 
-// Exit status: 0 done, 1 the unattended mode refused its input, 3 its copy
-// was cancelled, 2 an error
-// was reported.
+// Exit status: 0 done, 1 the unattended mode refused its input, 2 an error
+// was reported, 3 its copy was cancelled, 4 its merge restored the file but
+// files of the set stayed behind.
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
   parcella::Dirscan dirs;
   try {

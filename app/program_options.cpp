@@ -74,7 +74,8 @@ std::wstring HelpText() {
          L"Strg+C hält das Kopieren an; was es geschrieben hat, wird wieder gelöscht.\n"
          L"\n"
          L"Exit-Status: 0 erledigt, 1 abgelehnt oder falscher Aufruf (nichts geändert),\n"
-         L"2 Lesen oder Schreiben fehlgeschlagen, 128 + Signal: angehalten (130 nach Strg+C).\n"
+         L"2 Lesen oder Schreiben fehlgeschlagen, 4 wiederhergestellt, aber Segmente blieben,\n"
+         L"128 + Signal: angehalten (130 nach Strg+C).\n"
          L"Mehr in \u201Eman parcella\u201C.\n";
 }
 

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -40,6 +42,8 @@
 
 namespace parcella {
 namespace {
+
+namespace fs = std::filesystem;
 
 using testing::Exists;
 using testing::Names;
@@ -356,6 +360,45 @@ TEST(SameSet, ASecondRunIsRefusedUntilTheFirstEnds) {
     commands.Mergebutclick();
     EXPECT_EQ(dialogs.Texts(), (std::vector<std::wstring>{SetBusyText(L"f.bin"), SetBusyText(L"f.bin")}));
     EXPECT_EQ(Names(s.files.path()), names);
+  }
+
+  {
+    SCOPED_TRACE("a verification of a set that another run took meanwhile");
+    const std::wstring other = s.files / L"g.bin";
+    WriteBytes(other, new_data);
+    PlainHolders holders;
+    testing::RecordingMainView main_view;
+    testing::NoHost no_host;
+    PickingDialogs dialogs;
+    ParcellaMainForm form(s.temp / L"Parcella.ini", s.temp.path(), holders, main_view, no_host);
+    MainCommands commands(form, holders, main_view, dialogs, s.temp / L"Parcella.exe");
+    form.FormCreate(L"");
+    holders.SetSizeText(L"1");
+    holders.SetUnitIndex(0);
+    dialogs.files = {other};
+    dialogs.answers = {mrYes};
+    std::optional<Child> second;
+    const std::wstring second_ready = s.temp / L"ready2";
+    dialogs.on_message = [&](const std::wstring& text) {
+      if (text.find(L"simuliert") == std::wstring::npos) return;
+      testing::SetEnvironment("PARCELLA_CHILD_SET", L"g.bin");
+      testing::SetEnvironment("PARCELLA_CHILD_READY", second_ready);
+      second.emplace("LockHolder", LockHolderChild);
+      for (int i = 0; i < 3000 && !Exists(second_ready); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    };
+    commands.Splitbutclick();
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(dialogs.Texts().back(), SetBusyText(L"g.bin"));
+    EXPECT_FALSE(Exists(form.Tmpname));
+    second->Kill();
+    EXPECT_EQ(second->Wait(), kKilled);
+    // What a killed run's lock leaves is a leftover like any other.
+    RemoveLeftovers(SystemFileSystem(), s.files.path(), L"g.bin");
+    for (int i = 1; i <= 4; ++i) fs::remove(fs::path(other + SegmentExtension(i)));
+    fs::remove(fs::path(other + L".sha256"));
+    fs::remove(fs::path(other));
   }
 
   holder.Kill();

@@ -18,6 +18,10 @@
 #include "support/form_start.h"
 #include "support/test_files.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace parcella {
 namespace {
 
@@ -119,6 +123,27 @@ TEST(UnattendedMerge, AFirstSegmentThatStaysKeepsTheSetAndIsReported) {
   EXPECT_EQ(ReadBytes(s.files / L"a.bin"), data);
   EXPECT_EQ(Names(s.files.path()), std::vector<std::wstring>{L"a.bin"});
 }
+
+#ifdef _WIN32
+// A media player, a virus scanner or the preview pane holds the first
+// segment open without delete sharing: the merge reads it, but cannot
+// delete it, and so deletes nothing.
+TEST(UnattendedMerge, AFirstSegmentAnotherProgramHoldsKeepsTheSet) {
+  Start s;
+  const std::string data = Pattern(3 * 10000 + 77);
+  SplitAway(s.files, L"a.bin", data, 10000);
+  const HANDLE held = ::CreateFileW((s.files / L"a.bin.001").c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  s.form.FormCreate(s.files / L"a.bin.001");
+  ::CloseHandle(held);
+  EXPECT_EQ(s.host.signals, 0);
+  EXPECT_EQ(ReadBytes(s.files / L"a.bin"), data);
+  EXPECT_EQ(Names(s.files.path()), (std::vector<std::wstring>{L"a.bin", L"a.bin.001", L"a.bin.002", L"a.bin.003",
+                                                               L"a.bin.004", L"a.bin.sha256"}));
+  EXPECT_EQ(s.host.left_behind.size(), 1u);
+}
+#endif
 
 // --- what a merge stopped while deleting leaves ------------------------------------
 
