@@ -100,14 +100,16 @@ TEST(UnattendedMerge, AFirstSegmentThatStaysKeepsTheSetAndIsReported) {
   // merge makes the merge refuse before anything is deleted.
   fs::remove(fs::path(s.files / L"a.bin.sha256"));
   const std::wstring first = s.files / L"a.bin.001";
+  bool replaced = false;
   s.view.on_block = [&] {
-    if (s.view.positions.back() != static_cast<std::int64_t>(data.size())) return;
-    s.view.on_block = nullptr;
+    if (replaced || s.view.positions.back() != static_cast<std::int64_t>(data.size())) return;
+    replaced = true;
     const std::string bytes = ReadBytes(first);
     fs::remove(fs::path(first));
     WriteBytes(first, bytes);
   };
   s.form.FormCreate(first);
+  EXPECT_TRUE(replaced);
   EXPECT_EQ(s.host.signals, 0);
   EXPECT_EQ(ReadBytes(s.files / L"a.bin"), data);
   EXPECT_EQ(Names(s.files.path()),
