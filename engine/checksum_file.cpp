@@ -205,7 +205,8 @@ ParsedChecksums ReadChecksumFile(const std::wstring& path) {
   return ParseChecksums(text);
 }
 
-void WriteChecksumFile(const std::wstring& path, std::span<const ChecksumEntry> entries, FileSystem& fs) {
+void WriteChecksumFile(const std::wstring& path, std::span<const ChecksumEntry> entries,
+                       std::uint32_t permissions, FileSystem& fs) {
   const std::string text = FormatChecksums(entries);
   // Under a temporary name until complete, so a killed run never leaves a
   // cut checksum file; the next run for the same file removes that name.
@@ -217,6 +218,9 @@ void WriteChecksumFile(const std::wstring& path, std::span<const ChecksumEntry> 
   };
   try {
     out.emplace(CreateTemporary(fs, FolderOf(path), FileNameOf(path), TemporaryKind::Checksums));
+    // The temporary file is the owner's alone; whoever may read the
+    // segments must be able to check them too.
+    out->SetPermissions(permissions);
     out->Write(std::as_bytes(std::span(text)));
     out->Flush();
     out->RenameTo(path, Replace::Plain);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -63,10 +64,11 @@ ParsedChecksums ParseChecksums(std::string_view text);
 ParsedChecksums ReadChecksumFile(const std::wstring& path);
 
 // Writes `entries` to `path` through a temporary file beside it that
-// replaces `path` only when it is complete. On a failure the temporary file
-// is removed and the error raised.
+// replaces `path` only when it is complete; it gets the POSIX permission
+// bits `permissions` (those of the segments it lists). On a failure the
+// temporary file is removed and the error raised.
 void WriteChecksumFile(const std::wstring& path, std::span<const ChecksumEntry> entries,
-                       FileSystem& fs = SystemFileSystem());
+                       std::uint32_t permissions, FileSystem& fs = SystemFileSystem());
 
 // The checksum file that belongs beside `set` (not empty): the first
 // segment's folder and name without its number, plus ".sha256".

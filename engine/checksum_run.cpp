@@ -93,13 +93,14 @@ void SplitChecksums::Add(const std::wstring& path, std::wstring name) {
   names_.push_back(std::move(name));
 }
 
-void SplitChecksums::Write(const std::wstring& path, ProgressView& view, FileSystem& fs) {
+void SplitChecksums::Write(const std::wstring& path, std::uint32_t permissions, ProgressView& view,
+                           FileSystem& fs) {
   std::vector<ChecksumEntry> entries;
   entries.reserve(names_.size());
   for (std::size_t i = 0; i < names_.size(); ++i) {
     entries.push_back({names_[i], Await(workers_, i, view)});
   }
-  WriteChecksumFile(path, entries, fs);
+  WriteChecksumFile(path, entries, permissions, fs);
 }
 
 CheckedMerge MergeCheckedSegments(const std::wstring& target, const SegmentSet& set,

@@ -27,10 +27,12 @@ class SplitChecksums {
   // `name` (the file name it has, or will have once the split completes).
   void Add(const std::wstring& path, std::wstring name);
   // Waits for every digest, keeping `view` responsive, and writes the
-  // checksum file `path` through a temporary file beside it. Raises IoError
-  // when a segment cannot be read back or the file cannot be written; no
-  // file is left at `path` then.
-  void Write(const std::wstring& path, ProgressView& view, FileSystem& fs);
+  // checksum file `path` through a temporary file beside it, with the
+  // segments' POSIX permission bits `permissions`. Raises IoError when a
+  // segment cannot be read back or the file cannot be written; no file is
+  // left at `path` then.
+  void Write(const std::wstring& path, std::uint32_t permissions, ProgressView& view,
+             FileSystem& fs);
 
  private:
   HashWorkers workers_;

@@ -76,6 +76,29 @@ expect 0 - - -- --help
 [[ -f $work/files/--help.003 ]] && ok || fail "-- --help did not split"
 rm -f "$work/files"/*
 
+# --- the checksum file ---------------------------------------------------------
+# It has the segments' permission bits, so whoever may read them can check
+# and merge the set.
+settings 1 0
+head -c 2500 /dev/urandom >"$work/files/set.bin"
+cp "$work/files/set.bin" "$work/original"
+chmod 640 "$work/files/set.bin"
+expect 0 - - set.bin
+modes=$(cd "$work/files" && stat -c %a set.bin.001 set.bin.003 set.bin.sha256 | sort -u)
+[[ $modes == 640 ]] && ok || fail "the segments and their checksum file have the modes $modes, not 640"
+# A checksum file made with sha256sum, by hand, with a comment and empty
+# lines: sha256sum -c takes it, and so does the merge.
+(cd "$work/files" && { printf '# set.bin\n\n'; sha256sum ./set.bin.0*; printf '\n'; } >sums && mv sums set.bin.sha256)
+grep -q '^[0-9a-f]\{64\}  \./set\.bin\.002$' "$work/files/set.bin.sha256" ||
+  fail "sha256sum wrote no ./ names: $(cat "$work/files/set.bin.sha256")"
+if (cd "$work/files" && sha256sum --strict --quiet -c set.bin.sha256); then ok; else
+  fail "sha256sum -c refuses the hand-made checksum file"
+fi
+rm "$work/files/set.bin"
+expect 0 - - set.bin.001
+cmp -s "$work/original" "$work/files/set.bin" && ok || fail "the merge with a hand-made checksum file did not restore set.bin"
+rm -f "$work/files"/*
+
 # --- progress ----------------------------------------------------------------
 settings 4 1
 head -c $((12 * 1024 * 1024)) /dev/urandom >"$work/files/big.bin"

@@ -432,6 +432,32 @@ TEST(Permissions, SegmentsTakeTheSourcesAndTheRestoredFileTheReplacedOnesOrElseT
   EXPECT_EQ(PermsOf(dir / L"private.bin"), p444);
 }
 
+// Another account that may read the segments, to merge them or to run
+// `sha256sum -c` in a shared folder, must be able to read the checksum
+// file too.
+TEST(Permissions, TheChecksumFileTakesTheSegmentsBits) {
+  using P = fs::perms;
+  const fs::perms cases[] = {
+      P::owner_read | P::owner_write | P::group_read | P::others_read,  // 0644
+      P::owner_read | P::owner_write | P::group_read,                   // 0640
+      P::owner_read | P::others_read,                                   // 0404
+  };
+  for (const fs::perms bits : cases) {
+    SCOPED_TRACE(::testing::Message() << "mode " << std::oct << static_cast<int>(bits));
+    ScratchFolder dir;
+    WriteBytes(dir / L"shared.bin", Pattern(2500));
+    fs::permissions(fs::path(dir / L"shared.bin"), bits);
+    SegmentSet list, set;
+    std::int64_t count = 0;
+    RecordingView view;
+    ASSERT_TRUE(SplitFile(dir / L"shared.bin", 1000, count, SplitPlace{L"", list}, view));
+    FindSegments(dir / L"shared.bin.001", L"", set);
+    ASSERT_EQ(set.size(), 3u);
+    for (const auto& segment : set) EXPECT_EQ(PermsOf(segment), bits) << ToUtf8(segment);
+    EXPECT_EQ(PermsOf(dir / L"shared.bin.sha256"), bits);
+  }
+}
+
 // --- the Linux program needs no temporary folder -------------------------------------
 
 TEST(Dirscan, SettingsAloneNeedNoTemporaryFolder) {
