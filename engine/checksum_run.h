@@ -44,6 +44,7 @@ class SplitChecksums {
 struct ChecksumRefusal {
   enum class Kind {
     Damaged,        // `segment`'s bytes do not give its digest
+    Changed,        // `segment` was changed (written, touched, replaced) while the merge ran
     ListedMissing,  // `segment` is listed but not in the set
     NotListed,      // the set's `segment` is not listed
     Malformed,      // `line` of the checksum file is not in the format
