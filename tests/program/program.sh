@@ -97,6 +97,14 @@ fi
 rm "$work/files/set.bin"
 expect 0 - - set.bin.001
 cmp -s "$work/original" "$work/files/set.bin" && ok || fail "the merge with a hand-made checksum file did not restore set.bin"
+# A FIFO in its place is named for what it is, and never opened.
+expect 0 - - set.bin
+rm "$work/files/set.bin.sha256"
+mkfifo "$work/files/set.bin.sha256"
+expect 2 - '^parcella: set\.bin\.sha256: keine reguläre Datei \(ein Ordner, ein Gerät, eine FIFO oder ein Socket\)$' set.bin.001
+left=$(cd "$work/files" && ls | tr '\n' ' ')
+[[ $left == "set.bin set.bin.001 set.bin.002 set.bin.003 set.bin.sha256 " ]] && ok ||
+  fail "a FIFO as the checksum file changed the files: $left"
 rm -f "$work/files"/*
 
 # --- progress ----------------------------------------------------------------
