@@ -53,12 +53,16 @@ expect 1 - 'unbekannte Option „--bogus“' --bogus
 expect 1 - '^Aufruf: parcella \[OPTION\]\.\.\. \[--\] PFAD$' --bogus
 expect 1 - 'unbekannte Option „-x“' -x film.mkv
 expect 1 - 'unbekannte Option „--hlep“' --help --hlep
-expect 0 - 'Einstellungen: .*/parcella\.ini'
-[[ -f $ini ]] && ok || fail "the settings file was not written on a run without a path"
+# No path, or an empty one, is a wrong command line too.
+expect 1 - '^parcella: keine Datei angegeben$' ''
+expect 1 - '^Aufruf: parcella \[OPTION\]\.\.\. \[--\] PFAD$'
+expect 1 - 'keine Datei angegeben' --
+expect 1 - 'keine Datei angegeben' -- ''
 # Options change nothing on the disk.
 rm -rf "$XDG_CONFIG_HOME"
 expect 0 '^parcella ' - --version
 expect 1 - 'unbekannte Option' --bogus
+expect 1 - 'keine Datei angegeben'
 [[ ! -e $XDG_CONFIG_HOME ]] && ok || fail "--version or a usage error touched the settings"
 
 # A file called --help, named after "--" or as ./--help.
