@@ -7,6 +7,8 @@ std::wstring ChecksumRefusalText(const ChecksumRefusal& refusal) {
   switch (refusal.kind) {
     case Kind::Damaged:
       return L"Das Segment " + refusal.segment + L" ist beschädigt (Prüfsumme stimmt nicht).";
+    case Kind::Changed:
+      return L"Das Segment " + refusal.segment + L" wurde während des Zusammenführens verändert.";
     case Kind::ListedMissing:
       return L"Das Segment " + refusal.segment + L" fehlt; die Prüfsummendatei " + refusal.checksum_file +
              L" führt es auf.";

@@ -114,7 +114,7 @@ int Run(const std::vector<std::wstring>& operands) {
   parcella::ParcellaMainForm form(dirs.ini_file_name, dirs.temp_dir, holders, view, host);
 
   int status = 0;
-  const std::wstring path = parcella::JoinArguments(operands);
+  const std::wstring path = parcella::JoinArguments(operands);  // not empty: ParseProgramOptions
   try {
     form.FormCreate(path);
   } catch (const parcella::OperationCancelled&) {
@@ -127,10 +127,6 @@ int Run(const std::vector<std::wstring>& operands) {
     status = 2;
   }
   if (progress) progress->Finish();
-  if (path.empty()) {
-    Say(parcella::UsageLine() + L"  (eine Datei zum Splitten oder ein Segment wie name.ext.001)");
-    Say(L"Einstellungen: " + dirs.ini_file_name);
-  }
   if (host.refused && status == 0) status = 1;
   if (host.left_behind && status == 0) status = parcella::kLeftBehindStatus;
   form.FormDestroy();

@@ -1,5 +1,7 @@
 #include "app/program_options.h"
 
+#include "app/command_line.h"
+
 #ifndef PARCELLA_VERSION
 #error "the build defines PARCELLA_VERSION"
 #endif
@@ -45,6 +47,11 @@ ProgramOptions ParseProgramOptions(const std::vector<std::wstring>& arguments) {
     options.request = ProgramRequest::Help;
   } else if (version) {
     options.request = ProgramRequest::Version;
+  } else if (JoinArguments(options.operands).empty()) {
+    // Nothing to split or restore: most likely an empty variable in a
+    // script, which must not pass for a run that did its work.
+    options.request = ProgramRequest::UsageError;
+    options.error = L"keine Datei angegeben";
   }
   return options;
 }

@@ -18,7 +18,8 @@ struct ProgramOptions {
 };
 
 // Reads the arguments after the program's name. An unknown option is a
-// usage error, even next to --help.
+// usage error, even next to --help; so is a run without a path (no
+// operand, or only empty ones that join into nothing).
 ProgramOptions ParseProgramOptions(const std::vector<std::wstring>& arguments);
 
 // "Aufruf: parcella [OPTION]... [--] PFAD"

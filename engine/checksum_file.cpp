@@ -70,6 +70,9 @@ std::optional<ChecksumEntry> ParseLine(std::string_view line) {
   } else if (raw.find_first_of("\\\r") != std::string_view::npos) {
     return std::nullopt;  // sha256sum would have escaped it
   }
+  // `sha256sum ./name.0*` writes the names so; it is the same file. Only
+  // that one "./": any other folder part could name a file elsewhere.
+  if (name_bytes.starts_with("./")) name_bytes.erase(0, 2);
   // Names are written as the file system's bytes (UTF-8 on Windows).
   std::wstring name = FromNativeName(name_bytes);
   if (!IsPlainFileName(name)) return std::nullopt;
@@ -105,12 +108,13 @@ ChecksumMatch MatchChecksums(const SegmentSet& set, const ParsedChecksums& parse
     if (!IsSegmentOf(parsed.entries[i].name, base)) {
       match.problem = Problem::Foreign;
       match.name = parsed.entries[i].name;
-      match.line = i + 1;  // every line holds one entry
+      match.line = parsed.lines[i];
       return match;
     }
   }
   std::vector<const ChecksumEntry*> found(set.size(), nullptr);
-  for (std::size_t line = 1; const ChecksumEntry& entry : parsed.entries) {
+  for (std::size_t i = 0; i < parsed.entries.size(); ++i) {
+    const ChecksumEntry& entry = parsed.entries[i];
     const auto at = std::find_if(set.begin(), set.end(),
                                  [&](const std::wstring& path) { return SameFileName(FileNameOf(path), entry.name); });
     if (at == set.end()) {
@@ -121,11 +125,10 @@ ChecksumMatch MatchChecksums(const SegmentSet& set, const ParsedChecksums& parse
     const ChecksumEntry*& slot = found[static_cast<std::size_t>(at - set.begin())];
     if (slot != nullptr) {  // the same segment twice, in another case
       match.problem = Problem::Malformed;
-      match.line = line;
+      match.line = parsed.lines[i];
       return match;
     }
     slot = &entry;
-    ++line;
   }
   for (std::size_t i = 0; i < set.size(); ++i) {
     if (found[i] == nullptr) {
@@ -154,10 +157,13 @@ std::string FormatChecksums(std::span<const ChecksumEntry> entries) {
 
 ParsedChecksums ParseChecksums(std::string_view text) {
   ParsedChecksums parsed;
-  if (text.empty()) {
+  if (text.empty()) {  // not a list with nothing in it but a file that lost its contents
     parsed.bad_line = 1;
     return parsed;
   }
+  // A Windows editor that saves the file as UTF-8 puts a byte-order mark
+  // first.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::size_t number = 0;
   while (!text.empty()) {
     ++number;
@@ -165,16 +171,21 @@ ParsedChecksums ParseChecksums(std::string_view text) {
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (line.ends_with('\r')) line.remove_suffix(1);
+    // As sha256sum -c: empty lines and comments are no entries. A line of
+    // blanks is no empty line there either.
+    if (line.empty() || line.front() == '#') continue;
     std::optional<ChecksumEntry> entry = ParseLine(line);
     const bool repeated =
         entry && std::any_of(parsed.entries.begin(), parsed.entries.end(),
                              [&](const ChecksumEntry& e) { return e.name == entry->name; });
     if (!entry || repeated) {
       parsed.entries.clear();
+      parsed.lines.clear();
       parsed.bad_line = number;
       return parsed;
     }
     parsed.entries.push_back(std::move(*entry));
+    parsed.lines.push_back(number);
   }
   return parsed;
 }
@@ -194,7 +205,8 @@ ParsedChecksums ReadChecksumFile(const std::wstring& path) {
   return ParseChecksums(text);
 }
 
-void WriteChecksumFile(const std::wstring& path, std::span<const ChecksumEntry> entries, FileSystem& fs) {
+void WriteChecksumFile(const std::wstring& path, std::span<const ChecksumEntry> entries,
+                       std::uint32_t permissions, FileSystem& fs) {
   const std::string text = FormatChecksums(entries);
   // Under a temporary name until complete, so a killed run never leaves a
   // cut checksum file; the next run for the same file removes that name.
@@ -206,6 +218,9 @@ void WriteChecksumFile(const std::wstring& path, std::span<const ChecksumEntry> 
   };
   try {
     out.emplace(CreateTemporary(fs, FolderOf(path), FileNameOf(path), TemporaryKind::Checksums));
+    // The temporary file is the owner's alone; whoever may read the
+    // segments must be able to check them too.
+    out->SetPermissions(permissions);
     out->Write(std::as_bytes(std::span(text)));
     out->Flush();
     out->RenameTo(path, Replace::Plain);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ std::string FormatChecksums(std::span<const ChecksumEntry> entries);
 
 struct ParsedChecksums {
   std::vector<ChecksumEntry> entries;
+  // The number (from 1) of each entry's line in the file, empty and
+  // comment lines counted.
+  std::vector<std::size_t> lines;
   // The number (from 1) of the first line that is not in the format; 0
   // when every line is.
   std::size_t bad_line = 0;
@@ -44,10 +48,14 @@ struct ParsedChecksums {
 
 // Reads what FormatChecksums writes, and what sha256sum writes for the same
 // files: either case of hex digits, the binary marker "*" in place of the
-// second blank, CR LF line ends and a last line without its line feed. An
-// empty text, a line without a name, a name that is not a plain file name
-// (a folder part, "." or ".."), a name listed twice and every other shape
-// of line make the text fail at that line.
+// second blank, CR LF line ends and a last line without its line feed.
+// Like `sha256sum -c` it passes over empty lines and lines that begin with
+// "#", and reads "./name" as "name"; a UTF-8 byte-order mark may come
+// first. A text with no entry at all parses, and lists nothing. An empty
+// text (no byte at all), a line without a name, a name that is not a plain
+// file name (any other folder part, "." or ".."), a name listed twice
+// (also once with "./") and every other shape of line make the text fail
+// at that line.
 ParsedChecksums ParseChecksums(std::string_view text);
 
 // Reads and parses the checksum file at `path`. A file larger than
@@ -56,10 +64,11 @@ ParsedChecksums ParseChecksums(std::string_view text);
 ParsedChecksums ReadChecksumFile(const std::wstring& path);
 
 // Writes `entries` to `path` through a temporary file beside it that
-// replaces `path` only when it is complete. On a failure the temporary file
-// is removed and the error raised.
+// replaces `path` only when it is complete; it gets the POSIX permission
+// bits `permissions` (those of the segments it lists). On a failure the
+// temporary file is removed and the error raised.
 void WriteChecksumFile(const std::wstring& path, std::span<const ChecksumEntry> entries,
-                       FileSystem& fs = SystemFileSystem());
+                       std::uint32_t permissions, FileSystem& fs = SystemFileSystem());
 
 // The checksum file that belongs beside `set` (not empty): the first
 // segment's folder and name without its number, plus ".sha256".
@@ -83,10 +92,12 @@ struct ChecksumMatch {
 };
 
 // Matches the parsed checksum file of `set` (ChecksumFileOf) against the
-// set. Every line must name a segment of this file (the set's name plus
+// set. Every entry must name a segment of this file (the set's name plus
 // ".001" ... ".099"); every one it names must be in the set, and every
-// segment of the set must be named. The first problem, in the order of the
-// lines and then of the set, is the one reported.
+// segment of the set must be named, so a file without entries leaves the
+// first segment not listed. The first problem, in the order of the lines
+// and then of the set, is the one reported, with the line's number in the
+// file.
 ChecksumMatch MatchChecksums(const SegmentSet& set, const ParsedChecksums& parsed);
 
 }  // namespace parcella

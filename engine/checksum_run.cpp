@@ -24,15 +24,18 @@ Sha256Digest Await(HashWorkers& workers, std::size_t job, ProgressView& view) {
 }
 
 // Raised inside the merge to stop it; the merge removes its temporary file.
-struct DamagedSegment {
+struct RefusedSegment {
   std::size_t index;
+  ChecksumRefusal::Kind kind;  // Damaged or Changed
 };
 
 // Hashes every segment of the set from the start and compares the digests
 // in the set's order as they come in. The workers read the segments apart
 // from the copy, so a segment that changed meanwhile could give its old
 // digest while the copy took its new bytes: each segment must still be the
-// very file it was when the merge began.
+// very file it was when the merge began. One that is not is refused as
+// changed, not as damaged: its digest may well match (a `touch` or a
+// `chmod` alters no byte), but which bytes the copy took is not known.
 class SegmentCheck final : public MergeCheck {
  public:
   SegmentCheck(const SegmentSet& set, std::vector<Sha256Digest> expected)
@@ -56,13 +59,15 @@ class SegmentCheck final : public MergeCheck {
     while (next_ < expected_.size()) Compare(Await(workers_, next_, view));
     FileSystem& fs = SystemFileSystem();
     for (std::size_t i = 0; i < set_.size(); ++i) {
-      if (!ids_[i] || fs.Identify(set_[i]) != ids_[i]) throw DamagedSegment{i};
+      if (!ids_[i] || fs.Identify(set_[i]) != ids_[i]) {
+        throw RefusedSegment{i, ChecksumRefusal::Kind::Changed};
+      }
     }
   }
 
  private:
   void Compare(const Sha256Digest& digest) {
-    if (digest != expected_[next_]) throw DamagedSegment{next_};
+    if (digest != expected_[next_]) throw RefusedSegment{next_, ChecksumRefusal::Kind::Damaged};
     ++next_;
   }
 
@@ -93,13 +98,14 @@ void SplitChecksums::Add(const std::wstring& path, std::wstring name) {
   names_.push_back(std::move(name));
 }
 
-void SplitChecksums::Write(const std::wstring& path, ProgressView& view, FileSystem& fs) {
+void SplitChecksums::Write(const std::wstring& path, std::uint32_t permissions, ProgressView& view,
+                           FileSystem& fs) {
   std::vector<ChecksumEntry> entries;
   entries.reserve(names_.size());
   for (std::size_t i = 0; i < names_.size(); ++i) {
     entries.push_back({names_[i], Await(workers_, i, view)});
   }
-  WriteChecksumFile(path, entries, fs);
+  WriteChecksumFile(path, entries, permissions, fs);
 }
 
 CheckedMerge MergeCheckedSegments(const std::wstring& target, const SegmentSet& set,
@@ -125,8 +131,8 @@ CheckedMerge MergeCheckedSegments(const std::wstring& target, const SegmentSet& 
   SegmentCheck check(set, std::move(match.expected));
   try {
     MergeSegments(target, set, view, &check);
-  } catch (const DamagedSegment& damaged) {
-    result.refusal = ChecksumRefusal{ChecksumRefusal::Kind::Damaged, FileNameOf(set[damaged.index]), sums_name, 0};
+  } catch (const RefusedSegment& refused) {
+    result.refusal = ChecksumRefusal{refused.kind, FileNameOf(set[refused.index]), sums_name, 0};
     return result;
   }
   result.checksum_file = sums;

@@ -27,10 +27,12 @@ class SplitChecksums {
   // `name` (the file name it has, or will have once the split completes).
   void Add(const std::wstring& path, std::wstring name);
   // Waits for every digest, keeping `view` responsive, and writes the
-  // checksum file `path` through a temporary file beside it. Raises IoError
-  // when a segment cannot be read back or the file cannot be written; no
-  // file is left at `path` then.
-  void Write(const std::wstring& path, ProgressView& view, FileSystem& fs);
+  // checksum file `path` through a temporary file beside it, with the
+  // segments' POSIX permission bits `permissions`. Raises IoError when a
+  // segment cannot be read back or the file cannot be written; no file is
+  // left at `path` then.
+  void Write(const std::wstring& path, std::uint32_t permissions, ProgressView& view,
+             FileSystem& fs);
 
  private:
   HashWorkers workers_;
@@ -42,6 +44,7 @@ class SplitChecksums {
 struct ChecksumRefusal {
   enum class Kind {
     Damaged,        // `segment`'s bytes do not give its digest
+    Changed,        // `segment` was changed (written, touched, replaced) while the merge ran
     ListedMissing,  // `segment` is listed but not in the set
     NotListed,      // the set's `segment` is not listed
     Malformed,      // `line` of the checksum file is not in the format

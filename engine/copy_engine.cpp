@@ -107,7 +107,7 @@ bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64
     if (sums && count > 0) {  // an empty file has no set to check
       written.Add(sums_path);
       try {
-        sums->Write(sums_path, view, fs);
+        sums->Write(sums_path, facts.permissions, view, fs);
         vouched = true;
       } catch (const IoError& error) {
         // A name at the length limit leaves no room for ".sha256": such a set

@@ -37,6 +37,12 @@ std::wstring TemporaryPrefix(const std::wstring& file_name) { return L"~pc" + He
 IoError::IoError(int code, std::wstring path)
     : std::system_error(code, std::system_category(), ToUtf8(path)), path_(std::move(path)) {}
 
+IoError IoError::About(std::wstring path) const {
+  IoError moved(code_value(), std::move(path));
+  moved.not_regular_ = not_regular_;
+  return moved;
+}
+
 File FileSystem::Open(const std::wstring& path, OpenMode mode) {
   return File(*this, OpenHandle(path, mode), path);
 }
@@ -127,7 +133,7 @@ std::optional<TemporaryKind> TemporaryKindOf(const std::wstring& path, const std
 
 void RaiseUnderFinalName(const IoError& error, const std::wstring& folder, const std::wstring& file_name,
                          TemporaryKind kind, const std::wstring& shown) {
-  if (TemporaryKindOf(error.path(), folder, file_name) == kind) throw IoError(error.code_value(), shown);
+  if (TemporaryKindOf(error.path(), folder, file_name) == kind) throw error.About(shown);
   throw;
 }
 

@@ -26,7 +26,10 @@ class IoError : public std::system_error {
   // The platform's error for a path that is too long to be used.
   static IoError NameTooLong(std::wstring path);
   // The platform's error for an entry that is no regular file (a folder,
-  // FIFO, device or socket, or a link to one): it is never read.
+  // FIFO, device or socket, or a link to one): it is never read. Its code
+  // is one the system uses for other failures too (EPERM, EISDIR, or
+  // ERROR_ACCESS_DENIED), so the error also remembers that it is this one
+  // (not_regular), and DescribeError says so instead of the code's text.
   static IoError NotARegularFile(std::wstring path, bool folder);
 
   // True when the error says that the path names nothing.
@@ -35,13 +38,20 @@ class IoError : public std::system_error {
   bool taken() const noexcept;
   // True when the error says that the path or a name in it is too long.
   bool too_long() const noexcept { return code_value() == NameTooLong(std::wstring()).code_value(); }
+  // True when NotARegularFile made the error.
+  bool not_regular() const noexcept { return not_regular_; }
+
+  // The same error about another path.
+  IoError About(std::wstring path) const;
 
  private:
   std::wstring path_;
+  bool not_regular_ = false;
 };
 
 // The text a user is shown for an error that ended an operation: the path
-// and the system's own description for an IoError, the message otherwise.
+// and the system's own description for an IoError (for one that is
+// not_regular, that the entry is no regular file), the message otherwise.
 std::wstring DescribeError(const std::exception& error);
 
 enum class EntryKind {

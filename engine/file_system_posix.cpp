@@ -68,7 +68,9 @@ constexpr char16_t kCp1252Low[32] = {
 IoError IoError::NameTooLong(std::wstring path) { return IoError(ENAMETOOLONG, std::move(path)); }
 
 IoError IoError::NotARegularFile(std::wstring path, bool folder) {
-  return IoError(folder ? EISDIR : EPERM, std::move(path));
+  IoError error(folder ? EISDIR : EPERM, std::move(path));
+  error.not_regular_ = true;
+  return error;
 }
 
 bool IoError::missing() const noexcept { return code_value() == ENOENT || code_value() == ENOTDIR; }
@@ -76,6 +78,10 @@ bool IoError::taken() const noexcept { return code_value() == EEXIST; }
 
 std::wstring DescribeError(const std::exception& error) {
   if (const auto* io = dynamic_cast<const IoError*>(&error)) {
+    // strerror would say "Operation not permitted" for a FIFO or a device.
+    if (io->not_regular()) {
+      return io->path() + L": keine reguläre Datei (ein Ordner, ein Gerät, eine FIFO oder ein Socket)";
+    }
     return io->path() + L": " + FromUtf8(std::strerror(io->code_value()));
   }
   return FromUtf8(error.what());

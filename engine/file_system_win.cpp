@@ -81,7 +81,9 @@ IoError IoError::NameTooLong(std::wstring path) {
 }
 
 IoError IoError::NotARegularFile(std::wstring path, bool) {
-  return IoError(ERROR_ACCESS_DENIED, std::move(path));
+  IoError error(ERROR_ACCESS_DENIED, std::move(path));
+  error.not_regular_ = true;
+  return error;
 }
 
 bool IoError::missing() const noexcept {
@@ -94,6 +96,10 @@ bool IoError::taken() const noexcept {
 
 std::wstring DescribeError(const std::exception& error) {
   if (const auto* io = dynamic_cast<const IoError*>(&error)) {
+    // The system's text would say "Zugriff verweigert" for a device or a pipe.
+    if (io->not_regular()) {
+      return io->path() + L":\rDas ist keine reguläre Datei, sondern ein Ordner, ein Gerät oder eine Pipe.";
+    }
     return io->path() + L":\r" + SystemText(static_cast<DWORD>(io->code_value()));
   }
   const char* what = error.what();

@@ -53,12 +53,16 @@ expect 1 - 'unbekannte Option „--bogus“' --bogus
 expect 1 - '^Aufruf: parcella \[OPTION\]\.\.\. \[--\] PFAD$' --bogus
 expect 1 - 'unbekannte Option „-x“' -x film.mkv
 expect 1 - 'unbekannte Option „--hlep“' --help --hlep
-expect 0 - 'Einstellungen: .*/parcella\.ini'
-[[ -f $ini ]] && ok || fail "the settings file was not written on a run without a path"
+# No path, or an empty one, is a wrong command line too.
+expect 1 - '^parcella: keine Datei angegeben$' ''
+expect 1 - '^Aufruf: parcella \[OPTION\]\.\.\. \[--\] PFAD$'
+expect 1 - 'keine Datei angegeben' --
+expect 1 - 'keine Datei angegeben' -- ''
 # Options change nothing on the disk.
 rm -rf "$XDG_CONFIG_HOME"
 expect 0 '^parcella ' - --version
 expect 1 - 'unbekannte Option' --bogus
+expect 1 - 'keine Datei angegeben'
 [[ ! -e $XDG_CONFIG_HOME ]] && ok || fail "--version or a usage error touched the settings"
 
 # A file called --help, named after "--" or as ./--help.
@@ -74,6 +78,37 @@ cmp -s "$work/original" "$work/files/--help" && ok || fail "./--help.002 did not
 [[ ! -e $work/files/--help.001 ]] && ok || fail "the segments of --help are still there"
 expect 0 - - -- --help
 [[ -f $work/files/--help.003 ]] && ok || fail "-- --help did not split"
+rm -f "$work/files"/*
+
+# --- the checksum file ---------------------------------------------------------
+# It has the segments' permission bits, so whoever may read them can check
+# and merge the set.
+settings 1 0
+head -c 2500 /dev/urandom >"$work/files/set.bin"
+cp "$work/files/set.bin" "$work/original"
+chmod 640 "$work/files/set.bin"
+expect 0 - - set.bin
+modes=$(cd "$work/files" && stat -c %a set.bin.001 set.bin.003 set.bin.sha256 | sort -u)
+[[ $modes == 640 ]] && ok || fail "the segments and their checksum file have the modes $modes, not 640"
+# A checksum file made with sha256sum, by hand, with a comment and empty
+# lines: sha256sum -c takes it, and so does the merge.
+(cd "$work/files" && { printf '# set.bin\n\n'; sha256sum ./set.bin.0*; printf '\n'; } >sums && mv sums set.bin.sha256)
+grep -q '^[0-9a-f]\{64\}  \./set\.bin\.002$' "$work/files/set.bin.sha256" ||
+  fail "sha256sum wrote no ./ names: $(cat "$work/files/set.bin.sha256")"
+if (cd "$work/files" && sha256sum --strict --quiet -c set.bin.sha256); then ok; else
+  fail "sha256sum -c refuses the hand-made checksum file"
+fi
+rm "$work/files/set.bin"
+expect 0 - - set.bin.001
+cmp -s "$work/original" "$work/files/set.bin" && ok || fail "the merge with a hand-made checksum file did not restore set.bin"
+# A FIFO in its place is named for what it is, and never opened.
+expect 0 - - set.bin
+rm "$work/files/set.bin.sha256"
+mkfifo "$work/files/set.bin.sha256"
+expect 2 - '^parcella: set\.bin\.sha256: keine reguläre Datei \(ein Ordner, ein Gerät, eine FIFO oder ein Socket\)$' set.bin.001
+left=$(cd "$work/files" && ls | tr '\n' ' ')
+[[ $left == "set.bin set.bin.001 set.bin.002 set.bin.003 set.bin.sha256 " ]] && ok ||
+  fail "a FIFO as the checksum file changed the files: $left"
 rm -f "$work/files"/*
 
 # --- progress ----------------------------------------------------------------

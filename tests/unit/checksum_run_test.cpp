@@ -248,6 +248,51 @@ TEST(MergeChecked, ASegmentRewrittenDuringTheMergeIsRefused) {
   EXPECT_EQ(ReadBytes(s.dir / L"x.bin"), "an older x.bin");
 }
 
+// A segment whose bytes stay but which is touched or given another mode
+// while the merge runs is refused too, since the merge cannot tell what
+// else changed; it is named as changed, not as damaged.
+TEST(MergeChecked, ASegmentTouchedDuringTheMergeIsRefusedAsChanged) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> touch;
+  };
+  const Case cases[] = {
+      {"its modification time set",
+       [](const std::filesystem::path& p) {
+         std::filesystem::last_write_time(p, std::filesystem::last_write_time(p) - std::chrono::hours(24));
+       }},
+#ifndef _WIN32
+      {"its mode changed",
+       [](const std::filesystem::path& p) {
+         std::filesystem::permissions(p, std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+       }},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CheckedSet s;
+    WriteBytes(s.dir / L"x.bin", "an older x.bin");
+    const auto before = Contents(s.dir.path());
+    RecordingView view;
+    bool touched = false;
+    view.on_block = [&] {
+      if (touched) return;
+      touched = true;
+      // Past the coarse clock tick of the change time the segments were
+      // written in, so that the change shows.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      c.touch(std::filesystem::path(s.set[1]));
+    };
+    const CheckedMerge merged = MergeCheckedSegments(s.dir / L"x.bin", s.set, view);
+    ASSERT_TRUE(touched);
+    ASSERT_TRUE(merged.refusal);
+    EXPECT_EQ(merged.refusal->kind, ChecksumRefusal::Kind::Changed);
+    EXPECT_EQ(merged.refusal->segment, L"x.bin.002");
+    EXPECT_EQ(merged.refusal->checksum_file, L"x.bin.sha256");
+    EXPECT_EQ(Contents(s.dir.path()), before);  // no temporary file, nothing replaced
+  }
+}
+
 TEST(MergeChecked, ASetThatMatchesIsRestored) {
   for (const bool big : {false, true}) {
     CheckedSet s;

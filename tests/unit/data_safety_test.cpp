@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
 #include "app/main_form.h"
 #include "app/settings.h"
+#include "engine/checksum_run.h"
 #include "engine/compare.h"
 #include "engine/copy_engine.h"
 #include "engine/file_system.h"
@@ -260,6 +262,26 @@ TEST(Settings, AFileNoSettingsFileCanBeGivesTheDefaults) {
   EXPECT_EQ(ReadSettings(ini, preset).size, 0);
 }
 
+// The error keeps saying what the entry is when it is raised again under
+// the name the user knows.
+TEST(OnlyRegularFiles, TheErrorSaysSoAlsoUnderTheFinalName) {
+  const std::wstring folder = testing::Native(L"C:\\in\\");
+  const std::wstring temporary = folder + TemporaryName(L"a.bin", TemporaryKind::Merge, 0);
+  try {
+    try {
+      throw IoError::NotARegularFile(temporary, false);
+    } catch (const IoError& error) {
+      RaiseUnderFinalName(error, folder, L"a.bin", TemporaryKind::Merge, folder + L"a.bin");
+    }
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.path(), folder + L"a.bin");
+    EXPECT_EQ(error.code_value(), IoError::NotARegularFile(L"", false).code_value());
+    const std::wstring text = DescribeError(error);
+    EXPECT_EQ(text.rfind(folder + L"a.bin:", 0), 0u) << ToUtf8(text);
+    EXPECT_NE(text.find(L"keine reguläre Datei"), std::wstring::npos) << ToUtf8(text);
+  }
+}
+
 #ifndef _WIN32
 
 // --- entries that are no regular files ---------------------------------------
@@ -354,6 +376,32 @@ TEST(OnlyRegularFiles, ASetThatHoldsOneIsRefusedBeforeAnythingIsWritten) {
   }
 }
 
+// The user is told what is wrong with the entry, not "Operation not
+// permitted"; the error codes stay what callers test.
+TEST(OnlyRegularFiles, AChecksumFileThatIsNoneStopsTheMergeAndIsNamedForWhatItIs) {
+  for (const auto& [kind, what] : kHostile) {
+    SCOPED_TRACE(what);
+    ScratchFolder dir;
+    WriteBytes(dir / L"a.bin.001", "0123456789");
+    WriteBytes(dir / L"a.bin.002", "01234");
+    WriteBytes(dir / L"a.bin", "the old file");
+    Plant(kind, dir / L"a.bin.sha256");
+    const SegmentSet set{dir / L"a.bin.001", dir / L"a.bin.002"};
+    RecordingView view;
+    try {
+      MergeCheckedSegments(dir / L"a.bin", set, view);
+      ADD_FAILURE() << "merged";
+    } catch (const IoError& error) {
+      const bool folder = kind == Hostile::Folder || kind == Hostile::FolderLink;
+      EXPECT_EQ(error.code_value(), folder ? EISDIR : EPERM);
+      EXPECT_EQ(DescribeError(error),
+                dir / L"a.bin.sha256: keine reguläre Datei (ein Ordner, ein Gerät, eine FIFO oder ein Socket)");
+    }
+    EXPECT_EQ(ReadBytes(dir / L"a.bin"), "the old file");
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::wstring>{L"a.bin", L"a.bin.001", L"a.bin.002", L"a.bin.sha256"}));
+  }
+}
+
 TEST(OnlyRegularFiles, ASettingsFileThatIsNoneGivesTheDefaults) {
   for (const auto& [kind, what] : kHostile) {
     SCOPED_TRACE(what);
@@ -430,6 +478,32 @@ TEST(Permissions, SegmentsTakeTheSourcesAndTheRestoredFileTheReplacedOnesOrElseT
   for (const auto& segment : set) fs::permissions(fs::path(segment), p444);
   ASSERT_TRUE(MergeSegments(dir / L"private.bin", set, view));
   EXPECT_EQ(PermsOf(dir / L"private.bin"), p444);
+}
+
+// Another account that may read the segments, to merge them or to run
+// `sha256sum -c` in a shared folder, must be able to read the checksum
+// file too.
+TEST(Permissions, TheChecksumFileTakesTheSegmentsBits) {
+  using P = fs::perms;
+  const fs::perms cases[] = {
+      P::owner_read | P::owner_write | P::group_read | P::others_read,  // 0644
+      P::owner_read | P::owner_write | P::group_read,                   // 0640
+      P::owner_read | P::others_read,                                   // 0404
+  };
+  for (const fs::perms bits : cases) {
+    SCOPED_TRACE(::testing::Message() << "mode " << std::oct << static_cast<int>(bits));
+    ScratchFolder dir;
+    WriteBytes(dir / L"shared.bin", Pattern(2500));
+    fs::permissions(fs::path(dir / L"shared.bin"), bits);
+    SegmentSet list, set;
+    std::int64_t count = 0;
+    RecordingView view;
+    ASSERT_TRUE(SplitFile(dir / L"shared.bin", 1000, count, SplitPlace{L"", list}, view));
+    FindSegments(dir / L"shared.bin.001", L"", set);
+    ASSERT_EQ(set.size(), 3u);
+    for (const auto& segment : set) EXPECT_EQ(PermsOf(segment), bits) << ToUtf8(segment);
+    EXPECT_EQ(PermsOf(dir / L"shared.bin.sha256"), bits);
+  }
 }
 
 // --- the Linux program needs no temporary folder -------------------------------------

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "app/copy_cancel.h"
 #include "engine/batch_file.h"
@@ -359,6 +361,28 @@ TEST(MergeCommand, ASetWithAChecksumFileIsCheckedAndNamesTheDamagedSegment) {
     EXPECT_EQ(w.view.captions.back(), kMainCaption);
     EXPECT_FALSE(w.commands.busy());
   }
+}
+
+TEST(MergeCommand, ASegmentChangedDuringTheCheckedMergeIsNamedAsChanged) {
+  MergeWindow w;
+  WriteBytes(w.files / L"movie.avi.sha256", ChecksumsOf(w));
+  const auto before = Names(w.files.path());
+  w.dialogs.files.push_back(w.files / L"movie.avi.001");
+  bool touched = false;
+  w.view.on_block = [&] {
+    if (touched) return;
+    touched = true;
+    // Past the coarse clock tick the segment was written in.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::filesystem::path segment(w.files / L"movie.avi.003");
+    std::filesystem::last_write_time(segment, std::filesystem::last_write_time(segment) - std::chrono::hours(1));
+  };
+  w.commands.Mergebutclick();
+  EXPECT_EQ(w.dialogs.Texts(),
+            std::vector<std::wstring>{L"Das Segment movie.avi.003 wurde während des Zusammenführens verändert."});
+  EXPECT_EQ(w.dialogs.shown.at(0).kind, MsgKind::Error);
+  EXPECT_EQ(ReadBytes(w.files / L"movie.avi"), "older");
+  EXPECT_EQ(Names(w.files.path()), before);
 }
 
 TEST(MergeCommand, AFailingMergeRaisesAndStillRestoresTheCaption) {

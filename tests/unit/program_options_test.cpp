@@ -14,7 +14,6 @@ TEST(ProgramOptions, ReadsOptionsBeforeThePath) {
     Args operands;
   };
   const Case cases[] = {
-      {{}, ProgramRequest::Run, {}},
       {{L"film.mkv"}, ProgramRequest::Run, {L"film.mkv"}},
       {{L"--help"}, ProgramRequest::Help, {}},
       {{L"-h"}, ProgramRequest::Help, {}},
@@ -25,7 +24,9 @@ TEST(ProgramOptions, ReadsOptionsBeforeThePath) {
       {{L"--", L"--help"}, ProgramRequest::Run, {L"--help"}},
       {{L"./--help"}, ProgramRequest::Run, {L"./--help"}},
       {{L"--", L"--"}, ProgramRequest::Run, {L"--"}},
-      {{L"--"}, ProgramRequest::Run, {}},
+      // Pieces that join into a path of blanks are a path, if not one
+      // that exists.
+      {{L"", L""}, ProgramRequest::Run, {L"", L""}},
       // A lone "-" is a file name.
       {{L"-"}, ProgramRequest::Run, {L"-"}},
       // After the path's first piece everything belongs to the path.
@@ -56,6 +57,20 @@ TEST(ProgramOptions, AnUnknownOptionIsAUsageError) {
     EXPECT_EQ(options.error, L"unbekannte Option \u201E" + option + L"\u201C");
     EXPECT_TRUE(options.operands.empty()) << option;
   }
+}
+
+// Without a path there is nothing to do; a script that passes an empty
+// variable must learn that it did.
+TEST(ProgramOptions, NoPathIsAUsageError) {
+  const Args cases[] = {{}, {L""}, {L"--"}, {L"--", L""}};
+  for (const Args& arguments : cases) {
+    const ProgramOptions options = ParseProgramOptions(arguments);
+    EXPECT_EQ(options.request, ProgramRequest::UsageError) << arguments.size() << " arguments";
+    EXPECT_EQ(options.error, L"keine Datei angegeben") << arguments.size() << " arguments";
+  }
+  // Help and version need no path.
+  EXPECT_EQ(ParseProgramOptions({L"--help"}).request, ProgramRequest::Help);
+  EXPECT_EQ(ParseProgramOptions({L"--version", L""}).request, ProgramRequest::Version);
 }
 
 TEST(ProgramOptions, HelpAndVersionTexts) {

@@ -180,6 +180,24 @@ TEST(ChecksumFile, ReadsWhatItWritesAndWhatSha256sumAccepts) {
       {hex + "  Gr\xc3\xbc\xc3\x9f" "e.001\n", {{L"Grüße.001", abc}}},
       // A name that is not UTF-8 stands for the file system's bytes.
       {hex + "  a\xff.001\n", {{FromNativeName("a\xff.001"), abc}}},
+      // What sha256sum -c passes over: empty lines (also CR LF ones) and
+      // comments, a byte-order mark that a Windows editor put first, and
+      // the "./" that `sha256sum ./a.0*` writes.
+      {hex + "  a.001\n\n", {{L"a.001", abc}}},
+      {"\n\r\n" + hex + "  a.001\r\n\r\n" + hex + "  a.002", {{L"a.001", abc}, {L"a.002", abc}}},
+      {"# made by hand\n#\n" + hex + "  a.001\n#" + hex + "  a.002\n", {{L"a.001", abc}}},
+      {"\xef\xbb\xbf" + hex + "  a.001\n", {{L"a.001", abc}}},
+      {"\xef\xbb\xbf# comment\n" + hex + "  a.001\n", {{L"a.001", abc}}},
+      {hex + "  ./a.001\n" + hex + " *./a.002\n", {{L"a.001", abc}, {L"a.002", abc}}},
+      {hex + "  ./.a.001\n", {{L".a.001", abc}}},
+#ifndef _WIN32
+      {"\\" + hex + "  ./x\\ny\n", {{L"x\ny", abc}}},
+#endif
+      // Only comments and empty lines: nothing listed, which the set's
+      // segments then are not (MatchChecksums).
+      {"\n", {}},
+      {"# nothing yet\n\n", {}},
+      {"\xef\xbb\xbf", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -201,9 +219,7 @@ TEST(ChecksumFile, NamesTheFirstLineOutOfFormat) {
     std::size_t bad_line;
   };
   const Case cases[] = {
-      {"", 1},
-      {"\n", 1},
-      {good + "\n", 2},                                    // an empty line
+      {"", 1},                                             // no byte at all: a cut file
       {good + hex.substr(1) + "  a.002\n", 2},             // 63 digits
       {good + hex + "0  a.002\n", 2},                      // 65 digits
       {good + "x" + hex.substr(1) + "  a.002\n", 2},       // not a hex digit
@@ -218,9 +234,22 @@ TEST(ChecksumFile, NamesTheFirstLineOutOfFormat) {
       {"\\" + hex + "  a\\\n", 1},                         // a lone backslash at the end
       {hex + "  a\r.001\n", 1},                            // a carriage return inside the name
       {good + good, 2},                                    // listed twice
+      {good + hex + "  ./a.001\n", 2},                     // twice, once with "./"
+      {hex + "  ./a.001\n" + good, 2},
       {"SHA256 (a.001) = " + hex + "\n", 1},               // the tagged format
-      {"# comment\n" + good, 1},
       {" " + good, 1},
+      {" # comment\n" + good, 1},                          // a comment starts the line
+      {" \n" + good, 1},                                   // a blank is not an empty line
+      {hex + "  ././a.001\n", 1},                          // a folder part, however short
+      {hex + "  .//a.001\n", 1},
+      {hex + "  ./\n", 1},
+      {hex + "  ./sub/a.001\n", 1},
+      {hex + "  ../a.001\n", 1},
+      {good + "\xef\xbb\xbf" + hex + "  a.002\n", 2},    // a byte-order mark only first
+      {"\xef\xbb\xbf\xef\xbb\xbf" + good, 1},
+      // Lines keep their numbers across empty and comment lines.
+      {"# made by hand\n\n" + good + "\r\n" + hex + " a.002\n", 5},
+      {"\xef\xbb\xbf\n" + good + "#\n" + hex + "  ./a.001\n", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -285,6 +314,20 @@ TEST(ChecksumFile, IsMatchedAgainstTheSetBesideIt) {
        Problem::ListedMissing, L"film.mkv.003", 0},
       {"a segment is not listed", three, line(h1, "film.mkv.001") + line(h2, "film.mkv.002"),
        Problem::NotListed, L"film.mkv.003", 0},
+      {"names with \"./\", comments and empty lines", three,
+       "# film.mkv\n\n" + line(h1, "./film.mkv.001") + line(h2, "film.mkv.002") + "\n" + line(h3, "./film.mkv.003"),
+       Problem::None, L"", 0},
+      {"another file's segment after comments: the line as in the file", three,
+       "# film.mkv\n\n" + line(h1, "film.mkv.001") + "#\n" + line(h2, "./other.mkv.002"),
+       Problem::Foreign, L"other.mkv.002", 5},
+      {"only comments and empty lines", three, "# sha256sum film.mkv.0*\n\n", Problem::NotListed,
+       L"film.mkv.001", 0},
+#ifdef _WIN32
+      {"one segment twice, in another case, after a comment", three,
+       "#\n" + line(h1, "film.mkv.001") + line(h2, "film.mkv.002") + line(h3, "film.mkv.003") +
+           line(h1, "./FILM.mkv.001"),
+       Problem::Malformed, L"", 5},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
