@@ -37,6 +37,13 @@ std::wstring TemporaryPrefix(const std::wstring& file_name) { return L"~pc" + He
 IoError::IoError(int code, std::wstring path)
     : std::system_error(code, std::system_category(), ToUtf8(path)), path_(std::move(path)) {}
 
+SourceChanged::SourceChanged(std::wstring path)
+    : std::runtime_error("changed while it was split: " + ToUtf8(path)), path_(std::move(path)) {}
+
+std::wstring SourceChanged::Describe() const {
+  return L"Die Datei " + path_ + L" wurde während des Splittens geändert.";
+}
+
 File FileSystem::Open(const std::wstring& path, OpenMode mode) {
   return File(*this, OpenHandle(path, mode), path);
 }

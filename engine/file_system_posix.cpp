@@ -75,6 +75,7 @@ bool IoError::missing() const noexcept { return code_value() == ENOENT || code_v
 bool IoError::taken() const noexcept { return code_value() == EEXIST; }
 
 std::wstring DescribeError(const std::exception& error) {
+  if (const auto* changed = dynamic_cast<const SourceChanged*>(&error)) return changed->Describe();
   if (const auto* io = dynamic_cast<const IoError*>(&error)) {
     return io->path() + L": " + FromUtf8(std::strerror(io->code_value()));
   }

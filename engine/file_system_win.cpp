@@ -93,6 +93,7 @@ bool IoError::taken() const noexcept {
 }
 
 std::wstring DescribeError(const std::exception& error) {
+  if (const auto* changed = dynamic_cast<const SourceChanged*>(&error)) return changed->Describe();
   if (const auto* io = dynamic_cast<const IoError*>(&error)) {
     return io->path() + L":\r" + SystemText(static_cast<DWORD>(io->code_value()));
   }
