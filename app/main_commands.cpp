@@ -109,6 +109,11 @@ void MainCommands::Split(const std::optional<std::wstring>& dropped) {
     // The engine has removed the segments it wrote; the source is as it was.
     Info(kSplitCancelled);
     return;
+  } catch (const SourceChanged& error) {
+    // The engine has removed the segments; the source is as the other
+    // program left it, and the user must know that it moved under the split.
+    Error(DescribeError(error));
+    return;
   } catch (const std::exception&) {
     Error(L"Kann auf Datei " + source + L"\rnicht zugreifen!");
     return;

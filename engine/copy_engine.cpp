@@ -26,13 +26,26 @@ File CreateSegment(FileSystem& fs, const std::wstring& path) {
   return fs.Open(path, OpenMode::CreateNew);
 }
 
+// Lets the view handle its events and raises OperationCancelled when it
+// asks to stop; the bar stays where it is.
+void HonourCancel(ProgressView& view) {
+  view.Update();
+  view.ProcessMessages();
+  if (view.CancelRequested()) throw OperationCancelled();  // the callers remove what they wrote
+}
+
+// Whether the source is no longer the file the split found: another program
+// has grown, shrunk or written it. Every write moves its change time (the
+// ctime; on Windows the last write time).
+bool Changed(const FileFacts& found, const FileFacts& now) {
+  return now.size != found.size || now.id.changed != found.id.changed;
+}
+
 }  // namespace
 
 void Report(ProgressView& view, std::int64_t done) {
   view.SetPosition(done);
-  view.Update();
-  view.ProcessMessages();
-  if (view.CancelRequested()) throw OperationCancelled();  // the callers remove what they wrote
+  HonourCancel(view);
 }
 
 bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64_t& count,
@@ -87,12 +100,15 @@ bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64
       const std::wstring out_path = out.path();
       written.Add(out_path);
       out.SetPermissions(facts.permissions);
-      for (std::int32_t left = segment_size; left > 0;) {
+      // Only the size the split found is read, so a source that grows
+      // meanwhile adds nothing to the last segment; one that ends before
+      // it has shrunk.
+      for (auto left = static_cast<std::int32_t>(std::min<std::int64_t>(segment_size, size - done)); left > 0;) {
         const std::int32_t ask = std::min(left, CopyBlockSize);
         const std::int32_t got = in.CopyTo(out, block, ask);
         done += got;
+        if (got < ask) throw SourceChanged(source);
         Report(view, done);
-        if (got < ask) break;  // end of the source
         left -= got;
       }
       segments.push_back(std::move(out));
@@ -101,7 +117,6 @@ bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64
       if (sums) sums->Add(out_path, segment_name);
       view.AddToList(segment_name);
     }
-    in.Close();
     // Written before .001 appears: the set never looks complete without it.
     bool vouched = false;
     if (sums && count > 0) {  // an empty file has no set to check
@@ -124,6 +139,11 @@ bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64
       if (!vouched) segment.Flush();
       if (&segment != &segments.front()) segment.Close();
     }
+    // A source that changed while it was read gives a set that restores
+    // neither the file as it was nor as it is; it is found out here, as
+    // late as possible but before the set looks complete.
+    if (Changed(facts, in.Facts())) throw SourceChanged(source);
+    in.Close();
     if (!segments.empty()) {
       const std::wstring final_name = folder + name + SegmentExtension(1);
       written.Add(final_name);
@@ -181,8 +201,16 @@ bool MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressVi
     }
     if (permissions != 0) out.SetPermissions(permissions);
     // While the device takes the rest, the workers finish their digests.
+    // The flush can take long on a slow device, as can the wait for the
+    // check; a cancel that came meanwhile still counts, up to the moment
+    // the target is replaced (an unattended merge would delete the set
+    // next).
     if (kind == MergeTarget::Kept) out.Flush();
-    if (check != nullptr) check->BeforeReplace(view);
+    HonourCancel(view);
+    if (check != nullptr) {
+      check->BeforeReplace(view);
+      HonourCancel(view);
+    }
     out.RenameTo(target, Replace::KeepAttributes);
   } catch (const IoError& error) {
     RaiseUnderFinalName(error, folder, FileNameOf(target), TemporaryKind::Merge, target);

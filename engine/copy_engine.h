@@ -53,7 +53,12 @@ class MergeCheck {
 // - on an input/output error the segments this run has written are removed
 //   again before the error leaves;
 // - temporary files that killed runs left for the same file are removed
-//   before anything is written.
+//   before anything is written;
+// - a source that changes while it is split (it grows, shrinks or is
+//   written to, which its size and change time show when .001 is about to
+//   appear, or it ends before the size it had) raises SourceChanged, and
+//   the segments go as after an input/output error. Never more than the
+//   size found at the start is read.
 // Each segment is created exclusively after whatever was at its name is
 // removed, so nothing is written through a planted link, and takes the
 // source's permission bits. Before .001 appears, the checksum file is

@@ -43,6 +43,13 @@ IoError IoError::About(std::wstring path) const {
   return moved;
 }
 
+SourceChanged::SourceChanged(std::wstring path)
+    : std::runtime_error("changed while it was split: " + ToUtf8(path)), path_(std::move(path)) {}
+
+std::wstring SourceChanged::Describe() const {
+  return L"Die Datei " + path_ + L" wurde während des Splittens geändert.";
+}
+
 File FileSystem::Open(const std::wstring& path, OpenMode mode) {
   return File(*this, OpenHandle(path, mode), path);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -49,9 +50,24 @@ class IoError : public std::system_error {
   bool not_regular_ = false;
 };
 
+// The source of a split changed while it was read: it grew, shrank or was
+// written to. Its segments would restore neither the file as it was nor as
+// it is, so the split removes them and fails with this.
+class SourceChanged : public std::runtime_error {
+ public:
+  explicit SourceChanged(std::wstring path);
+  const std::wstring& path() const noexcept { return path_; }
+  // What the user is told (DescribeError).
+  std::wstring Describe() const;
+
+ private:
+  std::wstring path_;
+};
+
 // The text a user is shown for an error that ended an operation: the path
 // and the system's own description for an IoError (for one that is
-// not_regular, that the entry is no regular file), the message otherwise.
+// not_regular, that the entry is no regular file), what happened to the
+// file for SourceChanged, the message otherwise.
 std::wstring DescribeError(const std::exception& error);
 
 enum class EntryKind {

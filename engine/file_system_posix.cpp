@@ -77,6 +77,7 @@ bool IoError::missing() const noexcept { return code_value() == ENOENT || code_v
 bool IoError::taken() const noexcept { return code_value() == EEXIST; }
 
 std::wstring DescribeError(const std::exception& error) {
+  if (const auto* changed = dynamic_cast<const SourceChanged*>(&error)) return changed->Describe();
   if (const auto* io = dynamic_cast<const IoError*>(&error)) {
     // strerror would say "Operation not permitted" for a FIFO or a device.
     if (io->not_regular()) {

@@ -95,6 +95,7 @@ bool IoError::taken() const noexcept {
 }
 
 std::wstring DescribeError(const std::exception& error) {
+  if (const auto* changed = dynamic_cast<const SourceChanged*>(&error)) return changed->Describe();
   if (const auto* io = dynamic_cast<const IoError*>(&error)) {
     // The system's text would say "Zugriff verweigert" for a device or a pipe.
     if (io->not_regular()) {

@@ -17,6 +17,7 @@ packages=(
   fp-utils                                # chmcmd, compiles the help file
   util-linux mount passwd coreutils diffutils   # runuser, mount, useradd, timeout, cmp
   bsdutils groff-base                     # script (a terminal for the Linux program's tests), man page check
+  strace                                  # slows the Linux program's copy down for a test
 )
 
 # One dpkg-query for all of them; a package it does not know is missing too.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Linux program as a Unix tool: its options and exit statuses, the
 # progress line on a terminal (under `script`) and its absence without
-# one, its manual page and where `cmake --install` puts both.
+# one, a stop by signal, a file that changes while it is split (under
+# `strace`), its manual page and where `cmake --install` puts both.
 #
 #   program.sh PARCELLA MANUAL_PAGE BUILD_FOLDER
 set -uo pipefail
@@ -253,6 +254,36 @@ expect 0 - - r.bin
 rm "$work/files/r.bin.001"
 expect 1 - 'wurde bereits wiederhergestellt' r.bin.003
 rm -f "$work/files"/*
+
+# --- a file that changes while it is split -------------------------------------
+# Another program appends to the file meanwhile: the split notices it, removes
+# what it wrote, says so and fails. strace makes every copy of a segment
+# take 0.3 s, so that the file changes while the split still runs.
+slowed=(strace -f -qq -o /dev/null -e trace=copy_file_range -e inject=copy_file_range:delay_exit=300000)
+if ! command -v strace >/dev/null; then
+  fail "strace is missing"
+elif ! "${slowed[@]}" true 2>/dev/null; then
+  echo "SKIP: a file that changes while it is split (strace cannot trace here)"
+else
+  settings 1 0
+  rm -f "$work/files"/*
+  head -c 10240 /dev/urandom >"$work/files/grows.bin"
+  (cd "$work/files" && exec "${slowed[@]}" "$parcella" grows.bin 2>"$work/err") &
+  pid=$!
+  for _ in $(seq 3000); do
+    [[ -e $work/files/grows.bin.002 ]] && break
+    sleep 0.01
+  done
+  printf 'appended' >>"$work/files/grows.bin"
+  wait "$pid"
+  status=$?
+  ((status == 2)) && ok || fail "a file that grew while it was split: exit $status, expected 2"
+  grep -qE '^parcella: Die Datei .*grows\.bin wurde während des Splittens geändert\.$' "$work/err" && ok ||
+    fail "a file that grew while it was split: $(cat "$work/err")"
+  left=$(cd "$work/files" && ls -A)
+  [[ $left == grows.bin ]] && ok || fail "a file that grew while it was split left: $left"
+  rm -f "$work/files/grows.bin"
+fi
 
 # --- manual page and installation ------------------------------------------------
 if [[ ! -f $man_page ]]; then

@@ -48,7 +48,10 @@ std::int32_t FaultyFileSystem::Copy(Handle in, const std::wstring& in_path, Hand
                                     const std::wstring& out_path, std::span<std::byte> buffer,
                                     std::int32_t length) {
   Step(out_path);
-  return real_.Copy(in, in_path, out, out_path, buffer, length);
+  const std::int32_t copied = real_.Copy(in, in_path, out, out_path, buffer, length);
+  ++copies_;
+  if (after_copy) after_copy(copies_);
+  return copied;
 }
 
 FileFacts FaultyFileSystem::Facts(Handle file, const std::wstring& path) {
@@ -65,6 +68,7 @@ void FaultyFileSystem::Flush(Handle file, const std::wstring& path) {
   Step(path);
   real_.Flush(file, path);
   journal.push_back(L"flush " + path);
+  if (after_flush) after_flush(path);
 }
 
 void FaultyFileSystem::Close(Handle file, const std::wstring& path) {

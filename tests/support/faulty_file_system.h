@@ -25,6 +25,12 @@ class FaultyFileSystem final : public FileSystem {
   // Runs before each call with its number, for a test that wants to stop
   // the process there instead (a kill).
   std::function<void(std::int64_t)> on_call;
+  // Runs after the n-th Copy (counting from 1) has returned, for a test
+  // that changes the source between two reads or after the last one.
+  std::function<void(std::int64_t)> after_copy;
+  // Runs after each Flush has reached the device, with the file's path: a
+  // slow device, during which the user may do something.
+  std::function<void(const std::wstring&)> after_flush;
   // What reached the device, in order: "flush PATH" and "rename TO".
   std::vector<std::wstring> journal;
 
@@ -57,6 +63,7 @@ class FaultyFileSystem final : public FileSystem {
   FileSystem& real_ = SystemFileSystem();
   std::int64_t fail_at_;
   std::int64_t calls_ = 0;
+  std::int64_t copies_ = 0;
   bool failed_ = false;
 };
 

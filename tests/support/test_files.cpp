@@ -55,6 +55,12 @@ void WriteBytes(const std::wstring& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write test file");
 }
 
+void AppendBytes(const std::wstring& path, const std::string& bytes) {
+  std::ofstream out(P(path), std::ios::binary | std::ios::app);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot append to test file");
+}
+
 std::string ReadBytes(const std::wstring& path) {
   std::ifstream in(P(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read test file");

@@ -31,6 +31,8 @@ class ScratchFolder {
 std::string Pattern(std::size_t size, unsigned seed = 1);
 
 void WriteBytes(const std::wstring& path, const std::string& bytes);
+// Adds `bytes` at the end of the file, as another program may meanwhile.
+void AppendBytes(const std::wstring& path, const std::string& bytes);
 std::string ReadBytes(const std::wstring& path);
 bool Exists(const std::wstring& path);
 std::int64_t SizeOf(const std::wstring& path);

@@ -176,7 +176,7 @@ TEST(SplitFile, TheFirstSegmentGetsItsNameOnlyWhenTheSetIsComplete) {
   std::vector<std::vector<std::wstring>> seen;
   view.on_block = [&] { seen.push_back(Names(target.path())); };
   ASSERT_TRUE(RunSplit(dir / L"a.bin", 2 * MiB, target.path(), view).ok);
-  ASSERT_EQ(seen.size(), 6u);  // the last block reads the end of the source
+  ASSERT_EQ(seen.size(), 5u);  // two blocks for each full segment, one for the last
   const std::wstring temporary = TemporaryName(L"a.bin", TemporaryKind::FirstSegment, 0);
   EXPECT_EQ(seen[1], std::vector<std::wstring>{temporary});
   EXPECT_EQ(seen.back(), (std::vector<std::wstring>{L"a.bin.002", L"a.bin.003", temporary}));

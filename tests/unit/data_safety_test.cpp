@@ -1,13 +1,15 @@
 // What must hold whatever lies in the folders: entries that are no regular
 // files, links planted at segment names, permissions and attributes, names
-// at the length limit, a segment that another run replaces. Killed runs and
-// runs at the same time are in other_processes_test.cpp.
+// at the length limit, a segment that another run replaces, a source that
+// another program writes while it is split. Killed runs and runs at the
+// same time are in other_processes_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "app/main_form.h"
 #include "app/settings.h"
@@ -122,6 +124,102 @@ TEST(MergeSegments, FlushesTheRestoredFileBeforeItGetsItsNameButNotTheVerificati
   testing::FaultyFileSystem verify_port;
   EXPECT_EQ(VerifySplit(set, source, temp / L"Tempdatei.xyz", view, verify_port), VerifyOutcome::ContentEqual);
   EXPECT_EQ(verify_port.journal, std::vector<std::wstring>{L"rename " + temp / L"Tempdatei.xyz"});
+}
+
+// A flush of a large file to a slow device takes long. Escape or Ctrl+C
+// during it, or while the merge waits for its check, still stops the merge
+// up to the moment the restored file takes the target's name: the old
+// target and the whole set stay, and no temporary file.
+TEST(MergeSegments, ACancelUntilTheTargetIsReplacedKeepsTheTargetAndTheSet) {
+  // A check whose wait the user ends with a cancel.
+  struct CancellingCheck final : MergeCheck {
+    explicit CancellingCheck(RecordingView& v) : view(v) {}
+    void AfterBlock() override {}
+    void BeforeReplace(ProgressView&) override { view.cancel = true; }
+    RecordingView& view;
+  };
+  for (const bool during_flush : {true, false}) {
+    SCOPED_TRACE(during_flush ? "during the flush" : "while the check finishes");
+    ScratchFolder dir;
+    const std::wstring target = Split(dir, L"a.bin", Pattern(3500), 1000);
+    WriteBytes(target, "the old target");
+    SegmentSet set;
+    FindSegments(target + L".000", L"", set);
+    const std::vector<std::wstring> before = Names(dir.path());
+    RecordingView view;
+    testing::FaultyFileSystem port;
+    if (during_flush) port.after_flush = [&](const std::wstring&) { view.cancel = true; };
+    CancellingCheck check(view);
+    EXPECT_THROW(MergeSegments(target, set, view, during_flush ? nullptr : &check, port), OperationCancelled);
+    EXPECT_EQ(ReadBytes(target), "the old target");
+    EXPECT_EQ(Names(dir.path()), before);
+  }
+}
+
+// --- a source that changes while it is split --------------------------------
+
+// Writes `bytes` over the start of the file until its last write time moves
+// (and with it the change time): a coarse clock could hide a single write.
+void Overwrite(const std::wstring& path, const std::string& bytes) {
+  const auto before = fs::last_write_time(fs::path(path));
+  do {
+    std::fstream out(fs::path(path), std::ios::binary | std::ios::in | std::ios::out);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  } while (fs::last_write_time(fs::path(path)) == before);
+}
+
+// Another program writes the file while it is split: the segments would
+// restore neither the file as it was nor as it is. The split notices it,
+// removes everything it wrote and says so; the file is left as the other
+// program made it.
+TEST(SplitFile, ASourceThatChangesMeanwhileLeavesNothingBehind) {
+  enum class Change { Shrink, Grow, Rewrite };
+  struct Case {
+    const char* what;
+    std::int64_t after_read;  // 3500 bytes in segments of 1000: four reads
+    Change change;
+  };
+  const Case cases[] = {
+      {"shrinks after the first read", 1, Change::Shrink},
+      {"grows after the first read", 1, Change::Grow},
+      {"shrinks after the last read", 4, Change::Shrink},
+      {"grows after the last read", 4, Change::Grow},
+      {"is written in place after the last read", 4, Change::Rewrite},
+  };
+  const std::string data = Pattern(3500);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder dir;
+    const std::wstring source = dir / L"a.bin";
+    WriteBytes(source, data);
+    std::string changed;
+    testing::FaultyFileSystem port;
+    port.after_copy = [&](std::int64_t read) {
+      if (read != c.after_read) return;
+      switch (c.change) {
+        case Change::Shrink:
+          fs::resize_file(fs::path(source), 1500);
+          changed = data.substr(0, 1500);
+          break;
+        case Change::Grow:
+          testing::AppendBytes(source, "appended");
+          changed = data + "appended";
+          break;
+        case Change::Rewrite:
+          Overwrite(source, "new");
+          changed = "new" + data.substr(3);
+          break;
+      }
+    };
+    SegmentSet list;
+    std::int64_t count = 0;
+    RecordingView view;
+    EXPECT_THROW(SplitFile(source, 1000, count, SplitPlace{L"", list}, view, port), SourceChanged);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::wstring>{L"a.bin"});
+    EXPECT_EQ(ReadBytes(source), changed);
+    // Never more than the size the split found: the bar stops at 100 %.
+    for (const std::int64_t position : view.positions) EXPECT_LE(position, view.max);
+  }
 }
 
 // --- the unattended merge deletes what it merged, nothing else --------------

@@ -239,6 +239,18 @@ TEST(SplitCommand, EngineFailuresAndUndeletableOldSegments) {
     EXPECT_EQ(w.view.list, std::vector<std::wstring>{L"old item"});
     EXPECT_EQ(Names(w.files.path()), (std::vector<std::wstring>{L"a.bin", L"a.bin.001"}));
   }
+  {
+    Window w(L"10", 0);  // another program writes to the source meanwhile: said so, nothing left
+    const std::wstring source = w.files / L"a.bin";
+    WriteBytes(source, Pattern(25000));
+    w.view.on_block = [&] { testing::AppendBytes(source, "more"); };
+    w.dialogs.files.push_back(source);
+    w.commands.Splitbutclick();
+    EXPECT_EQ(w.dialogs.Texts(), std::vector<std::wstring>{L"Die Datei " + source + L" wurde während des Splittens geändert."});
+    EXPECT_EQ(w.dialogs.shown[0].kind, MsgKind::Error);
+    EXPECT_EQ(Names(w.files.path()), std::vector<std::wstring>{L"a.bin"});
+    EXPECT_FALSE(w.view.batch_enabled);
+  }
 }
 
 struct MergeWindow : Window {

@@ -270,16 +270,21 @@ TEST(MainForm, UnattendedModeKeepsNamesThatAreNotUtf8) {
 #endif
 
 
-// Escape and "Ja" in the briefly shown window, at the first, a middle and
-// the last block: the run leaves as OperationCancelled (the window ends the
-// program with its own exit status) and leaves nothing half-done.
+// Escape and "Ja" in the briefly shown window, or Ctrl+C, at the first, a
+// middle and the last block, and for a merge also during the flush that
+// follows: the run leaves as OperationCancelled (the window ends the
+// program with its own exit status) and leaves nothing half-done; above
+// all, the unattended merge deletes no segment.
 TEST(MainForm, UnattendedRunsStopWhenCancelled) {
   const std::string data = Pattern(5 * 1048576 + 1000);
   for (const bool merge : {false, true}) {
     // 2 MiB segments: the split copies 6 blocks, the merge 8 (one empty
-    // read after each full segment).
+    // read after each full segment) and then, once its file is on the
+    // device, looks for a cancel that came meanwhile.
     const int blocks = merge ? 8 : 6;
-    for (const int at : {1, blocks / 2, blocks}) {
+    std::vector<int> stops{1, blocks / 2, blocks};
+    if (merge) stops.push_back(blocks + 1);
+    for (const int at : stops) {
       SCOPED_TRACE(::testing::Message() << (merge ? "merge" : "split") << ", block " << at);
       Start s;
       s.Settings("Groesse=2\nMByte=1\n");
