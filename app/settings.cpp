@@ -123,7 +123,7 @@ void WriteSettings(const std::wstring& ini_file, const Settings& settings) {
   if (bytes == old_bytes) return;
   RunOutput written(fs);
   File out = CreateTemporary(fs, folder, name, TemporaryKind::Settings);
-  written.Add(out.path());
+  written.Add(out);
   out.Write(std::as_bytes(std::span(bytes)));
   out.Flush();
   out.RenameTo(ini_file, Replace::Plain);

@@ -206,7 +206,7 @@ ParsedChecksums ReadChecksumFile(const std::wstring& path) {
 }
 
 void WriteChecksumFile(const std::wstring& path, std::span<const ChecksumEntry> entries,
-                       std::uint32_t permissions, FileSystem& fs) {
+                       std::uint32_t permissions, FileSystem& fs, RunOutput* written) {
   const std::string text = FormatChecksums(entries);
   // Under a temporary name until complete, so a killed run never leaves a
   // cut checksum file; the next run for the same file removes that name.
@@ -223,6 +223,7 @@ void WriteChecksumFile(const std::wstring& path, std::span<const ChecksumEntry> 
     out->SetPermissions(permissions);
     out->Write(std::as_bytes(std::span(text)));
     out->Flush();
+    if (written != nullptr) written->Add(path, out->Facts().id);
     out->RenameTo(path, Replace::Plain);
   } catch (const IoError& error) {
     remove_temporary();

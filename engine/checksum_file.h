@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/file_system.h"
+#include "engine/run_output.h"
 #include "engine/segment_set.h"
 #include "engine/sha256.h"
 
@@ -66,9 +67,12 @@ ParsedChecksums ReadChecksumFile(const std::wstring& path);
 // Writes `entries` to `path` through a temporary file beside it that
 // replaces `path` only when it is complete; it gets the POSIX permission
 // bits `permissions` (those of the segments it lists). On a failure the
-// temporary file is removed and the error raised.
+// temporary file is removed and the error raised. With `written`, the file
+// is recorded there under its final name before it takes it, so that the
+// run's clean-up removes it too.
 void WriteChecksumFile(const std::wstring& path, std::span<const ChecksumEntry> entries,
-                       std::uint32_t permissions, FileSystem& fs = SystemFileSystem());
+                       std::uint32_t permissions, FileSystem& fs = SystemFileSystem(),
+                       RunOutput* written = nullptr);
 
 // The checksum file that belongs beside `set` (not empty): the first
 // segment's folder and name without its number, plus ".sha256".

@@ -99,13 +99,13 @@ void SplitChecksums::Add(const std::wstring& path, std::wstring name) {
 }
 
 void SplitChecksums::Write(const std::wstring& path, std::uint32_t permissions, ProgressView& view,
-                           FileSystem& fs) {
+                           FileSystem& fs, RunOutput* written) {
   std::vector<ChecksumEntry> entries;
   entries.reserve(names_.size());
   for (std::size_t i = 0; i < names_.size(); ++i) {
     entries.push_back({names_[i], Await(workers_, i, view)});
   }
-  WriteChecksumFile(path, entries, permissions, fs);
+  WriteChecksumFile(path, entries, permissions, fs, written);
 }
 
 CheckedMerge MergeCheckedSegments(const std::wstring& target, const SegmentSet& set,

@@ -14,6 +14,7 @@
 #include "engine/copy_engine.h"
 #include "engine/hash_workers.h"
 #include "engine/progress_view.h"
+#include "engine/run_output.h"
 #include "engine/segment_set.h"
 
 namespace parcella {
@@ -31,8 +32,9 @@ class SplitChecksums {
   // segments' POSIX permission bits `permissions`. Raises IoError when a
   // segment cannot be read back or the file cannot be written; no file is
   // left at `path` then.
+  // With `written`, the file is recorded there as this run's output.
   void Write(const std::wstring& path, std::uint32_t permissions, ProgressView& view,
-             FileSystem& fs);
+             FileSystem& fs, RunOutput* written = nullptr);
 
  private:
   HashWorkers workers_;

@@ -92,13 +92,15 @@ bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64
   // under its temporary name.
   std::vector<File> segments;
   segments.reserve(static_cast<std::size_t>(count));
+  FileId first_id;  // the first segment's, under either of its names
   try {
     for (std::int64_t i = 1; i <= count; ++i) {
       const std::wstring segment_name = name + SegmentExtension(static_cast<std::int32_t>(i));
       File out = i == 1 ? CreateTemporary(fs, folder, name, TemporaryKind::FirstSegment)
                         : CreateSegment(fs, folder + segment_name);
       const std::wstring out_path = out.path();
-      written.Add(out_path);
+      const FileId out_id = written.Add(out);
+      if (i == 1) first_id = out_id;
       out.SetPermissions(facts.permissions);
       // Only the size the split found is read, so a source that grows
       // meanwhile adds nothing to the last segment; one that ends before
@@ -120,9 +122,8 @@ bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64
     // Written before .001 appears: the set never looks complete without it.
     bool vouched = false;
     if (sums && count > 0) {  // an empty file has no set to check
-      written.Add(sums_path);
       try {
-        sums->Write(sums_path, facts.permissions, view, fs);
+        sums->Write(sums_path, facts.permissions, view, fs, &written);
         vouched = true;
       } catch (const IoError& error) {
         // A name at the length limit leaves no room for ".sha256": such a set
@@ -146,7 +147,7 @@ bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64
     in.Close();
     if (!segments.empty()) {
       const std::wstring final_name = folder + name + SegmentExtension(1);
-      written.Add(final_name);
+      written.Add(final_name, first_id);
       segments.front().RenameTo(final_name, Replace::Plain);
     }
   } catch (const IoError& error) {
@@ -184,7 +185,7 @@ bool MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressVi
   RunOutput written(fs);
   try {
     File out = CreateTemporary(fs, folder, FileNameOf(target), TemporaryKind::Merge);
-    written.Add(out.path());
+    written.Add(out);
     std::uint32_t permissions = replaced ? replaced->permissions : 0;
     for (const std::wstring& entry : set) {
       File in = fs.Open(entry, OpenMode::Read);

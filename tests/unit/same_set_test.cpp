@@ -147,6 +147,28 @@ TEST(UnattendedMerge, AFirstSegmentAnotherProgramHoldsKeepsTheSet) {
 }
 #endif
 
+// --- a split's clean-up --------------------------------------------------------------
+
+// A split that stops removes the files it created, and only those: a file
+// that another process put at one of their names meanwhile stays.
+TEST(SplitFile, ItsCleanUpDeletesOnlyTheFilesItCreated) {
+  ScratchFolder dir;
+  const std::wstring source = dir / L"c.bin";
+  WriteBytes(source, Pattern(3500));
+  RecordingView view;
+  view.on_block = [&] {
+    if (view.cancel || view.positions.back() < 2500) return;
+    fs::remove(fs::path(source + L".002"));
+    WriteBytes(source + L".002", "another run's own segment");
+    view.cancel = true;
+  };
+  SegmentSet list;
+  std::int64_t count = 0;
+  EXPECT_THROW(SplitFile(source, 1000, count, SplitPlace{L"", list}, view), OperationCancelled);
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::wstring>{L"c.bin", L"c.bin.002"}));
+  EXPECT_EQ(ReadBytes(source + L".002"), "another run's own segment");
+}
+
 // --- what a merge stopped while deleting leaves ------------------------------------
 
 TEST(UnattendedMerge, TheLeftoversOfACompletedMergeAreNamedAsSuch) {
