@@ -2,26 +2,26 @@
 
 namespace parcella {
 
-std::wstring ChecksumRefusalText(const ChecksumRefusal& refusal) {
-  using Kind = ChecksumRefusal::Kind;
+std::wstring ChecksumRefusalText(const SetRefusal& refusal) {
+  using Kind = SetRefusal::Kind;
   switch (refusal.kind) {
     case Kind::Damaged:
       return L"Das Segment " + refusal.segment + L" ist beschädigt (Prüfsumme stimmt nicht).";
     case Kind::Changed:
       return L"Das Segment " + refusal.segment + L" wurde während des Zusammenführens verändert.";
     case Kind::ListedMissing:
-      return L"Das Segment " + refusal.segment + L" fehlt; die Prüfsummendatei " + refusal.checksum_file +
+      return L"Das Segment " + refusal.segment + L" fehlt; die Prüfsummendatei " + refusal.file +
              L" führt es auf.";
     case Kind::NotListed:
       return L"Das Segment " + refusal.segment + L" steht nicht in der Prüfsummendatei " +
-             refusal.checksum_file + L".";
+             refusal.file + L".";
     case Kind::Foreign:
-      return L"Die Prüfsummendatei " + refusal.checksum_file + L" nennt in Zeile " +
+      return L"Die Prüfsummendatei " + refusal.file + L" nennt in Zeile " +
              std::to_wstring(refusal.line) + L" mit " + refusal.segment + L" kein Segment dieses Satzes.";
     case Kind::Malformed:
       break;
   }
-  return L"Die Prüfsummendatei " + refusal.checksum_file + L" ist in Zeile " + std::to_wstring(refusal.line) +
+  return L"Die Prüfsummendatei " + refusal.file + L" ist in Zeile " + std::to_wstring(refusal.line) +
          L" nicht im Format von sha256sum.";
 }
 

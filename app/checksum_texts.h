@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "engine/checksum_run.h"
+#include "engine/set_companion.h"
 
 namespace parcella {
 
-std::wstring ChecksumRefusalText(const ChecksumRefusal& refusal);
+std::wstring ChecksumRefusalText(const SetRefusal& refusal);
 
 }  // namespace parcella

@@ -3,15 +3,11 @@
 #include <limits>
 #include <optional>
 
-#include "app/checksum_texts.h"
 #include "app/command_line.h"
 #include "app/run_texts.h"
 #include "engine/batch_file.h"
-#include "engine/checksum_run.h"
-#include "engine/compare.h"
-#include "engine/copy_engine.h"
 #include "engine/file_system.h"
-#include "engine/set_lock.h"
+#include "engine/operations.h"
 #include "ui/flag_scope.h"
 
 namespace parcella {
@@ -69,9 +65,8 @@ void MainCommands::Split(const std::optional<std::wstring>& dropped) {
     return;
   }
   const std::int64_t segment = SegmentBytes(size, unit);
-  // The engine takes 32-bit segment sizes.
-  if (segment > std::numeric_limits<std::int32_t>::max()) {
-    Error(kSegmentTooLarge);
+  if (const std::optional<Refusal> refusal = CheckSegmentSize(segment)) {
+    Error(RefusalText(*refusal));
     view_.FocusControl(FocusTarget::Size);
     return;
   }
@@ -86,25 +81,14 @@ void MainCommands::Split(const std::optional<std::wstring>& dropped) {
   }
   const std::wstring& source = form_.Dateiname;
 
-  if (SegmentCount(FileSize64(source), segment) > kMaxSegments) {
-    Error(kTooManySegments);
-    return;
-  }
-
   try {
-    const SetLock lock(SystemFileSystem(), SetFolderOf(source, form_.Targetpath), FileNameOf(source));
-    if (lock.busy()) {
-      Error(SetBusyText(FileNameOf(source)));
+    const SplitResult split = RunSplit(SplitRequest{source, segment, form_.Targetpath}, view_);
+    if (split.refusal) {
+      Error(RefusalText(*split.refusal));
       return;
     }
-    std::int64_t count = 0;
-    if (!SplitFile(source, static_cast<std::int32_t>(segment), count,
-                   SplitPlace{form_.Targetpath, form_.FileList}, view_)) {
-      // Nothing was split because an old segment stayed; say which.
-      Error(OldSegmentText(OldFilesLeft(source, form_.Targetpath, form_.FileList)));
-      return;
-    }
-    Info(source + L" wurde in \r" + std::to_wstring(count) + L" Segmente aufgeteilt");
+    form_.FileList = split.segments;
+    Info(source + L" wurde in \r" + std::to_wstring(split.segments.size()) + L" Segmente aufgeteilt");
   } catch (const OperationCancelled&) {
     // The engine has removed the segments it wrote; the source is as it was.
     Info(kSplitCancelled);
@@ -119,26 +103,23 @@ void MainCommands::Split(const std::optional<std::wstring>& dropped) {
     return;
   }
 
-  FindSegments(source + L".000", form_.Targetpath, form_.FileList);
   if (Ask(L"Soll das Zusammensetzen simuliert\rund das Ergebnis verglichen werden?")) {
-    VerifyOutcome outcome;
+    VerifyResult verified;
     try {
-      const SetLock lock(SystemFileSystem(), SetFolderOf(source, form_.Targetpath), FileNameOf(source));
-      if (lock.busy()) {
-        Error(SetBusyText(FileNameOf(source)));
-        view_.EnableBatchButton();
-        return;
-      }
-      outcome = VerifySplit(form_.FileList, source, form_.Tmpname, view_);
+      verified = RunVerify(VerifyRequest{source, form_.Targetpath, form_.Tmpname}, view_);
     } catch (const OperationCancelled&) {
       // The split itself is complete; only the check stopped. Nothing is
       // said about the source, so it is not offered for deletion.
-      DeleteFileAt(form_.Tmpname);
       Info(kVerifyCancelled);
       view_.EnableBatchButton();
       return;
     }
-    switch (outcome) {
+    if (verified.refusal) {
+      Error(RefusalText(*verified.refusal));
+      view_.EnableBatchButton();
+      return;
+    }
+    switch (verified.outcome) {
       case VerifyOutcome::SegmentsMissing:
         Error(kSegmentsMissing);
         return;
@@ -150,7 +131,6 @@ void MainCommands::Split(const std::optional<std::wstring>& dropped) {
         return;
       case VerifyOutcome::ContentEqual:
         Info(L"Vergleich von Quelldatei und Segmenten war erfolgreich!");
-        DeleteFileAt(form_.Tmpname);
         break;
     }
   }
@@ -180,36 +160,26 @@ void MainCommands::Merge(const std::optional<std::wstring>& dropped) {
     ~CaptionBack() { view.SetCaption(kMainCaption); }
   } caption_back{view_};
 
-  const std::wstring target = StripExtension(chosen);
-  const SetLock lock(SystemFileSystem(), SetFolderOf(chosen, form_.Targetpath), FileNameOf(target));
-  if (lock.busy()) {
-    Error(SetBusyText(FileNameOf(target)));
-    return;
-  }
-  FindSegments(chosen, form_.Targetpath, form_.FileList);
-  view_.SetListItems(form_.FileList);
-  if (!CheckSequence(form_.FileList)) {
-    // A merge stopped while it deleted its set leaves the last segments.
-    Error(AreLeftoversOf(form_.FileList, target) ? LeftoversText(target, form_.FileList)
-                                                 : std::wstring(kSegmentsMissing));
-    return;
-  }
-  if (!CheckSizes(form_.FileList)) {
-    Error(kSizesDiffer);
-    return;
-  }
-  form_.Dateiname = target;
-  std::optional<ChecksumRefusal> refusal;
+  MergeRequest request{chosen, form_.Targetpath, AfterMerge::KeepSet};
+  request.found = [this](const SegmentSet& set) {
+    form_.FileList = set;
+    view_.SetListItems(set);
+  };
+  MergeResult merged;
   try {
-    refusal = MergeCheckedSegments(form_.Dateiname, form_.FileList, view_).refusal;
+    merged = RunMerge(request, view_);
   } catch (const OperationCancelled&) {
     // The engine has removed its temporary file; the segments and an
     // existing file of the target's name are as they were.
+    form_.Dateiname = StripExtension(chosen);
     Info(kMergeCancelled);
     return;
   }
-  if (refusal) {
-    Error(ChecksumRefusalText(*refusal));
+  // A set that passed the checks names the file, whether or not its
+  // companion file then refuses it.
+  if (!merged.refusal || merged.refusal->kind == Refusal::Kind::Companion) form_.Dateiname = merged.target;
+  if (merged.refusal) {
+    Error(RefusalText(*merged.refusal));
     return;
   }
   Info(form_.Dateiname + L" wurde erfolgreich wiederhergestellt!");

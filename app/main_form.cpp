@@ -3,13 +3,10 @@
 #include <limits>
 #include <vector>
 
-#include "app/checksum_texts.h"
 #include "app/command_line.h"
 #include "app/run_texts.h"
-#include "engine/checksum_run.h"
-#include "engine/copy_engine.h"
 #include "engine/file_system.h"
-#include "engine/set_lock.h"
+#include "engine/operations.h"
 
 namespace parcella {
 
@@ -48,55 +45,16 @@ void ParcellaMainForm::FormDestroy() {
 }
 
 void ParcellaMainForm::CommandLineMerge(const std::wstring& path) {
-  const std::wstring target = StripExtension(path);
-  FileSystem& fs = SystemFileSystem();
-  const SetLock lock(fs, SetFolderOf(path, Targetpath), FileNameOf(target));
-  if (lock.busy()) {
-    Refuse(SetBusyText(FileNameOf(target)));
-    return;
-  }
-  FindSegments(path, Targetpath, FileList);
-  if (!CheckSequence(FileList)) {
-    // A merge stopped while it deleted its set leaves the last segments.
-    if (AreLeftoversOf(FileList, target, fs)) {
-      Refuse(LeftoversText(target, FileList));
-    } else {
-      SignalFailure(kSegmentsMissing);
-    }
-    return;
-  }
-  if (!CheckSizes(FileList)) {
-    SignalFailure(kSizesDiffer);
-    return;
-  }
-  for (const std::wstring& entry : FileList) {
-    const auto found = fs.LookUp(entry);
-    if (!found || found->kind != EntryKind::File) {
-      SignalFailure(found ? NotARegularSegmentText(entry) : std::wstring(kSegmentsMissing));
-      return;
-    }
-  }
-  // The files that were checked are the ones merged and then deleted; a
-  // segment that another run writes meanwhile under one of these names is
-  // another file and stays.
-  std::vector<FileId> checked;
-  for (const std::wstring& entry : FileList) {
-    const auto id = fs.Identify(entry);
-    if (!id) {  // gone since the listing: the set is no longer complete
-      SignalFailure(kSegmentsMissing);
-      return;
-    }
-    checked.push_back(*id);
-  }
-  const CheckedMerge merged = MergeCheckedSegments(target, FileList, view_);
+  MergeRequest request{path, Targetpath, AfterMerge::DeleteSet};
+  const MergeResult merged = RunMerge(request, view_);
+  FileList = merged.set;
   if (merged.refusal) {
-    Refuse(ChecksumRefusalText(*merged.refusal));
+    Refuse(*merged.refusal);
     return;
   }
-  // The engine has the restored file on the disk, not only in the cache,
-  // before it returns; only then may the only other copy go.
-  const SegmentSet left = DeleteMergedSet(FileList, checked, merged.checksum_file, fs);
-  if (!left.empty()) host_.ReportLeftBehind(LeftBehindText(target, FileList, left));
+  if (!merged.left_behind.empty()) {
+    host_.ReportLeftBehind(LeftBehindText(merged.target, merged.set, merged.left_behind));
+  }
   host_.Terminate();
 }
 
@@ -111,27 +69,10 @@ void ParcellaMainForm::CommandLineSplit(const std::wstring& path) {
     SignalFailure(kSizePositive);
     return;
   }
-  // The engine takes 32-bit segment sizes, and a set holds at most 99
-  // segments; refuse before anything is deleted or written.
-  const std::int64_t bytes = SegmentBytes(size, unit);
-  if (bytes > std::numeric_limits<std::int32_t>::max()) {
-    SignalFailure(kSegmentTooLarge);
-    return;
-  }
-  if (SegmentCount(FileSize64(path), bytes) > kMaxSegments) {
-    SignalFailure(kTooManySegments);
-    return;
-  }
-  const SetLock lock(SystemFileSystem(), SetFolderOf(path, Targetpath), FileNameOf(path));
-  if (lock.busy()) {
-    Refuse(SetBusyText(FileNameOf(path)));
-    return;
-  }
-  std::int64_t count = 0;
-  if (!SplitFile(path, static_cast<std::int32_t>(bytes), count, SplitPlace{Targetpath, FileList}, view_)) {
-    // An old segment could not be deleted, so nothing was split: a refusal
-    // the caller must hear of.
-    SignalFailure(OldSegmentText(OldFilesLeft(path, Targetpath, FileList)));
+  const SplitResult split = RunSplit(SplitRequest{path, SegmentBytes(size, unit), Targetpath}, view_);
+  FileList = split.segments;
+  if (split.refusal) {
+    Refuse(*split.refusal);
     return;
   }
   host_.Terminate();
@@ -142,8 +83,9 @@ void ParcellaMainForm::SignalFailure(const std::wstring& reason) {
   host_.Terminate();
 }
 
-void ParcellaMainForm::Refuse(const std::wstring& text) {
-  host_.ShowRefusal(text);
+void ParcellaMainForm::Refuse(const Refusal& refusal) {
+  const std::wstring text = RefusalText(refusal);
+  if (Explained(refusal)) host_.ShowRefusal(text);
   SignalFailure(text);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/settings.h"
+#include "engine/operations.h"
 #include "engine/progress_view.h"
 #include "engine/segment_set.h"
 
@@ -85,8 +86,8 @@ class ParcellaMainForm {
 
  private:
   void SignalFailure(const std::wstring& reason);
-  // Refuses with a text the user must see, wherever the run started.
-  void Refuse(const std::wstring& text);
+  // Refuses with the refusal's text; a box too where the user must read it.
+  void Refuse(const Refusal& refusal);
 
   std::wstring ini_file_name_;
   std::wstring temp_dir_;

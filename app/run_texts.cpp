@@ -1,5 +1,7 @@
 #include "app/run_texts.h"
 
+#include "app/checksum_texts.h"
+
 namespace parcella {
 namespace {
 
@@ -38,6 +40,27 @@ std::wstring LeftBehindText(const std::wstring& target, const SegmentSet& set, c
 std::wstring LeftoversText(const std::wstring& target, const SegmentSet& rest) {
   return target + L" wurde bereits wiederhergestellt. Diese Segmente sind Reste davon und werden nicht mehr gebraucht:\r" +
          NameLines(rest);
+}
+
+std::wstring RefusalText(const Refusal& refusal) {
+  using Kind = Refusal::Kind;
+  switch (refusal.kind) {
+    case Kind::SetBusy: return SetBusyText(refusal.name);
+    case Kind::SegmentTooLarge: return kSegmentTooLarge;
+    case Kind::TooManySegments: return kTooManySegments;
+    case Kind::OldFilesStay: return OldSegmentText(refusal.files);
+    case Kind::SegmentsMissing: return kSegmentsMissing;
+    case Kind::SizesDiffer: return kSizesDiffer;
+    case Kind::NotARegularFile: return NotARegularSegmentText(refusal.files.at(0));
+    case Kind::Leftovers: return LeftoversText(refusal.name, refusal.files);
+    case Kind::Companion: return ChecksumRefusalText(*refusal.companion);
+  }
+  return kSegmentsMissing;
+}
+
+bool Explained(const Refusal& refusal) {
+  using Kind = Refusal::Kind;
+  return refusal.kind == Kind::SetBusy || refusal.kind == Kind::Leftovers || refusal.kind == Kind::Companion;
 }
 
 }  // namespace parcella

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/operations.h"
 #include "engine/segment_set.h"
 
 namespace parcella {
@@ -32,5 +33,11 @@ std::wstring LeftBehindText(const std::wstring& target, const SegmentSet& set, c
 // Segments `rest` are what stayed of a set whose merge into `target` had
 // completed: the file is whole, they are not needed any more.
 std::wstring LeftoversText(const std::wstring& target, const SegmentSet& rest);
+
+// What the user is told for `refusal`: the window's own texts where it has
+// one. Only the refusals that `Explained` names need a box in the unattended
+// mode of the Windows program; the others are its refusal sound alone.
+std::wstring RefusalText(const Refusal& refusal);
+bool Explained(const Refusal& refusal);
 
 }  // namespace parcella

@@ -37,6 +37,7 @@
 #include "engine/compare.h"
 #include "engine/copy_engine.h"
 #include "engine/file_system.h"
+#include "engine/operations.h"
 #include "engine/progress_view.h"
 #include "engine/segment_set.h"
 #include "engine/text.h"
@@ -75,11 +76,11 @@ int Split(const std::wstring& source, const std::string& size_text, const std::w
   const long long size = std::stoll(size_text, &used);
   if (used != size_text.size() || size < 1 || size > INT32_MAX) return Usage();
   const std::wstring target = AsFolder(folder);
-  SegmentSet list;
   SilentProgress view;
-  std::int64_t count = 0;
-  if (!SplitFile(source, static_cast<std::int32_t>(size), count, SplitPlace{target, list, checksums}, view)) {
-    std::fputs("old segments could not be deleted\n", stderr);
+  SplitRequest request{source, size, target};
+  if (!checksums) request.companions = {};  // to show what hashing costs
+  if (RunSplit(request, view).refusal) {
+    std::fputs("refused (old segments could not be deleted)\n", stderr);
     return kTrouble;
   }
   return kDone;
@@ -93,26 +94,16 @@ int Merge(const std::wstring& target, const SegmentSet& set) {
 
 // What the unattended merge does with a segment's path.
 int Restore(const std::wstring& segment, bool checked) {
-  SegmentSet set;
-  FindSegments(segment, L"", set);
-  if (!CheckSequence(set) || !CheckSizes(set)) {
-    std::fputs("not a complete set\n", stderr);
-    return kTrouble;
-  }
-  const std::wstring target = StripExtension(segment);
   SilentProgress view;
-  if (checked) {
-    const CheckedMerge merged = MergeCheckedSegments(target, set, view);
-    if (merged.refusal) {
-      std::fputs("refused by the checksum file\n", stderr);
-      return kDifferent;
-    }
-  } else {
-    MergeSegments(target, set, view);
+  MergeRequest request{segment, L"", AfterMerge::DeleteSet};
+  if (!checked) request.companions = {};
+  const MergeResult merged = RunMerge(request, view);
+  if (merged.refusal) {
+    std::fputs(merged.refusal->kind == Refusal::Kind::Companion ? "refused by the checksum file\n"
+                                                                : "not a complete set\n",
+               stderr);
+    return merged.refusal->kind == Refusal::Kind::Companion ? kDifferent : kTrouble;
   }
-  // The engine flushed the restored file before it returned.
-  for (const std::wstring& entry : set) DeleteFileAt(entry);
-  DeleteFileAt(ChecksumFileOf(set));
   return kDone;
 }
 

@@ -190,8 +190,8 @@ ParsedChecksums ParseChecksums(std::string_view text) {
   return parsed;
 }
 
-ParsedChecksums ReadChecksumFile(const std::wstring& path) {
-  File in = SystemFileSystem().Open(path, OpenMode::Read);
+ParsedChecksums ReadChecksumFile(const std::wstring& path, FileSystem& fs) {
+  File in = fs.Open(path, OpenMode::Read);
   std::string text(kMaxChecksumFileBytes + 1, '\0');
   const std::int32_t got = in.Read(std::as_writable_bytes(std::span(text)));
   in.Close();

@@ -62,7 +62,7 @@ ParsedChecksums ParseChecksums(std::string_view text);
 // Reads and parses the checksum file at `path`. A file larger than
 // kMaxChecksumFileBytes fails at the first line beyond that size. Raises
 // IoError when the file cannot be opened or read.
-ParsedChecksums ReadChecksumFile(const std::wstring& path);
+ParsedChecksums ReadChecksumFile(const std::wstring& path, FileSystem& fs = SystemFileSystem());
 
 // Writes `entries` to `path` through a temporary file beside it that
 // replaces `path` only when it is complete; it gets the POSIX permission

@@ -23,12 +23,6 @@ Sha256Digest Await(HashWorkers& workers, std::size_t job, ProgressView& view) {
   }
 }
 
-// Raised inside the merge to stop it; the merge removes its temporary file.
-struct RefusedSegment {
-  std::size_t index;
-  ChecksumRefusal::Kind kind;  // Damaged or Changed
-};
-
 // Hashes every segment of the set from the start and compares the digests
 // in the set's order as they come in. The workers read the segments apart
 // from the copy, so a segment that changed meanwhile could give its old
@@ -38,11 +32,10 @@ struct RefusedSegment {
 // `chmod` alters no byte), but which bytes the copy took is not known.
 class SegmentCheck final : public MergeCheck {
  public:
-  SegmentCheck(const SegmentSet& set, std::vector<Sha256Digest> expected)
-      : set_(set), expected_(std::move(expected)) {
-    FileSystem& fs = SystemFileSystem();
+  SegmentCheck(const SegmentSet& set, std::vector<Sha256Digest> expected, std::wstring file, FileSystem& fs)
+      : set_(set), expected_(std::move(expected)), file_(std::move(file)), fs_(fs) {
     for (const std::wstring& entry : set) {
-      ids_.push_back(fs.Identify(entry));
+      ids_.push_back(fs_.Identify(entry));
       workers_.Add(entry);  // job i is entry i
     }
   }
@@ -57,18 +50,19 @@ class SegmentCheck final : public MergeCheck {
 
   void BeforeReplace(ProgressView& view) override {
     while (next_ < expected_.size()) Compare(Await(workers_, next_, view));
-    FileSystem& fs = SystemFileSystem();
     for (std::size_t i = 0; i < set_.size(); ++i) {
-      if (!ids_[i] || fs.Identify(set_[i]) != ids_[i]) {
-        throw RefusedSegment{i, ChecksumRefusal::Kind::Changed};
-      }
+      if (!ids_[i] || fs_.Identify(set_[i]) != ids_[i]) Refuse(i, SetRefusal::Kind::Changed);
     }
   }
 
  private:
   void Compare(const Sha256Digest& digest) {
-    if (digest != expected_[next_]) throw RefusedSegment{next_, ChecksumRefusal::Kind::Damaged};
+    if (digest != expected_[next_]) Refuse(next_, SetRefusal::Kind::Damaged);
     ++next_;
+  }
+
+  [[noreturn]] void Refuse(std::size_t index, SetRefusal::Kind kind) const {
+    throw SetRefused{SetRefusal{kind, FileNameOf(set_[index]), file_, 0}};
   }
 
   const SegmentSet& set_;
@@ -79,64 +73,51 @@ class SegmentCheck final : public MergeCheck {
   // 1.3 s with one worker and 1.8 s with two).
   HashWorkers workers_{std::max(1u, HashWorkers::DefaultCount() - 1)};
   std::vector<Sha256Digest> expected_;
+  std::wstring file_;  // the checksum file's name
+  FileSystem& fs_;
   std::size_t next_ = 0;  // the first entry not compared yet
 };
 
-ChecksumRefusal::Kind KindOf(ChecksumMatch::Problem problem) {
+SetRefusal::Kind KindOf(ChecksumMatch::Problem problem) {
   switch (problem) {
-    case ChecksumMatch::Problem::ListedMissing: return ChecksumRefusal::Kind::ListedMissing;
-    case ChecksumMatch::Problem::NotListed: return ChecksumRefusal::Kind::NotListed;
-    case ChecksumMatch::Problem::Foreign: return ChecksumRefusal::Kind::Foreign;
-    default: return ChecksumRefusal::Kind::Malformed;
+    case ChecksumMatch::Problem::ListedMissing: return SetRefusal::Kind::ListedMissing;
+    case ChecksumMatch::Problem::NotListed: return SetRefusal::Kind::NotListed;
+    case ChecksumMatch::Problem::Foreign: return SetRefusal::Kind::Foreign;
+    default: return SetRefusal::Kind::Malformed;
   }
 }
 
 }  // namespace
 
-void SplitChecksums::Add(const std::wstring& path, std::wstring name) {
+void SplitChecksums::SegmentDone(const std::wstring& path, const std::wstring& name) {
   workers_.Add(path);
-  names_.push_back(std::move(name));
+  names_.push_back(name);
 }
 
-void SplitChecksums::Write(const std::wstring& path, std::uint32_t permissions, ProgressView& view,
-                           FileSystem& fs, RunOutput* written) {
+bool SplitChecksums::Finish(ProgressView& view, RunOutput& written) {
+  if (names_.empty()) return false;  // an empty file has no set to check
   std::vector<ChecksumEntry> entries;
   entries.reserve(names_.size());
   for (std::size_t i = 0; i < names_.size(); ++i) {
     entries.push_back({names_[i], Await(workers_, i, view)});
   }
-  WriteChecksumFile(path, entries, permissions, fs, written);
+  try {
+    WriteChecksumFile(path_, entries, permissions_, fs_, &written);
+  } catch (const IoError& error) {
+    if (!error.too_long() || error.path() != path_) throw;
+    return false;
+  }
+  return true;
 }
 
-CheckedMerge MergeCheckedSegments(const std::wstring& target, const SegmentSet& set,
-                                  ProgressView& view) {
-  CheckedMerge result;
-  const std::wstring sums = ChecksumFileOf(set);
-  bool has_sums = false;
-  try {
-    has_sums = LookUp(sums).has_value();
-  } catch (const IoError& error) {
-    if (!error.too_long()) throw;  // a name at the limit can have no checksum file
-  }
-  if (!has_sums) {
-    MergeSegments(target, set, view);
-    return result;
-  }
-  const std::wstring sums_name = FileNameOf(sums);
-  ChecksumMatch match = MatchChecksums(set, ReadChecksumFile(sums));
+Companion::MergeStart ChecksumCompanion::ForMerge(const SegmentSet& set, const std::wstring& path,
+                                                  FileSystem& fs) {
+  const std::wstring name = FileNameOf(path);
+  ChecksumMatch match = MatchChecksums(set, ReadChecksumFile(path, fs));
   if (match.problem != ChecksumMatch::Problem::None) {
-    result.refusal = ChecksumRefusal{KindOf(match.problem), match.name, sums_name, match.line};
-    return result;
+    return {SetRefusal{KindOf(match.problem), match.name, name, match.line}, nullptr};
   }
-  SegmentCheck check(set, std::move(match.expected));
-  try {
-    MergeSegments(target, set, view, &check);
-  } catch (const RefusedSegment& refused) {
-    result.refusal = ChecksumRefusal{refused.kind, FileNameOf(set[refused.index]), sums_name, 0};
-    return result;
-  }
-  result.checksum_file = sums;
-  return result;
+  return {std::nullopt, std::make_unique<SegmentCheck>(set, std::move(match.expected), name, fs)};
 }
 
 }  // namespace parcella

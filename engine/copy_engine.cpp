@@ -6,10 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/checksum_run.h"
 #include "engine/file_system.h"
 #include "engine/run_output.h"
-#include "engine/set_lock.h"
 
 namespace parcella {
 namespace {
@@ -48,46 +46,25 @@ void Report(ProgressView& view, std::int64_t done) {
   HonourCancel(view);
 }
 
-bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64_t& count,
-               const SplitPlace& place, ProgressView& view, FileSystem& fs) {
+SegmentSet SplitFile(File& in, const FileFacts& facts, std::int32_t segment_size, const std::wstring& folder,
+                     std::span<SplitCompanion* const> companions, ProgressView& view, FileSystem& fs) {
   if (segment_size < 1) throw std::invalid_argument("segment size out of range");
-  const std::wstring folder =
-      place.target_folder.empty() ? FolderOf(source) : place.target_folder;
+  const std::wstring& source = in.path();
   const std::wstring name = FileNameOf(source);
-
-  // Open the source before its old segments go: when the source is missing,
-  // cannot be read or is no regular file, those segments may be the only
-  // copy left.
-  File in = fs.Open(source, OpenMode::Read);
-  const FileFacts facts = in.Facts();
   const std::int64_t size = facts.size;
-  if (SegmentCount(size, segment_size) > kMaxSegments) {
-    throw std::invalid_argument("more than 99 segments");
-  }
-  RemoveLeftovers(fs, folder, name);
-  RemoveLeftovers(fs, folder, name + kChecksumExtension);
-  if (FolderOf(source) != folder) RemoveLeftovers(fs, FolderOf(source), name);
-  if (!DeleteSegments(source, place.target_folder, place.file_list, fs).empty()) return false;
-  const std::wstring sums_path = folder + name + kChecksumExtension;
-  bool sums_fit = true;
-  try {
-    if (fs.LookUp(sums_path) && !fs.Delete(sums_path)) return false;
-  } catch (const IoError& error) {
-    if (!error.too_long()) throw;  // see below: no room for a checksum file
-    sums_fit = false;
-  }
+  const std::int64_t count = SegmentCount(size, segment_size);
+  if (count > kMaxSegments) throw std::invalid_argument("more than 99 segments");
 
-  count = SegmentCount(size, segment_size);
   view.ClearList();
   view.SetMax(size);
   const auto buffer = CopyBuffer();
   const std::span<std::byte> block(buffer.get(), CopyBlockSize);
   std::int64_t done = 0;
+  // Declared before the companions and the segments, so that on a failure
+  // the companions' workers let go of the segments and the segments are
+  // closed before the guard deletes them (Windows keeps an open file).
   RunOutput written(fs);
-  // After `written`, so that on a failure the hashing workers let go of the
-  // segments before the guard deletes them (Windows keeps an open file).
-  std::optional<SplitChecksums> sums;
-  if (place.checksums && sums_fit) sums.emplace();
+  SegmentSet made;
   // Every segment stays open until the set is complete; the first one
   // under its temporary name.
   std::vector<File> segments;
@@ -114,28 +91,19 @@ bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64
         left -= got;
       }
       segments.push_back(std::move(out));
-      // The first segment is hashed under its temporary name but listed
-      // under the name it gets at the end.
-      if (sums) sums->Add(out_path, segment_name);
+      // The first segment is handed over under its temporary name but
+      // named as it will be at the end.
+      for (SplitCompanion* companion : companions) companion->SegmentDone(out_path, segment_name);
+      made.push_back(folder + segment_name);
       view.AddToList(segment_name);
     }
-    // Written before .001 appears: the set never looks complete without it.
+    // Written before .001 appears: the set never looks complete without them.
     bool vouched = false;
-    if (sums && count > 0) {  // an empty file has no set to check
-      try {
-        sums->Write(sums_path, facts.permissions, view, fs, &written);
-        vouched = true;
-      } catch (const IoError& error) {
-        // A name at the length limit leaves no room for ".sha256": such a set
-        // goes without a checksum file and merges as a set from another tool.
-        if (!error.too_long() || error.path() != sums_path) throw;
-      }
-      sums.reset();
-    }
-    // Against a power cut: the checksum file is on the device before .001
-    // appears, and a segment that lost bytes fails its digest, so the merge
-    // refuses such a set. Without a checksum file every segment must be on
-    // the device first.
+    for (SplitCompanion* companion : companions) vouched = companion->Finish(view, written) || vouched;
+    // Against a power cut: a companion that vouches for the bytes is on the
+    // device before .001 appears, and a segment that lost bytes fails its
+    // check, so the merge refuses such a set. Without one every segment
+    // must be on the device first.
     for (File& segment : segments) {
       if (!vouched) segment.Flush();
       if (&segment != &segments.front()) segment.Close();
@@ -155,7 +123,7 @@ bool SplitFile(const std::wstring& source, std::int32_t segment_size, std::int64
   }
   written.Keep();
   view.SetPosition(0);
-  return true;
+  return made;
 }
 
 bool MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressView& view,
@@ -221,11 +189,5 @@ bool MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressVi
   return true;
 }
 
-SegmentSet OldFilesLeft(const std::wstring& source, const std::wstring& target_folder, const SegmentSet& list,
-                        FileSystem& fs) {
-  SegmentSet left = UndeletedSegments(list, fs);
-  if (left.empty()) left.push_back(SetFolderOf(source, target_folder) + FileNameOf(source) + kChecksumExtension);
-  return left;
-}
 
 }  // namespace parcella

@@ -131,7 +131,7 @@ SegmentSet UndeletedSegments(const SegmentSet& list, FileSystem& fs) {
 }
 
 SegmentSet DeleteMergedSet(const SegmentSet& set, const std::vector<FileId>& checked,
-                           const std::wstring& checksum_file, FileSystem& fs) {
+                           const std::vector<std::wstring>& companion_files, FileSystem& fs) {
   SegmentSet left;
   for (std::size_t i = 0; i < set.size(); ++i) {
     if (fs.DeleteIfSame(set[i], checked[i])) continue;
@@ -139,8 +139,9 @@ SegmentSet DeleteMergedSet(const SegmentSet& set, const std::vector<FileId>& che
     // The first segment stays, so the set stays whole with it.
     if (i == 0) return left;
   }
-  if (left.empty() && !checksum_file.empty() && fs.LookUp(checksum_file) && !fs.Delete(checksum_file)) {
-    left.push_back(checksum_file);
+  if (!left.empty()) return left;
+  for (const std::wstring& file : companion_files) {
+    if (!fs.Delete(file) && fs.LookUp(file)) left.push_back(file);
   }
   return left;
 }

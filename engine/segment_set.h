@@ -64,10 +64,11 @@ SegmentSet UndeletedSegments(const SegmentSet& list, FileSystem& fs = SystemFile
 // it still is the file `checked` says was merged (same index). The order
 // never leaves anything that looks like a whole set: the first segment goes
 // first, and when it stays, so does everything else; then the others; the
-// checksum file `checksum_file` (empty: none) last, and only once every
-// segment is gone. Returns what stayed, in that order; empty when all went.
+// files that travel with the set (`companion_files`: the checksum file)
+// last, and only once every segment is gone. Returns what stayed, in that
+// order; empty when all went.
 SegmentSet DeleteMergedSet(const SegmentSet& set, const std::vector<FileId>& checked,
-                           const std::wstring& checksum_file, FileSystem& fs = SystemFileSystem());
+                           const std::vector<std::wstring>& companion_files, FileSystem& fs = SystemFileSystem());
 
 // True when `rest` (a set that lacks its first segments, numbered on
 // without a gap from some segment above .001) holds exactly the last bytes

@@ -6,6 +6,7 @@
 
 #include "engine/copy_engine.h"
 #include "engine/file_system.h"
+#include "support/split_with.h"
 #include "support/test_files.h"
 
 #ifdef _WIN32
@@ -130,7 +131,7 @@ std::string SplitAway(const ScratchFolder& dir, const std::wstring& name, unsign
   std::int64_t count = 0;
   SegmentSet list;
   testing::RecordingView view;
-  EXPECT_TRUE(SplitFile(dir / name, 1000, count, SplitPlace{L"", list}, view));
+  EXPECT_TRUE(testing::SplitWith(dir / name, 1000, count, list, view));
   EXPECT_EQ(count, 26);
   ::DeleteFileW((dir / name).c_str());
   return data;

@@ -1,6 +1,7 @@
 // The checksum file in the engines: written by every split, checked by a
 // merge of a set that has one.
 #include "engine/checksum_run.h"
+#include "engine/operations.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "engine/checksum_file.h"
 #include "engine/compare.h"
 #include "engine/file_system.h"
+#include "support/split_with.h"
 #include "support/test_files.h"
 
 namespace parcella {
@@ -67,7 +69,7 @@ TEST(SplitChecksums, EverySplitWritesTheChecksumFileOfItsSegments) {
     RecordingView view;
     SegmentSet list;
     std::int64_t count = 0;
-    ASSERT_TRUE(SplitFile(dir / L"film.mkv", c.segment, count, SplitPlace{c.into_target ? target.path() : L"", list}, view));
+    ASSERT_TRUE(testing::SplitWith(dir / L"film.mkv", c.segment, count, list, view, SystemFileSystem(), c.into_target ? target.path() : L""));
     EXPECT_EQ(ReadBytes(folder + L"film.mkv.sha256"), ChecksumsFor(L"film.mkv", Cut(data, c.segment)));
     // Only segments are listed as created.
     EXPECT_EQ(view.list.size(), static_cast<std::size_t>(count));
@@ -84,7 +86,7 @@ TEST(SplitChecksums, AnEmptyFileHasNoSetAndNoChecksumFile) {
   RecordingView view;
   SegmentSet list;
   std::int64_t count = -1;
-  ASSERT_TRUE(SplitFile(dir / L"leer.txt", 10, count, SplitPlace{L"", list}, view));
+  ASSERT_TRUE(testing::SplitWith(dir / L"leer.txt", 10, count, list, view));
   EXPECT_EQ(count, 0);
   EXPECT_EQ(Names(dir.path()), std::vector<std::wstring>{L"leer.txt"});
 }
@@ -98,10 +100,10 @@ TEST(SplitChecksums, TheOldChecksumFileGoesWithTheOldSegments) {
   RecordingView view;
   SegmentSet list;
   std::int64_t count = 0;
-  ASSERT_TRUE(SplitFile(dir / L"a.bin", 2500, count, SplitPlace{L"", list, false}, view));
+  ASSERT_TRUE(testing::SplitWith(dir / L"a.bin", 2500, count, list, view, SystemFileSystem(), L"", false));
   EXPECT_EQ(Names(dir.path()),
             (std::vector<std::wstring>{L"a.bin", L"a.bin.001", L"a.bin.002", L"b.bin.sha256"}));
-  ASSERT_TRUE(SplitFile(dir / L"a.bin", 1000, count, SplitPlace{L"", list}, view));
+  ASSERT_TRUE(testing::SplitWith(dir / L"a.bin", 1000, count, list, view));
   EXPECT_EQ(ReadBytes(dir / L"a.bin.sha256"), ChecksumsFor(L"a.bin", Cut(Pattern(5000, 2), 1000)));
   EXPECT_EQ(ReadBytes(dir / L"b.bin.sha256"), "another file's");
 }
@@ -114,7 +116,7 @@ TEST(SplitChecksums, ASplitThatFailsLeavesNoChecksumFile) {
   view.on_block = [&] { std::filesystem::create_directories(std::filesystem::path(dir / L"a.bin.003")); };
   SegmentSet list;
   std::int64_t count = 0;
-  EXPECT_THROW(SplitFile(dir / L"a.bin", 1000, count, SplitPlace{L"", list}, view), IoError);
+  EXPECT_THROW(testing::SplitWith(dir / L"a.bin", 1000, count, list, view), IoError);
   EXPECT_FALSE(Exists(dir / L"a.bin.sha256"));
   for (const std::wstring& name : Names(dir.path())) EXPECT_EQ(name.find(L".sha256"), std::wstring::npos) << name;
 }
@@ -135,7 +137,7 @@ TEST(SplitChecksums, AnOldChecksumFileThatCannotGoStopsTheSplit) {
   RecordingView view;
   SegmentSet list;
   std::int64_t count = 0;
-  EXPECT_FALSE(SplitFile(dir / L"a.bin", 1000, count, SplitPlace{L"", list}, view));
+  EXPECT_FALSE(testing::SplitWith(dir / L"a.bin", 1000, count, list, view));
   EXPECT_EQ(Names(dir.path()), (std::vector<std::wstring>{L"a.bin", L"a.bin.sha256"}));
 }
 
@@ -161,6 +163,23 @@ struct CheckedSet {
   }
 };
 
+// The checked merge as the window runs it: the set stays.
+struct CheckedMerge {
+  std::optional<SetRefusal> refusal;  // set when the checksum file refused the set
+  std::wstring checksum_file;         // the one that vouched for the set
+};
+CheckedMerge MergeCheckedSegments(const std::wstring& target, const SegmentSet& set, ProgressView& view) {
+  const MergeResult result = RunMerge(MergeRequest{set.front(), L"", AfterMerge::KeepSet}, view);
+  EXPECT_EQ(result.target, target);
+  CheckedMerge merged;
+  if (result.refusal) {
+    EXPECT_EQ(result.refusal->kind, Refusal::Kind::Companion);
+    merged.refusal = result.refusal->companion;
+  }
+  if (!result.companion_files.empty()) merged.checksum_file = result.companion_files.front();
+  return merged;
+}
+
 std::vector<std::pair<std::wstring, std::string>> Contents(const std::wstring& folder) {
   std::vector<std::pair<std::wstring, std::string>> all;
   for (const std::wstring& name : Names(folder)) all.emplace_back(name, ReadBytes(folder + name));
@@ -168,7 +187,7 @@ std::vector<std::pair<std::wstring, std::string>> Contents(const std::wstring& f
 }
 
 TEST(MergeChecked, RefusesASetThatDoesNotMatchItsChecksumFileAndChangesNothing) {
-  using Kind = ChecksumRefusal::Kind;
+  using Kind = SetRefusal::Kind;
   struct Case {
     const char* what;
     std::function<void(CheckedSet&)> spoil;
@@ -215,7 +234,7 @@ TEST(MergeChecked, RefusesASetThatDoesNotMatchItsChecksumFileAndChangesNothing) 
     ASSERT_TRUE(merged.refusal);
     EXPECT_EQ(merged.refusal->kind, c.kind);
     EXPECT_EQ(merged.refusal->segment, c.segment);
-    EXPECT_EQ(merged.refusal->checksum_file, L"x.bin.sha256");
+    EXPECT_EQ(merged.refusal->file, L"x.bin.sha256");
     EXPECT_EQ(merged.refusal->line, c.line);
     EXPECT_TRUE(merged.checksum_file.empty());
     EXPECT_EQ(Contents(s.dir.path()), before);  // no temporary file, nothing replaced
@@ -286,9 +305,9 @@ TEST(MergeChecked, ASegmentTouchedDuringTheMergeIsRefusedAsChanged) {
     const CheckedMerge merged = MergeCheckedSegments(s.dir / L"x.bin", s.set, view);
     ASSERT_TRUE(touched);
     ASSERT_TRUE(merged.refusal);
-    EXPECT_EQ(merged.refusal->kind, ChecksumRefusal::Kind::Changed);
+    EXPECT_EQ(merged.refusal->kind, SetRefusal::Kind::Changed);
     EXPECT_EQ(merged.refusal->segment, L"x.bin.002");
-    EXPECT_EQ(merged.refusal->checksum_file, L"x.bin.sha256");
+    EXPECT_EQ(merged.refusal->file, L"x.bin.sha256");
     EXPECT_EQ(Contents(s.dir.path()), before);  // no temporary file, nothing replaced
   }
 }

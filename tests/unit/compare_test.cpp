@@ -6,6 +6,7 @@
 
 #include "engine/copy_engine.h"
 #include "engine/file_system.h"
+#include "support/split_with.h"
 #include "support/test_files.h"
 
 namespace parcella {
@@ -74,7 +75,7 @@ struct Fresh {
     std::int64_t count = 0;
     RecordingView view;
     SegmentSet list;
-    SplitFile(source, 1000, count, SplitPlace{L"", list}, view);
+    testing::SplitWith(source, 1000, count, list, view);
     FindSegments(source + L".000", L"", set);
   }
 };

@@ -10,6 +10,7 @@
 
 #include "engine/compare.h"
 #include "engine/file_system.h"
+#include "support/split_with.h"
 #include "support/test_files.h"
 
 #ifdef _WIN32
@@ -35,11 +36,11 @@ struct Split {
   std::int64_t count = -1;
 };
 
-Split RunSplit(const std::wstring& source, std::int32_t size, const std::wstring& target,
+Split SplitHere(const std::wstring& source, std::int32_t size, const std::wstring& target,
                RecordingView& view, SegmentSet* list = nullptr, bool checksums = true) {
   SegmentSet own;
   Split s;
-  s.ok = SplitFile(source, size, s.count, SplitPlace{target, list ? *list : own, checksums}, view);
+  s.ok = testing::SplitWith(source, size, s.count, list ? *list : own, view, SystemFileSystem(), target, checksums);
   return s;
 }
 
@@ -76,7 +77,7 @@ TEST(SplitFile, CutsIntoSegmentsOfTheChosenSize) {
     RecordingView view;
     // The blocks of the copy alone: waiting for the last digests pumps
     // events as well.
-    const Split s = RunSplit(dir / L"movie.avi", c.segment, L"", view, nullptr, false);
+    const Split s = SplitHere(dir / L"movie.avi", c.segment, L"", view, nullptr, false);
     EXPECT_TRUE(s.ok);
     EXPECT_EQ(s.count, static_cast<std::int64_t>(c.sizes.size()));
     SegmentSet set;
@@ -100,16 +101,16 @@ TEST(SplitFile, WritesIntoTheTargetFolderAndReplacesTheOldSet) {
   ScratchFolder source_dir, target_dir;
   WriteBytes(source_dir / L"a.bin", Pattern(10 * 1000));
   RecordingView view;
-  ASSERT_TRUE(RunSplit(source_dir / L"a.bin", 1000, target_dir.path(), view).ok);
+  ASSERT_TRUE(SplitHere(source_dir / L"a.bin", 1000, target_dir.path(), view).ok);
   EXPECT_EQ(Names(target_dir.path()).size(), 11u);  // with the checksum file
   EXPECT_EQ(Names(source_dir.path()), std::vector<std::wstring>{L"a.bin"});
 
   // A larger size leaves exactly the new, shorter set.
   SegmentSet list;
-  ASSERT_TRUE(RunSplit(source_dir / L"a.bin", 2500, target_dir.path(), view, &list).ok);
+  ASSERT_TRUE(SplitHere(source_dir / L"a.bin", 2500, target_dir.path(), view, &list).ok);
   EXPECT_EQ(Names(target_dir.path()), (std::vector<std::wstring>{L"a.bin.001", L"a.bin.002", L"a.bin.003",
                                                                  L"a.bin.004", L"a.bin.sha256"}));
-  EXPECT_EQ(list.size(), 10u);  // the old set, as deleted
+  EXPECT_EQ(list.size(), 4u);  // the new set, as written
 }
 
 TEST(SplitFile, AnUndeletableOldSegmentStopsTheSplitBeforeAnythingIsWritten) {
@@ -130,7 +131,7 @@ TEST(SplitFile, AnUndeletableOldSegmentStopsTheSplitBeforeAnythingIsWritten) {
   WriteBytes(dir / L"a.bin.002/x", "old");
 #endif
   RecordingView view;
-  const Split s = RunSplit(dir / L"a.bin", 1000, L"", view);
+  const Split s = SplitHere(dir / L"a.bin", 1000, L"", view);
   EXPECT_FALSE(s.ok);
   EXPECT_EQ(s.count, -1);
   EXPECT_EQ(Names(dir.path()), expected);
@@ -142,7 +143,7 @@ TEST(SplitFile, AMissingSourceFailsAndKeepsTheOldSegments) {
   ScratchFolder dir;
   WriteBytes(dir / L"a.bin.001", "only copy");
   RecordingView view;
-  EXPECT_THROW(RunSplit(dir / L"a.bin", 1000, L"", view), IoError);
+  EXPECT_THROW(SplitHere(dir / L"a.bin", 1000, L"", view), IoError);
   EXPECT_EQ(ReadBytes(dir / L"a.bin.001"), "only copy");
 }
 
@@ -155,7 +156,7 @@ TEST(Engines, ReadOnlySourcesAndSegmentsServe) {
   WriteBytes(dir / L"a.bin", data);
   testing::SetReadOnly(dir / L"a.bin", true);
   RecordingView view;
-  ASSERT_TRUE(RunSplit(dir / L"a.bin", 1000, L"", view).ok);
+  ASSERT_TRUE(SplitHere(dir / L"a.bin", 1000, L"", view).ok);
   SegmentSet set;
   FindSegments(dir / L"a.bin.001", L"", set);
   ASSERT_EQ(set.size(), 3u);
@@ -174,8 +175,14 @@ TEST(SplitFile, TheFirstSegmentGetsItsNameOnlyWhenTheSetIsComplete) {
   WriteBytes(dir / L"a.bin", Pattern(5 * MiB));
   RecordingView view;
   std::vector<std::vector<std::wstring>> seen;
-  view.on_block = [&] { seen.push_back(Names(target.path())); };
-  ASSERT_TRUE(RunSplit(dir / L"a.bin", 2 * MiB, target.path(), view).ok);
+  // The set's lock file is there all the time; it is not part of the set.
+  const std::wstring lock = TemporaryName(L"a.bin", TemporaryKind::Lock, 0);
+  view.on_block = [&] {
+    std::vector<std::wstring> names = Names(target.path());
+    std::erase(names, lock);
+    seen.push_back(names);
+  };
+  ASSERT_TRUE(SplitHere(dir / L"a.bin", 2 * MiB, target.path(), view).ok);
   ASSERT_EQ(seen.size(), 5u);  // two blocks for each full segment, one for the last
   const std::wstring temporary = TemporaryName(L"a.bin", TemporaryKind::FirstSegment, 0);
   EXPECT_EQ(seen[1], std::vector<std::wstring>{temporary});
@@ -205,7 +212,7 @@ TEST(Engines, LeftoversOfKilledRunsGoWithTheNextRunLiveOnesStay) {
   EXPECT_EQ(live_name, TemporaryName(L"a.bin", TemporaryKind::Merge, 0));
 
   RecordingView view;
-  ASSERT_TRUE(RunSplit(dir / L"a.bin", 1000, L"", view).ok);
+  ASSERT_TRUE(SplitHere(dir / L"a.bin", 1000, L"", view).ok);
   std::vector<std::wstring> expected{L"a.bin",    L"a.bin.001", L"a.bin.002", L"a.bin.003",
                                      L"a.bin.sha256", live_name,
                                      TemporaryName(L"b.bin", TemporaryKind::Merge, 0)};
@@ -232,17 +239,19 @@ TEST(SplitFile, RefusesSizesTheSetCannotHold) {
   WriteBytes(dir / L"a.bin", Pattern(100));
   WriteBytes(dir / L"a.bin.001", "old");
   RecordingView view;
-  EXPECT_THROW(RunSplit(dir / L"a.bin", 1, L"", view), std::invalid_argument);  // 100 segments
-  EXPECT_THROW(RunSplit(dir / L"a.bin", 0, L"", view), std::invalid_argument);
+  SegmentSet named;
+  EXPECT_FALSE(SplitHere(dir / L"a.bin", 1, L"", view, &named).ok);  // 100 segments: refused
+  EXPECT_TRUE(named.empty());
+  EXPECT_THROW(SplitHere(dir / L"a.bin", 0, L"", view), std::invalid_argument);
   EXPECT_EQ(ReadBytes(dir / L"a.bin.001"), "old");
-  EXPECT_TRUE(RunSplit(dir / L"a.bin", 2, L"", view).ok);  // 50 segments
+  EXPECT_TRUE(SplitHere(dir / L"a.bin", 2, L"", view).ok);  // 50 segments
 }
 
 TEST(SplitFile, AMissingTargetFolderIsAnIoError) {
   ScratchFolder dir;
   WriteBytes(dir / L"a.bin", Pattern(100));
   RecordingView view;
-  EXPECT_THROW(RunSplit(dir / L"a.bin", 10, dir / testing::Native(L"missing\\"), view), IoError);
+  EXPECT_THROW(SplitHere(dir / L"a.bin", 10, dir / testing::Native(L"missing\\"), view), IoError);
   EXPECT_EQ(ReadBytes(dir / L"a.bin"), Pattern(100));
 }
 
@@ -320,7 +329,7 @@ TEST(Engines, ALockedFileIsAnIoError) {
   EXPECT_EQ(ReadBytes(dir / L"x.bin"), "keep me");
   std::int64_t count = 0;
   SegmentSet list;
-  EXPECT_THROW(SplitFile(set[1], 1, count, SplitPlace{L"", list}, view), IoError);
+  EXPECT_THROW(testing::SplitWith(set[1], 1, count, list, view), IoError);
   ::CloseHandle(lock);
 }
 #endif
@@ -348,14 +357,14 @@ TEST(Engines, AFullDiskIsAnIoErrorAndLosesNoExistingFile) {
   WriteBytes(full + L"keep.bin", "existing file");
   RecordingView view;
   // Split into the full folder.
-  EXPECT_THROW(RunSplit(dir / L"big.bin", MiB, full, view), IoError);
+  EXPECT_THROW(SplitHere(dir / L"big.bin", MiB, full, view), IoError);
   EXPECT_EQ(ReadBytes(dir / L"big.bin"), data);
   EXPECT_EQ(ReadBytes(full + L"keep.bin"), "existing file");
   for (const auto& name : Names(full)) {
     if (name != L"keep.bin") std::filesystem::remove(std::filesystem::path(full + name));
   }
   // Merge onto an existing file in the full folder.
-  ASSERT_TRUE(RunSplit(dir / L"big.bin", 4 * MiB, L"", view).ok);
+  ASSERT_TRUE(SplitHere(dir / L"big.bin", 4 * MiB, L"", view).ok);
   SegmentSet set;
   FindSegments(dir / L"big.bin.001", L"", set);
   EXPECT_THROW(MergeSegments(full + L"keep.bin", set, view), IoError);
@@ -394,7 +403,7 @@ TEST(Engines, ASourceAbove4GiBSplitsAndMergesWith64BitCounts) {
   for (const auto& [offset, text] : marks) WriteAt(source, offset, text);
 
   RecordingView view;
-  const Split s = RunSplit(source, kSegment, L"", view);
+  const Split s = SplitHere(source, kSegment, L"", view);
   ASSERT_TRUE(s.ok);
   EXPECT_EQ(s.count, 3);
   EXPECT_EQ(view.max, kSize);

@@ -17,10 +17,12 @@
 #include "engine/compare.h"
 #include "engine/copy_engine.h"
 #include "engine/file_system.h"
+#include "engine/operations.h"
 #include "engine/text.h"
 #include "shell/dirscan.h"
 #include "support/faulty_file_system.h"
 #include "support/form_start.h"
+#include "support/split_with.h"
 #include "support/test_files.h"
 
 #ifdef _WIN32
@@ -57,7 +59,7 @@ std::wstring Split(const ScratchFolder& dir, const std::wstring& name, const std
   SegmentSet list;
   std::int64_t count = 0;
   RecordingView view;
-  EXPECT_TRUE(SplitFile(dir / name, size, count, SplitPlace{L"", list}, view));
+  EXPECT_TRUE(testing::SplitWith(dir / name, size, count, list, view));
   return dir / name;
 }
 
@@ -89,7 +91,7 @@ TEST(SplitFile, BeforeTheFirstSegmentAppearsItsChecksumFileOrEverySegmentIsOnThe
     SegmentSet list;
     std::int64_t count = 0;
     RecordingView view;
-    ASSERT_TRUE(SplitFile(dir / L"a.bin", 1000, count, SplitPlace{L"", list, checksums}, view, port));
+    ASSERT_TRUE(testing::SplitWith(dir / L"a.bin", 1000, count, list, view, port, L"", checksums));
     const auto& journal = port.journal;
     const auto at = [&](const std::wstring& entry) {
       return std::find(journal.begin(), journal.end(), entry) - journal.begin();
@@ -214,7 +216,7 @@ TEST(SplitFile, ASourceThatChangesMeanwhileLeavesNothingBehind) {
     SegmentSet list;
     std::int64_t count = 0;
     RecordingView view;
-    EXPECT_THROW(SplitFile(source, 1000, count, SplitPlace{L"", list}, view, port), SourceChanged);
+    EXPECT_THROW(testing::SplitWith(source, 1000, count, list, view, port), SourceChanged);
     EXPECT_EQ(Names(dir.path()), std::vector<std::wstring>{L"a.bin"});
     EXPECT_EQ(ReadBytes(source), changed);
     // Never more than the size the split found: the bar stops at 100 %.
@@ -322,7 +324,7 @@ TEST(ReadOnlyFileSystem, InputsAreReadAndNothingThereIsChanged) {
 
   SegmentSet list, set;
   std::int64_t count = 0;
-  ASSERT_TRUE(SplitFile(source, 10000, count, SplitPlace{out_folder, list}, view));
+  ASSERT_TRUE(testing::SplitWith(source, 10000, count, list, view, SystemFileSystem(), out_folder));
   FindSegments(out / L"source.bin.001", L"", set);
   std::string joined;
   for (const std::wstring& segment : set) joined += ReadBytes(segment);
@@ -337,7 +339,7 @@ TEST(ReadOnlyFileSystem, InputsAreReadAndNothingThereIsChanged) {
 
   bool split = false;
   try {
-    split = SplitFile(source, 10000, count, SplitPlace{L"", list}, view);
+    split = testing::SplitWith(source, 10000, count, list, view);
   } catch (const IoError&) {
   }
   EXPECT_FALSE(split);
@@ -433,7 +435,7 @@ TEST(OnlyRegularFiles, ASourceThatIsNoneFailsBeforeAnythingIsDeleted) {
     SegmentSet list;
     std::int64_t count = 0;
     RecordingView view;
-    EXPECT_THROW(SplitFile(dir / L"a.bin", 1000, count, SplitPlace{L"", list}, view), IoError);
+    EXPECT_THROW(testing::SplitWith(dir / L"a.bin", 1000, count, list, view), IoError);
     EXPECT_EQ(ReadBytes(dir / L"a.bin.001"), "the old set");
     EXPECT_THROW(CompareFiles(dir / L"a.bin", dir / L"a.bin"), IoError);
   }
@@ -487,7 +489,7 @@ TEST(OnlyRegularFiles, AChecksumFileThatIsNoneStopsTheMergeAndIsNamedForWhatItIs
     const SegmentSet set{dir / L"a.bin.001", dir / L"a.bin.002"};
     RecordingView view;
     try {
-      MergeCheckedSegments(dir / L"a.bin", set, view);
+      RunMerge(MergeRequest{set.front(), L"", AfterMerge::KeepSet}, view);
       ADD_FAILURE() << "merged";
     } catch (const IoError& error) {
       const bool folder = kind == Hostile::Folder || kind == Hostile::FolderLink;
@@ -537,7 +539,7 @@ TEST(PlantedLinks, AreRemovedNeverFollowed) {
     SegmentSet list;
     std::int64_t count = 0;
     RecordingView view;
-    ASSERT_TRUE(SplitFile(dir / L"a.bin", 1000, count, SplitPlace{L"", list}, view));
+    ASSERT_TRUE(testing::SplitWith(dir / L"a.bin", 1000, count, list, view));
     EXPECT_EQ(Names(dir.path()), (std::vector<std::wstring>{L"a.bin", L"a.bin.001", L"a.bin.002",
                                                             L"a.bin.003", L"a.bin.sha256"}));
     for (const auto& name : Names(dir.path())) EXPECT_FALSE(fs::is_symlink(fs::path(dir / name)));
@@ -563,7 +565,7 @@ TEST(Permissions, SegmentsTakeTheSourcesAndTheRestoredFileTheReplacedOnesOrElseT
   SegmentSet list, set;
   std::int64_t count = 0;
   RecordingView view;
-  ASSERT_TRUE(SplitFile(dir / L"private.bin", 1000, count, SplitPlace{L"", list}, view));
+  ASSERT_TRUE(testing::SplitWith(dir / L"private.bin", 1000, count, list, view));
   FindSegments(dir / L"private.bin.001", L"", set);
   for (const auto& segment : set) EXPECT_EQ(PermsOf(segment), p600) << ToUtf8(segment);
 
@@ -596,7 +598,7 @@ TEST(Permissions, TheChecksumFileTakesTheSegmentsBits) {
     SegmentSet list, set;
     std::int64_t count = 0;
     RecordingView view;
-    ASSERT_TRUE(SplitFile(dir / L"shared.bin", 1000, count, SplitPlace{L"", list}, view));
+    ASSERT_TRUE(testing::SplitWith(dir / L"shared.bin", 1000, count, list, view));
     FindSegments(dir / L"shared.bin.001", L"", set);
     ASSERT_EQ(set.size(), 3u);
     for (const auto& segment : set) EXPECT_EQ(PermsOf(segment), bits) << ToUtf8(segment);

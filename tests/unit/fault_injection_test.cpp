@@ -10,8 +10,10 @@
 #include "engine/compare.h"
 #include "engine/copy_engine.h"
 #include "engine/file_system.h"
+#include "engine/operations.h"
 #include "engine/text.h"
 #include "support/faulty_file_system.h"
+#include "support/split_with.h"
 #include "support/test_files.h"
 
 namespace parcella {
@@ -98,7 +100,7 @@ TEST(FaultInjection, SplitLeavesTheOldSetOrNoneThatRestoresAndNoTemporaryFile) {
       bool ok = false;
       bool raised = false;
       try {
-        ok = SplitFile(source, c.size, count, SplitPlace{L"", list}, view, fs);
+        ok = testing::SplitWith(source, c.size, count, list, view, fs);
       } catch (const IoError& error) {
         raised = true;
         // The user knows the files by their final names.
@@ -182,6 +184,64 @@ TEST(FaultInjection, MergeLeavesTheTargetAsItWasAndNoTemporaryFile) {
   }
 }
 
+// The merge as the Explorer's unattended mode runs it: checked against the
+// checksum file, then the set deleted. Whatever call fails, the target is
+// the old one or the whole file, and what is left of the set never
+// restores a shorter file: either the whole set with its checksum file
+// stays, or .001 is gone.
+TEST(FaultInjection, CheckedMergeLeavesTheSetOrTheWholeFileAndNoTemporaryFile) {
+  const std::string data = Pattern(3500, 8);
+  for (const AfterMerge after : {AfterMerge::KeepSet, AfterMerge::DeleteSet}) {
+    SCOPED_TRACE(after == AfterMerge::KeepSet ? "keeping the set" : "deleting the set");
+    int completed_at = 0;
+    for (int n = 1; n < kMaxCalls && completed_at == 0; ++n) {
+      SCOPED_TRACE(::testing::Message() << "failing call " << n);
+      ScratchFolder dir;
+      const std::wstring source = dir / L"x.bin";
+      WriteBytes(source, data);
+      {
+        SegmentSet list;
+        std::int64_t count = 0;
+        RecordingView view;
+        ASSERT_TRUE(testing::SplitWith(source, 1000, count, list, view));
+      }
+      WriteBytes(source, "the old target");
+      const Snapshot before = Take(dir.path());
+
+      FaultyFileSystem fs(n);
+      RecordingView view;
+      std::optional<MergeResult> merged;
+      try {
+        merged = RunMerge(MergeRequest{dir / L"x.bin.002", L"", after}, view, fs);
+      } catch (const IoError& error) {
+        EXPECT_FALSE(IsTemporary(FileNameOf(error.path()))) << "the error names " << ToUtf8(error.path());
+      }
+      const bool restored = merged && !merged->refusal;
+      if (!fs.failed()) {
+        ASSERT_TRUE(restored);
+        completed_at = n;
+      }
+      if (merged && merged->refusal && merged->refusal->companion) {
+        EXPECT_NE(merged->refusal->companion->kind, SetRefusal::Kind::Damaged) << "an I/O error called damage";
+      }
+      Snapshot after_run = Take(dir.path());
+      EXPECT_EQ(after_run[L"x.bin"], restored ? data : "the old target");
+      if (!restored || after == AfterMerge::KeepSet || after_run.count(L"x.bin.001") != 0) {
+        for (const auto& [name, bytes] : before) {
+          if (name != L"x.bin") EXPECT_EQ(after_run[name], bytes) << ToUtf8(name);
+        }
+      }
+      if (restored && after == AfterMerge::DeleteSet && merged->left_behind.empty()) {
+        EXPECT_EQ(after_run.size(), 1u) << ToUtf8(after_run.rbegin()->first);  // the restored file alone
+      }
+      for (const std::wstring& name : Temporaries(dir.path())) {
+        EXPECT_TRUE(before.count(name) != 0) << "left behind: " << ToUtf8(name);
+      }
+    }
+    EXPECT_GT(completed_at, 10);
+  }
+}
+
 TEST(FaultInjection, VerificationLeavesNoTemporaryFileAndNeverClaimsADifference) {
   const std::string data = Pattern(3500, 5);
   int completed_at = 0;
@@ -194,7 +254,7 @@ TEST(FaultInjection, VerificationLeavesNoTemporaryFileAndNeverClaimsADifference)
       SegmentSet list;
       std::int64_t count = 0;
       RecordingView view;
-      ASSERT_TRUE(SplitFile(source, 1000, count, SplitPlace{L"", list}, view));
+      ASSERT_TRUE(testing::SplitWith(source, 1000, count, list, view));
     }
     SegmentSet set;
     FindSegments(source + L".000", L"", set);

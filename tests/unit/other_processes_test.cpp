@@ -30,6 +30,7 @@
 #include "support/faulty_file_system.h"
 #include "support/form_start.h"
 #include "support/scripted_dialogs.h"
+#include "support/split_with.h"
 #include "support/test_files.h"
 
 #ifdef _WIN32
@@ -96,7 +97,7 @@ int KilledSplitChild() {
   std::int64_t count = 0;
   RecordingView view;
   try {
-    return SplitFile(source, 1000, count, SplitPlace{L"", list}, view, port) ? 0 : 2;
+    return testing::SplitWith(source, 1000, count, list, view, port) ? 0 : 2;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", ToUtf8(DescribeError(error)).c_str());
     return 2;
@@ -287,7 +288,7 @@ TEST(KilledSplit, LeavesNothingTheUnattendedMergeRestores) {
     SegmentSet list;
     std::int64_t count = 0;
     RecordingView view;
-    ASSERT_TRUE(SplitFile(source, 1000, count, SplitPlace{L"", list}, view));
+    ASSERT_TRUE(testing::SplitWith(source, 1000, count, list, view));
     EXPECT_EQ(Names(s.files.path()), (std::vector<std::wstring>{L"a.bin", L"a.bin.001", L"a.bin.002",
                                                                 L"a.bin.003", L"a.bin.004",
                                                                 L"a.bin.sha256"}));
@@ -322,7 +323,7 @@ TEST(SameSet, ASecondRunIsRefusedUntilTheFirstEnds) {
   SegmentSet list;
   std::int64_t count = 0;
   RecordingView view;
-  ASSERT_TRUE(SplitFile(source, 1000, count, SplitPlace{L"", list}, view));
+  ASSERT_TRUE(testing::SplitWith(source, 1000, count, list, view));
   WriteBytes(source, new_data);  // a newer file of the same name beside the set
 
   testing::SetEnvironment("PARCELLA_CHILD_FOLDER", s.files.path());

@@ -16,6 +16,7 @@
 #include "engine/file_system.h"
 #include "engine/segment_set.h"
 #include "support/form_start.h"
+#include "support/split_with.h"
 #include "support/test_files.h"
 
 #ifdef _WIN32
@@ -43,7 +44,7 @@ SegmentSet SplitAway(const ScratchFolder& dir, const std::wstring& name, const s
   SegmentSet list;
   std::int64_t count = 0;
   RecordingView view;
-  EXPECT_TRUE(SplitFile(dir / name, size, count, SplitPlace{L"", list}, view));
+  EXPECT_TRUE(testing::SplitWith(dir / name, size, count, list, view));
   fs::remove(fs::path(dir / name));
   FindSegments(dir / name + L".000", L"", list);
   return list;
@@ -82,7 +83,7 @@ TEST(DeleteMergedSet, WhatStaysNeverLooksLikeAWholeSet) {
       WriteBytes(entry, bytes);  // the same bytes, another file
     }
     std::vector<std::wstring> left;
-    for (const std::wstring& path : DeleteMergedSet(set, checked, ChecksumFileOf(set))) left.push_back(FileNameOf(path));
+    for (const std::wstring& path : DeleteMergedSet(set, checked, {ChecksumFileOf(set)})) left.push_back(FileNameOf(path));
     EXPECT_EQ(left, c.left);
     EXPECT_EQ(Names(dir.path()), c.names);
   }
@@ -164,7 +165,7 @@ TEST(SplitFile, ItsCleanUpDeletesOnlyTheFilesItCreated) {
   };
   SegmentSet list;
   std::int64_t count = 0;
-  EXPECT_THROW(SplitFile(source, 1000, count, SplitPlace{L"", list}, view), OperationCancelled);
+  EXPECT_THROW(testing::SplitWith(source, 1000, count, list, view), OperationCancelled);
   EXPECT_EQ(Names(dir.path()), (std::vector<std::wstring>{L"c.bin", L"c.bin.002"}));
   EXPECT_EQ(ReadBytes(source + L".002"), "another run's own segment");
 }

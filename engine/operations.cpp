@@ -1,0 +1,255 @@
+#include "engine/operations.h"
+
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include "engine/checksum_run.h"
+#include "engine/copy_engine.h"
+#include "engine/set_lock.h"
+
+namespace parcella {
+namespace {
+
+Refusal Refuse(Refusal::Kind kind, std::wstring name = {}, SegmentSet files = {}) {
+  return Refusal{kind, std::move(name), std::move(files), std::nullopt};
+}
+
+// Whether a companion's file may lie at `path`: a name at the length limit
+// leaves no room for its extension, and such a set has none.
+bool Fits(FileSystem& fs, const std::wstring& path, std::optional<DirEntry>* found = nullptr) {
+  try {
+    const std::optional<DirEntry> entry = fs.LookUp(path);
+    if (found != nullptr) *found = entry;
+    return true;
+  } catch (const IoError& error) {
+    if (!error.too_long()) throw;
+    return false;
+  }
+}
+
+// Every companion's check, one after the other.
+class AllChecks final : public MergeCheck {
+ public:
+  explicit AllChecks(std::vector<std::unique_ptr<MergeCheck>> checks) : checks_(std::move(checks)) {}
+  void AfterBlock() override {
+    for (const auto& check : checks_) check->AfterBlock();
+  }
+  void BeforeReplace(ProgressView& view) override {
+    for (const auto& check : checks_) check->BeforeReplace(view);
+  }
+  bool empty() const noexcept { return checks_.empty(); }
+
+ private:
+  std::vector<std::unique_ptr<MergeCheck>> checks_;
+};
+
+// A split companion that notes whether it wrote its file.
+struct Noting final : SplitCompanion {
+  explicit Noting(SplitCompanion& inner) : inner(&inner) {}
+  void SegmentDone(const std::wstring& path, const std::wstring& name) override { inner->SegmentDone(path, name); }
+  bool Finish(ProgressView& view, RunOutput& written) override { return wrote = inner->Finish(view, written); }
+  SplitCompanion* inner;
+  bool wrote = false;
+};
+
+}  // namespace
+
+std::span<Companion* const> StandardCompanions() {
+  static ChecksumCompanion checksums;
+  static Companion* const kAll[] = {&checksums};
+  return kAll;
+}
+
+std::optional<Refusal> CheckSegmentSize(std::int64_t segment_size) {
+  // The engine takes 32-bit segment sizes.
+  if (segment_size > std::numeric_limits<std::int32_t>::max()) return Refuse(Refusal::Kind::SegmentTooLarge);
+  return std::nullopt;
+}
+
+SplitResult RunSplit(const SplitRequest& request, ProgressView& view, FileSystem& fs) {
+  SplitResult result;
+  const std::wstring& source = request.source;
+  if (request.segment_size < 1) throw std::invalid_argument("segment size out of range");
+  if ((result.refusal = CheckSegmentSize(request.segment_size))) return result;
+  const auto segment_size = static_cast<std::int32_t>(request.segment_size);
+  // A set holds at most 99 segments; refused before anything is touched.
+  if (SegmentCount(FileSize64(source, fs), segment_size) > kMaxSegments) {
+    result.refusal = Refuse(Refusal::Kind::TooManySegments);
+    return result;
+  }
+  const std::wstring folder = SetFolderOf(source, request.target_folder);
+  const std::wstring name = FileNameOf(source);
+  const SetLock lock(fs, folder, name);
+  if (lock.busy()) {
+    result.refusal = Refuse(Refusal::Kind::SetBusy, name);
+    return result;
+  }
+
+  // Open the source before its old segments go: when the source is missing,
+  // cannot be read or is no regular file, those segments may be the only
+  // copy left.
+  File in = fs.Open(source, OpenMode::Read);
+  const FileFacts facts = in.Facts();
+  if (SegmentCount(facts.size, segment_size) > kMaxSegments) {  // grown since it was looked at
+    result.refusal = Refuse(Refusal::Kind::TooManySegments);
+    return result;
+  }
+  RemoveLeftovers(fs, folder, name);
+  for (Companion* companion : StandardCompanions()) {
+    RemoveLeftovers(fs, folder, FileNameOf(companion->FileOf(folder, name)));
+  }
+  if (FolderOf(source) != folder) RemoveLeftovers(fs, FolderOf(source), name);
+
+  SegmentSet old;
+  if (!DeleteSegments(source, request.target_folder, old, fs).empty()) {
+    result.refusal = Refuse(Refusal::Kind::OldFilesStay, name, UndeletedSegments(old, fs));
+    return result;
+  }
+  // The old companion files go with the old segments, also those of a kind
+  // this split does not write; the new ones are written for the companions
+  // whose file fits beside the new segments.
+  for (Companion* companion : StandardCompanions()) {
+    const std::wstring path = companion->FileOf(folder, name);
+    std::optional<DirEntry> found;
+    if (Fits(fs, path, &found) && found && !fs.Delete(path)) {
+      result.refusal = Refuse(Refusal::Kind::OldFilesStay, name, {path});
+      return result;
+    }
+  }
+  std::vector<std::unique_ptr<SplitCompanion>> writers;
+  std::vector<std::wstring> paths;
+  for (Companion* companion : request.companions) {
+    const std::wstring path = companion->FileOf(folder, name);
+    if (!Fits(fs, path)) continue;
+    writers.push_back(companion->ForSplit(path, facts.permissions, fs));
+    paths.push_back(path);
+  }
+  std::vector<Noting> noting;
+  noting.reserve(writers.size());
+  for (const auto& writer : writers) noting.emplace_back(*writer);
+  std::vector<SplitCompanion*> feeding;
+  for (Noting& writer : noting) feeding.push_back(&writer);
+
+  result.segments = SplitFile(in, facts, segment_size, folder, feeding, view, fs);
+  // Nothing touches the disk after the split's last step: a run killed
+  // right after it must find the set complete.
+  for (std::size_t i = 0; i < noting.size(); ++i) {
+    if (noting[i].wrote) result.companion_files.push_back(paths[i]);
+  }
+  return result;
+}
+
+MergeResult RunMerge(const MergeRequest& request, ProgressView& view, FileSystem& fs) {
+  MergeResult result;
+  result.target = StripExtension(request.segment);
+  const std::wstring name = FileNameOf(result.target);
+  const SetLock lock(fs, SetFolderOf(request.segment, request.target_folder), name);
+  if (lock.busy()) {
+    result.refusal = Refuse(Refusal::Kind::SetBusy, name);
+    return result;
+  }
+  SegmentSet& set = result.set;
+  FindSegments(request.segment, request.target_folder, set, fs);
+  if (request.found) request.found(set);
+  if (!CheckSequence(set)) {
+    // A merge stopped while it deleted its set leaves the last segments.
+    if (AreLeftoversOf(set, result.target, fs)) {
+      result.refusal = Refuse(Refusal::Kind::Leftovers, result.target, set);
+    } else {
+      result.refusal = Refuse(Refusal::Kind::SegmentsMissing);
+    }
+    return result;
+  }
+  if (!CheckSizes(set, fs)) {
+    result.refusal = Refuse(Refusal::Kind::SizesDiffer);
+    return result;
+  }
+  for (const std::wstring& entry : set) {
+    const std::optional<DirEntry> found = fs.LookUp(entry);
+    if (!found) {
+      result.refusal = Refuse(Refusal::Kind::SegmentsMissing);
+      return result;
+    }
+    if (found->kind != EntryKind::File) {
+      result.refusal = Refuse(Refusal::Kind::NotARegularFile, {}, {entry});
+      return result;
+    }
+  }
+  // The files that were checked are the ones merged and then deleted; a
+  // segment that another run writes meanwhile under one of these names is
+  // another file and stays.
+  std::vector<FileId> checked;
+  if (request.after == AfterMerge::DeleteSet) {
+    for (const std::wstring& entry : set) {
+      const std::optional<FileId> id = fs.Identify(entry);
+      if (!id) {  // gone since the listing: the set is no longer complete
+        result.refusal = Refuse(Refusal::Kind::SegmentsMissing);
+        return result;
+      }
+      checked.push_back(*id);
+    }
+  }
+
+  // Each companion file that lies beside the set must fit it, before
+  // anything is written; then it checks the bytes while they are copied.
+  const std::wstring folder = FolderOf(set.front());
+  std::vector<std::unique_ptr<MergeCheck>> checks;
+  std::vector<std::wstring> vouching;
+  for (Companion* companion : request.companions) {
+    const std::wstring path = companion->FileOf(folder, name);
+    std::optional<DirEntry> found;
+    if (!Fits(fs, path, &found) || !found) continue;
+    Companion::MergeStart start = companion->ForMerge(set, path, fs);
+    if (start.refusal) {
+      result.refusal = Refusal{Refusal::Kind::Companion, name, {}, std::move(start.refusal)};
+      return result;
+    }
+    checks.push_back(std::move(start.check));
+    vouching.push_back(path);
+  }
+  AllChecks all(std::move(checks));
+  try {
+    MergeSegments(result.target, set, view, all.empty() ? nullptr : &all, fs);
+  } catch (const SetRefused& refused) {
+    result.refusal = Refusal{Refusal::Kind::Companion, name, {}, refused.refusal};
+    return result;
+  }
+  result.companion_files = std::move(vouching);
+
+  // The engine has the restored file on the disk, not only in the cache,
+  // before it returns; only then may the only other copy go.
+  // Every companion file of the set goes with it, also one that was not
+  // there to check when the merge looked.
+  if (request.after == AfterMerge::DeleteSet) {
+    std::vector<std::wstring> companion_files;
+    for (Companion* companion : StandardCompanions()) {
+      const std::wstring path = companion->FileOf(folder, name);
+      if (Fits(fs, path)) companion_files.push_back(path);
+    }
+    result.left_behind = DeleteMergedSet(set, checked, companion_files, fs);
+  }
+  return result;
+}
+
+VerifyResult RunVerify(const VerifyRequest& request, ProgressView& view, FileSystem& fs) {
+  VerifyResult result;
+  const std::wstring name = FileNameOf(request.source);
+  const SetLock lock(fs, SetFolderOf(request.source, request.target_folder), name);
+  if (lock.busy()) {
+    result.refusal = Refuse(Refusal::Kind::SetBusy, name);
+    return result;
+  }
+  SegmentSet set;
+  FindSegments(request.source + L".000", request.target_folder, set, fs);
+  try {
+    result.outcome = VerifySplit(set, request.source, request.temp, view, fs);
+  } catch (const OperationCancelled&) {
+    fs.Delete(request.temp);
+    throw;
+  }
+  if (result.outcome == VerifyOutcome::ContentEqual) fs.Delete(request.temp);
+  return result;
+}
+
+}  // namespace parcella

@@ -1,0 +1,91 @@
+// What travels with a segment set beside its segments: the checksum file
+// today. Every kind plugs into the split and the merge the same way. The
+// split feeds it each finished segment and has it write its file before the
+// set looks complete; the merge asks it first whether the set fits, then
+// lets it watch the bytes while they are copied. The copy engines know only
+// these interfaces, never a kind of companion.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/file_system.h"
+#include "engine/progress_view.h"
+#include "engine/run_output.h"
+#include "engine/segment_set.h"
+
+namespace parcella {
+
+// Why a companion refused a set. Nothing was replaced or deleted, and no
+// temporary file remains.
+struct SetRefusal {
+  enum class Kind {
+    Damaged,        // `segment`'s bytes do not give its digest
+    Changed,        // `segment` changed while the merge ran (its identity differs)
+    ListedMissing,  // `segment` is listed but not in the set
+    NotListed,      // the set's `segment` is not listed
+    Malformed,      // `line` of the companion's file is not in its format
+    Foreign,        // `line` names `segment`, which is no segment of this set
+  };
+  Kind kind = Kind::Damaged;
+  std::wstring segment;  // a file name
+  std::wstring file;     // the companion's file name
+  std::size_t line = 0;
+};
+
+// Raised by a MergeCheck to stop the merge; the merge removes its temporary
+// file and leaves the target as it was, and the caller reports `refusal`.
+struct SetRefused {
+  SetRefusal refusal;
+};
+
+// The split's side: fed every finished segment, writes the companion's file.
+class SplitCompanion {
+ public:
+  virtual ~SplitCompanion() = default;
+  // The segment at `path` is complete; once the split completes it is
+  // called `name`.
+  virtual void SegmentDone(const std::wstring& path, const std::wstring& name) = 0;
+  // Every segment is written: writes the companion's file, recorded in
+  // `written`, and keeps `view` responsive while it waits for its work.
+  // True when the file vouches for the segments' bytes, so that a segment
+  // a power cut damaged fails the merge's check; false when it wrote nothing
+  // (a name that leaves no room for the file).
+  virtual bool Finish(ProgressView& view, RunOutput& written) = 0;
+};
+
+// The merge's side: watches the copy and may stop it by raising SetRefused.
+class MergeCheck {
+ public:
+  virtual ~MergeCheck() = default;
+  // After every block.
+  virtual void AfterBlock() = 0;
+  // After the last block, before the target is replaced; waits for what
+  // the check still needs and keeps `view` responsive meanwhile.
+  virtual void BeforeReplace(ProgressView& view) = 0;
+};
+
+// One kind of companion.
+class Companion {
+ public:
+  virtual ~Companion() = default;
+  // Its file for the set of `file_name` (the whole file's name) in `folder`.
+  virtual std::wstring FileOf(const std::wstring& folder, const std::wstring& file_name) const = 0;
+  // The writer for a split whose companion file is `path`; the file gets
+  // the POSIX permission bits `permissions` (the segments').
+  virtual std::unique_ptr<SplitCompanion> ForSplit(const std::wstring& path, std::uint32_t permissions,
+                                                   FileSystem& fs) = 0;
+  // For a merge of `set`, whose companion file `path` lies beside it: a
+  // refusal when the file does not fit the set, else the check that
+  // watches the copy. Raises IoError when the file cannot be read.
+  struct MergeStart {
+    std::optional<SetRefusal> refusal;
+    std::unique_ptr<MergeCheck> check;
+  };
+  virtual MergeStart ForMerge(const SegmentSet& set, const std::wstring& path, FileSystem& fs) = 0;
+};
+
+}  // namespace parcella

@@ -1,0 +1,31 @@
+// The split as every command runs it (RunSplit), for tests that look at
+// the files it leaves.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/operations.h"
+
+namespace parcella::testing {
+
+// True when it split, false when it refused; `count` and `list` get the
+// segments it wrote, or after a refusal `list` the files it names (old
+// segments that stayed) and `count` stays as it was. Without `checksums`
+// the set gets no companion file.
+inline bool SplitWith(const std::wstring& source, std::int64_t size, std::int64_t& count, SegmentSet& list,
+                      ProgressView& view, FileSystem& fs = SystemFileSystem(), const std::wstring& target = L"",
+                      bool checksums = true) {
+  SplitRequest request{source, size, target};
+  if (!checksums) request.companions = {};
+  const SplitResult result = RunSplit(request, view, fs);
+  if (result.refusal) {
+    list = result.refusal->files;
+    return false;
+  }
+  list = result.segments;
+  count = static_cast<std::int64_t>(result.segments.size());
+  return true;
+}
+
+}  // namespace parcella::testing
