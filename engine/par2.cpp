@@ -346,38 +346,39 @@ Par2Writer::Par2Writer(std::wstring name, const Par2Layout& layout, std::vector<
   recovery_.assign(static_cast<std::size_t>(stripe_) * static_cast<std::size_t>(layout.recovery_slices), std::byte{0});
 }
 
-void Par2Writer::AddChecksums(std::span<const std::byte> block) {
+void Par2Writer::AddChecksums(std::int64_t offset, std::span<const std::byte> block) {
+  if (offset < 0 || static_cast<std::int64_t>(block.size()) > layout_.source_size - offset) {
+    throw Par2Error("bytes beyond the segments");
+  }
   const std::int64_t slice = layout_.slice_size;
   while (!block.empty()) {
-    if (file_ >= layout_.segment_count()) throw Par2Error("more bytes than the segments hold");
-    FileEntry& f = files_[static_cast<std::size_t>(file_)];
-    const std::int64_t at = fed_ - static_cast<std::int64_t>(file_) * layout_.segment_size;
+    const auto k = static_cast<std::int32_t>(offset / layout_.segment_size);
+    FileEntry& f = files_[static_cast<std::size_t>(k)];
+    const std::int64_t at = offset - static_cast<std::int64_t>(k) * layout_.segment_size;
+    if (at != f.fed) throw Par2Error("a segment's bytes out of order");
     const std::int64_t in_slice = at % slice;
     const auto take = static_cast<std::size_t>(
         std::min<std::int64_t>({static_cast<std::int64_t>(block.size()), slice - in_slice, f.length - at}));
     const std::span<const std::byte> piece = block.first(take);
     if (at < static_cast<std::int64_t>(kPar2HeadBytes)) {
-      head_md5_.Update(piece.first(std::min<std::size_t>(take, kPar2HeadBytes - static_cast<std::size_t>(at))));
+      f.running_head.Update(piece.first(std::min<std::size_t>(take, kPar2HeadBytes - static_cast<std::size_t>(at))));
     }
-    Md5::UpdateBoth(file_md5_, slice_md5_, piece);
-    slice_crc_ = Crc32(piece, slice_crc_);
-    fed_ += static_cast<std::int64_t>(take);
+    Md5::UpdateBoth(f.running_md5, f.slice_md5, piece);
+    f.slice_crc = Crc32(piece, f.slice_crc);
+    f.fed += static_cast<std::int64_t>(take);
+    offset += static_cast<std::int64_t>(take);
     block = block.subspan(take);
-    const std::int64_t now = at + static_cast<std::int64_t>(take);
-    if (now % slice == 0 || now == f.length) {
+    if (f.fed % slice == 0 || f.fed == f.length) {
       // The last slice of a file counts as padded with zeros.
-      const std::int64_t padding = (slice - now % slice) % slice;
-      slice_md5_.UpdateZeros(static_cast<std::uint64_t>(padding));
-      f.slices.emplace_back(slice_md5_.Finish(), Crc32Zeros(static_cast<std::uint64_t>(padding), slice_crc_));
-      slice_md5_ = Md5();
-      slice_crc_ = 0;
+      const std::int64_t padding = (slice - f.fed % slice) % slice;
+      f.slice_md5.UpdateZeros(static_cast<std::uint64_t>(padding));
+      f.slices.emplace_back(f.slice_md5.Finish(), Crc32Zeros(static_cast<std::uint64_t>(padding), f.slice_crc));
+      f.slice_md5 = Md5();
+      f.slice_crc = 0;
     }
-    if (now == f.length) {
-      f.md5 = file_md5_.Finish();
-      if (head_md5_.Finish() != f.head_md5) throw Par2Error("a segment's first bytes changed");
-      file_md5_ = Md5();
-      head_md5_ = Md5();
-      ++file_;
+    if (f.fed == f.length) {
+      f.md5 = f.running_md5.Finish();
+      if (f.running_head.Finish() != f.head_md5) throw Par2Error("a segment's first bytes changed");
     }
   }
 }
@@ -438,9 +439,9 @@ void Par2Writer::AddRecovery(std::int64_t offset, std::span<const std::byte> blo
 }
 
 void Par2Writer::Add(std::span<const std::byte> block) {
-  const std::int64_t offset = fed_;
-  AddChecksums(block);
-  AddRecovery(offset, block, all());
+  AddChecksums(fed_, block);
+  AddRecovery(fed_, block, all());
+  fed_ += static_cast<std::int64_t>(block.size());
 }
 
 std::vector<Par2Share> Par2Writer::Shares(unsigned count) const {
@@ -475,7 +476,7 @@ void Par2Writer::ComputeStripe(FileSystem& fs, const std::wstring& segment_folde
 
 void Par2Writer::Write(FileSystem& fs, const std::wstring& folder, std::uint32_t permissions,
                        const std::wstring& segment_folder) {
-  if (fed_ != layout_.source_size || file_ != layout_.segment_count()) {
+  if (std::any_of(files_.begin(), files_.end(), [](const FileEntry& f) { return f.fed != f.length; })) {
     throw Par2Error("not every byte of the segments was given");
   }
   std::vector<std::int32_t> order(files_.size());

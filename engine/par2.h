@@ -10,9 +10,10 @@
 // NAME.001 ..., named without their folder.
 //
 // Writing: a Par2Writer is fed the segments' bytes as the split produces
-// them. Its checksums need the bytes in order (AddChecksums); its recovery
-// data takes them in any order and can be shared out among threads
-// (AddRecovery with disjoint Par2Shares). Write then writes both files.
+// them. Its checksums need each segment's bytes in order, segments on any
+// threads (AddChecksums); its recovery data takes the bytes in any order and
+// is shared out among threads by recovery slices (AddRecovery with disjoint
+// Par2Shares). Write then writes both files.
 //
 // Repairing: a Par2Repair reads the PAR2 files of a set (damaged packets,
 // packets of another set and cut files are passed over), checks every
@@ -118,16 +119,18 @@ class Par2Writer {
   // True when the recovery data is computed entirely from what is fed.
   bool single_pass() const noexcept { return stripe_ == layout_.slice_size; }
 
-  // The next bytes of the segments, in order: all of .001, then .002, ...
-  // One thread at a time. Raises Par2Error for more bytes than the layout
-  // has, or when a segment's first bytes differ from its head.
-  void AddChecksums(std::span<const std::byte> block);
+  // Checksums of `block`, which starts `offset` bytes into the source (the
+  // segments one after another). Each segment's bytes come in order, from
+  // its first to its last; different segments may be fed on different
+  // threads at the same time. Raises Par2Error for bytes out of order or
+  // beyond the set, or when a segment's first bytes differ from its head.
+  void AddChecksums(std::int64_t offset, std::span<const std::byte> block);
   // Recovery data of `block`, which starts `offset` bytes into the source
   // (the segments one after another). Blocks may come in any order, each
   // byte once per share; calls for disjoint shares may run on different
   // threads at the same time.
   void AddRecovery(std::int64_t offset, std::span<const std::byte> block, const Par2Share& share);
-  // Both, for a caller that feeds on one thread in order.
+  // Both, for a caller that feeds every byte in order on one thread.
   void Add(std::span<const std::byte> block);
 
   // The recovery work cut into `count` shares of nearly equal size (fewer
@@ -144,12 +147,15 @@ class Par2Writer {
   void Write(FileSystem& fs, const std::wstring& folder, std::uint32_t permissions = 0,
              const std::wstring& segment_folder = L"");
 
-  // What the PAR2 files say of one segment.
+  // What the PAR2 files say of one segment, and its checksums so far.
   struct FileEntry {
     std::string name;  // the file system's bytes
     std::int64_t length = 0;
     Md5Digest head_md5{}, id{}, md5{};
     std::vector<std::pair<Md5Digest, std::uint32_t>> slices;  // MD5 and CRC-32 of each
+    std::int64_t fed = 0;
+    Md5 running_md5, slice_md5, running_head;
+    std::uint32_t slice_crc = 0;
   };
 
  private:
@@ -163,11 +169,7 @@ class Par2Writer {
   std::vector<std::int32_t> first_;   // each segment's first input slice number
   std::int64_t stripe_ = 0;           // bytes of each recovery slice kept at once
   std::vector<std::byte> recovery_;   // recovery_slices blocks of stripe_ bytes
-  // The checksums' position.
-  std::int64_t fed_ = 0;
-  std::int32_t file_ = 0;
-  Md5 file_md5_, slice_md5_, head_md5_;
-  std::uint32_t slice_crc_ = 0;
+  std::int64_t fed_ = 0;  // by Add
 };
 
 enum class Par2FileState {

@@ -431,7 +431,7 @@ TEST(Par2Writer, StripesGiveTheSameFilesAsASinglePass) {
   for (std::size_t i = 0; i < set.parts.size(); ++i) EXPECT_TRUE(Untouched(set, striped, i)) << i + 1;
 }
 
-// Shares on different threads give the same recovery data as one caller.
+// Shares and segments on different threads give the same files as one caller.
 TEST(Par2Writer, SharesFedSeparatelyGiveTheSameVolume) {
   const SplitSet set(6 * 70000, 70000, 10);
   ScratchFolder whole, shared;
@@ -455,11 +455,20 @@ TEST(Par2Writer, SharesFedSeparatelyGiveTheSameVolume) {
       }
     });
   }
-  writer.AddChecksums(bytes);
+  // Checksums segment by segment, two segments on threads of their own.
+  for (const std::size_t k : {1u, 4u}) {
+    threads.emplace_back([&, k] {
+      for (std::size_t at = k * 70000; at < (k + 1) * 70000; at += 9999) {
+        writer.AddChecksums(static_cast<std::int64_t>(at), bytes.subspan(at, std::min<std::size_t>(9999, (k + 1) * 70000 - at)));
+      }
+    });
+  }
+  for (const std::size_t k : {0u, 2u, 3u, 5u}) writer.AddChecksums(static_cast<std::int64_t>(k * 70000), bytes.subspan(k * 70000, 70000));
   for (std::thread& t : threads) t.join();
   writer.Write(SystemFileSystem(), shared.path());
   const std::wstring volume = Par2VolumeName(set.name, 32);
   EXPECT_EQ(ReadBytes(shared / volume), ReadBytes(whole / volume));
+  EXPECT_EQ(ReadBytes(shared / set.IndexName()), ReadBytes(whole / set.IndexName()));
 }
 
 TEST(Par2Writer, RefusesBytesThatDoNotFitTheSet) {
@@ -478,6 +487,11 @@ TEST(Par2Writer, RefusesBytesThatDoNotFitTheSet) {
   Par2Writer complete(set.name, set.Layout(1), set.Heads());
   complete.Add(bytes);
   EXPECT_THROW(complete.Add(bytes.first(1)), Par2Error);
+  // A segment's bytes out of order.
+  Par2Writer skipping(set.name, set.Layout(1), set.Heads());
+  skipping.AddChecksums(0, bytes.first(100));
+  EXPECT_THROW(skipping.AddChecksums(200, bytes.subspan(200, 100)), Par2Error);
+  skipping.AddChecksums(10000, bytes.subspan(10000, 100));  // another segment's start is fine
 }
 
 // Every file system call of writing and of repairing fails in turn.
