@@ -11,7 +11,8 @@
 //        checksums. PARCELLA_PAR2_MEMORY (bytes) overrides the memory the
 //        recovery data may take.
 //   parcella_par2_bench repair DIR NAME        checks NAME's set in DIR and rebuilds every
-//                                              damaged or missing segment in place
+//                                              damaged or missing segment in place, on
+//                                              PARCELLA_PAR2_THREADS threads (default 1)
 //
 // Exit status: 0 done, 1 not repairable, 2 trouble.
 
@@ -145,10 +146,14 @@ int Repair(const std::wstring& folder, const std::wstring& name) {
   FileSystem& fs = SystemFileSystem();
   std::size_t memory = kDefaultPar2Memory;
   if (const char* limit = std::getenv("PARCELLA_PAR2_MEMORY")) memory = std::stoull(limit);
-  Par2Repair repair(fs, folder, name, folder, memory);
+  unsigned threads = 1;
+  if (const char* count = std::getenv("PARCELLA_PAR2_THREADS")) threads = static_cast<unsigned>(std::stoul(count));
+  Par2Repair repair(fs, folder, name, folder, threads, memory);
+  const auto start = std::chrono::steady_clock::now();
   const Par2Verdict verdict = repair.Verify();
-  std::printf("%d damaged or missing, %lld slices damaged, %lld recovery slices\n", verdict.damaged_files(),
-              static_cast<long long>(verdict.damaged_slices), static_cast<long long>(verdict.recovery_slices));
+  std::printf("%d damaged or missing, %lld slices damaged, %lld recovery slices; checked in %.2f s\n",
+              verdict.damaged_files(), static_cast<long long>(verdict.damaged_slices),
+              static_cast<long long>(verdict.recovery_slices), Seconds(start));
   if (!verdict.repairable()) return 1;
   std::vector<std::size_t> damaged;
   for (std::size_t i = 0; i < verdict.files.size(); ++i) {
@@ -156,6 +161,7 @@ int Repair(const std::wstring& folder, const std::wstring& name) {
   }
   std::vector<File> rebuilt = repair.Rebuild(damaged, folder);
   for (std::size_t i = 0; i < damaged.size(); ++i) rebuilt[i].RenameTo(folder + verdict.files[damaged[i]].name, Replace::Plain);
+  std::printf("rebuilt after %.2f s\n", Seconds(start));
   return 0;
 }
 
