@@ -75,7 +75,9 @@ int Gf() {
     while (Seconds(start) < 0.5) {
       for (std::size_t at = 0; at < 720896; at += src.size()) {
         for (int r = 0; r < 16; ++r) {
-          m.MultiplyAdd(std::span(slices).subspan(static_cast<std::size_t>(r) * 720896 + at, src.size()), src, code);
+          m.MultiplyAdd(
+              std::span(slices).subspan(static_cast<std::size_t>(r) * 720896 + at, src.size()), src,
+              code);
         }
         bytes += 16 * src.size();
       }
@@ -100,8 +102,9 @@ int Create(const std::vector<std::string>& args) {
     const std::int64_t slices = std::stoll(args[5]);
     const std::int64_t per_slice = (segment + slices - 1) / slices;
     layout.slice_size = std::max<std::int64_t>(kPar2MinSliceSize, (per_slice + 63) / 64 * 64);
-    layout.recovery_slices = std::min(std::min(recovery_segments, layout.segment_count()) * layout.slices_per_segment(),
-                                      layout.input_slices());
+    layout.recovery_slices =
+        std::min(std::min(recovery_segments, layout.segment_count()) * layout.slices_per_segment(),
+                 layout.input_slices());
   }
   std::size_t memory = kDefaultPar2Memory;
   if (const char* limit = std::getenv("PARCELLA_PAR2_MEMORY")) memory = std::stoull(limit);
@@ -137,8 +140,9 @@ int Create(const std::vector<std::string>& args) {
   for (std::thread& helper : helpers) helper.join();
   in.Close();
   writer.Write(fs, folder, 0, folder);
-  std::printf("slice %lld bytes, %d recovery slices, %s\n", static_cast<long long>(layout.slice_size),
-              layout.recovery_slices, writer.single_pass() ? "one pass" : "in stripes");
+  std::printf("slice %lld bytes, %d recovery slices, %s\n",
+              static_cast<long long>(layout.slice_size), layout.recovery_slices,
+              writer.single_pass() ? "one pass" : "in stripes");
   return 0;
 }
 
@@ -147,20 +151,23 @@ int Repair(const std::wstring& folder, const std::wstring& name) {
   std::size_t memory = kDefaultPar2Memory;
   if (const char* limit = std::getenv("PARCELLA_PAR2_MEMORY")) memory = std::stoull(limit);
   unsigned threads = 1;
-  if (const char* count = std::getenv("PARCELLA_PAR2_THREADS")) threads = static_cast<unsigned>(std::stoul(count));
+  if (const char* count = std::getenv("PARCELLA_PAR2_THREADS"))
+    threads = static_cast<unsigned>(std::stoul(count));
   Par2Repair repair(fs, folder, name, folder, threads, memory);
   const auto start = std::chrono::steady_clock::now();
   const Par2Verdict verdict = repair.Verify();
-  std::printf("%d damaged or missing, %lld slices damaged, %lld recovery slices; checked in %.2f s\n",
-              verdict.damaged_files(), static_cast<long long>(verdict.damaged_slices),
-              static_cast<long long>(verdict.recovery_slices), Seconds(start));
+  std::printf(
+      "%d damaged or missing, %lld slices damaged, %lld recovery slices; checked in %.2f s\n",
+      verdict.damaged_files(), static_cast<long long>(verdict.damaged_slices),
+      static_cast<long long>(verdict.recovery_slices), Seconds(start));
   if (!verdict.repairable()) return 1;
   std::vector<std::size_t> damaged;
   for (std::size_t i = 0; i < verdict.files.size(); ++i) {
     if (verdict.files[i].state != Par2FileState::Intact) damaged.push_back(i);
   }
   std::vector<File> rebuilt = repair.Rebuild(damaged, folder);
-  for (std::size_t i = 0; i < damaged.size(); ++i) rebuilt[i].RenameTo(folder + verdict.files[damaged[i]].name, Replace::Plain);
+  for (std::size_t i = 0; i < damaged.size(); ++i)
+    rebuilt[i].RenameTo(folder + verdict.files[damaged[i]].name, Replace::Plain);
   std::printf("rebuilt after %.2f s\n", Seconds(start));
   return 0;
 }
@@ -172,7 +179,8 @@ int main(int argc, char** argv) {
   try {
     if (args.size() == 1 && args[0] == "gf") return Gf();
     if (args.size() >= 5 && args.size() <= 7 && args[0] == "create") return Create(args);
-    if (args.size() == 3 && args[0] == "repair") return Repair(AsFolder(FromUtf8(args[1])), FromUtf8(args[2]));
+    if (args.size() == 3 && args[0] == "repair")
+      return Repair(AsFolder(FromUtf8(args[1])), FromUtf8(args[2]));
     return Usage();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "parcella_par2_bench: %s\n", ToUtf8(DescribeError(error)).c_str());

@@ -52,7 +52,8 @@ std::array<Word, 16> Basis(Word factor) {
 }
 
 Word LoadWord(const std::byte* at) {
-  return static_cast<Word>(std::to_integer<unsigned>(at[0]) | std::to_integer<unsigned>(at[1]) << 8);
+  return static_cast<Word>(std::to_integer<unsigned>(at[0]) | std::to_integer<unsigned>(at[1])
+                                                                  << 8);
 }
 
 void XorWord(std::byte* at, Word value) {
@@ -81,7 +82,9 @@ Word Inverse(Word a) noexcept {
   return t.exp[(kOrder - t.log[a]) % kOrder];
 }
 
-Word InputConstant(std::uint32_t index) { return Get().constants.at(index); }
+Word InputConstant(std::uint32_t index) {
+  return Get().constants.at(index);
+}
 
 Code BestCode() noexcept {
   if (HasAvx2()) return Code::Avx2;
@@ -117,16 +120,22 @@ Multiplier::Multiplier(Word factor) noexcept : factor_(factor) {
   }
 }
 
-void Multiplier::MultiplyAdd(std::span<std::byte> dst, std::span<const std::byte> src, Code code) const noexcept {
+void Multiplier::MultiplyAdd(std::span<std::byte> dst, std::span<const std::byte> src,
+                             Code code) const noexcept {
   std::size_t bytes = std::min(dst.size(), src.size()) & ~std::size_t{1};
   std::byte* out = dst.data();
   const std::byte* in = src.data();
   if (factor_ == 0) return;
   std::size_t done = 0;
   switch (code) {
-    case Code::Avx2: done = MultiplyAddAvx2(out, in, bytes, nibbles_); break;
-    case Code::Ssse3: done = MultiplyAddSsse3(out, in, bytes, nibbles_); break;
-    case Code::Portable: break;
+    case Code::Avx2:
+      done = MultiplyAddAvx2(out, in, bytes, nibbles_);
+      break;
+    case Code::Ssse3:
+      done = MultiplyAddSsse3(out, in, bytes, nibbles_);
+      break;
+    case Code::Portable:
+      break;
   }
   for (std::size_t at = done; at < bytes; at += 2) {
     const Word word = LoadWord(in + at);

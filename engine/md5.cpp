@@ -21,7 +21,9 @@ constexpr std::uint32_t kAdd[64] = {
 };
 constexpr int kRotate[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
-constexpr std::uint32_t Rotate(std::uint32_t x, int n) { return x << n | x >> (32 - n); }
+constexpr std::uint32_t Rotate(std::uint32_t x, int n) {
+  return x << n | x >> (32 - n);
+}
 
 // Runs the compression of one 64-byte block for each of `N` states at once.
 template <int N>
@@ -42,14 +44,25 @@ inline void Compress(std::array<std::uint32_t, 4>* const (&states)[N], const std
 #pragma GCC unroll 64
   for (int i = 0; i < 64; ++i) {
     const int round = i / 16;
-    const int index = round == 0 ? i : round == 1 ? (5 * i + 1) % 16 : round == 2 ? (3 * i + 5) % 16 : 7 * i % 16;
+    const int index = round == 0   ? i
+                      : round == 1 ? (5 * i + 1) % 16
+                      : round == 2 ? (3 * i + 5) % 16
+                                   : 7 * i % 16;
     for (int j = 0; j < N; ++j) {
       std::uint32_t f;
       switch (round) {
-        case 0: f = d[j] ^ (b[j] & (c[j] ^ d[j])); break;
-        case 1: f = c[j] ^ (d[j] & (b[j] ^ c[j])); break;
-        case 2: f = b[j] ^ c[j] ^ d[j]; break;
-        default: f = c[j] ^ (b[j] | ~d[j]); break;
+        case 0:
+          f = d[j] ^ (b[j] & (c[j] ^ d[j]));
+          break;
+        case 1:
+          f = c[j] ^ (d[j] & (b[j] ^ c[j]));
+          break;
+        case 2:
+          f = b[j] ^ c[j] ^ d[j];
+          break;
+        default:
+          f = c[j] ^ (b[j] | ~d[j]);
+          break;
       }
       const std::uint32_t sum = a[j] + f + kAdd[i] + m[index];
       a[j] = d[j];
@@ -59,7 +72,8 @@ inline void Compress(std::array<std::uint32_t, 4>* const (&states)[N], const std
     }
   }
   for (int j = 0; j < N; ++j) {
-    (*states[j])[0] += a[j], (*states[j])[1] += b[j], (*states[j])[2] += c[j], (*states[j])[3] += d[j];
+    (*states[j])[0] += a[j], (*states[j])[1] += b[j], (*states[j])[2] += c[j],
+        (*states[j])[3] += d[j];
   }
 }
 
@@ -102,7 +116,8 @@ void Md5::UpdateBoth(Md5& a, Md5& b, std::span<const std::byte> data) noexcept {
 void Md5::UpdateZeros(std::uint64_t count) noexcept {
   static constexpr std::array<std::byte, 4096> kZeros{};
   for (; count > 0;) {
-    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(count, kZeros.size()));
+    const std::size_t take =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, kZeros.size()));
     Update(std::span(kZeros).first(take));
     count -= take;
   }
@@ -119,7 +134,8 @@ Md5Digest Md5::Finish() const noexcept {
   copy.Update(std::span(tail).first(1 + zeros + 8));
   Md5Digest digest{};
   for (std::size_t i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<std::uint8_t>(copy.state_[i] >> (8 * j));
+    for (int j = 0; j < 4; ++j)
+      digest[4 * i + j] = static_cast<std::uint8_t>(copy.state_[i] >> (8 * j));
   }
   return digest;
 }
@@ -189,7 +205,8 @@ std::uint32_t Crc32(std::span<const std::byte> data, std::uint32_t crc) noexcept
 std::uint32_t Crc32Zeros(std::uint64_t count, std::uint32_t crc) noexcept {
   static constexpr std::array<std::byte, 4096> kZeros{};
   for (; count > 0;) {
-    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(count, kZeros.size()));
+    const std::size_t take =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, kZeros.size()));
     crc = Crc32(std::span(kZeros).first(take), crc);
     count -= take;
   }

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "engine/gf16.h"
 #include "engine/segment_set.h"
@@ -37,7 +38,9 @@ constexpr std::int64_t kMaxSmallPacket = 4 << 20;
 constexpr std::size_t kChunk = 1 << 20;
 constexpr std::size_t kCacheChunk = 32 << 10;
 
-std::span<const std::byte> AsBytes(std::string_view text) { return std::as_bytes(std::span(text.data(), text.size())); }
+std::span<const std::byte> AsBytes(std::string_view text) {
+  return std::as_bytes(std::span(text.data(), text.size()));
+}
 
 void AppendLe(std::string& out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
@@ -45,11 +48,14 @@ void AppendLe(std::string& out, std::uint64_t value, int bytes) {
 
 std::uint64_t LoadLe(std::string_view in, std::size_t at, int bytes) {
   std::uint64_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(in[at + static_cast<std::size_t>(i)]);
+  for (int i = bytes - 1; i >= 0; --i)
+    value = value << 8 | static_cast<unsigned char>(in[at + static_cast<std::size_t>(i)]);
   return value;
 }
 
-void Append(std::string& out, const Md5Digest& digest) { out.append(reinterpret_cast<const char*>(digest.data()), digest.size()); }
+void Append(std::string& out, const Md5Digest& digest) {
+  out.append(reinterpret_cast<const char*>(digest.data()), digest.size());
+}
 
 Md5Digest LoadDigest(std::string_view in, std::size_t at) {
   Md5Digest digest{};
@@ -74,7 +80,8 @@ bool IdLess(const Md5Digest& a, const Md5Digest& b) {
 
 // The 64-byte header of a packet whose body is `body`, or of a body yet to
 // come when `md5` already holds the set ID, the type and the body.
-std::string Header(const Md5Digest& set_id, std::string_view type, std::uint64_t body_size, const Md5Digest& md5) {
+std::string Header(const Md5Digest& set_id, std::string_view type, std::uint64_t body_size,
+                   const Md5Digest& md5) {
   std::string header(kMagic);
   AppendLe(header, kHeaderBytes + body_size, 8);
   Append(header, md5);
@@ -122,7 +129,9 @@ void AddProduct(std::byte* dst, std::span<const std::byte> src, const gf16::Mult
 }
 
 // A buffer for the bytes in flight, which need not be zeroed first.
-std::unique_ptr<std::byte[]> Buffer(std::size_t size) { return std::make_unique_for_overwrite<std::byte[]>(size); }
+std::unique_ptr<std::byte[]> Buffer(std::size_t size) {
+  return std::make_unique_for_overwrite<std::byte[]>(size);
+}
 
 // Reads up to `size` bytes at `offset`; fewer only at the end of the file.
 std::size_t ReadAt(File& in, std::int64_t offset, std::byte* into, std::size_t size) {
@@ -137,6 +146,24 @@ std::size_t ReadAt(File& in, std::int64_t offset, std::byte* into, std::size_t s
   return done;
 }
 
+// Runs body(begin, end) over [0, count) cut into `threads` parts, one on
+// this thread and the others on threads of their own. The body must not
+// raise.
+template <class Body>
+void InParallel(unsigned threads, std::size_t count, const Body& body) {
+  const std::size_t parts = std::min<std::size_t>(std::max(threads, 1u), count);
+  if (parts <= 1) {
+    body(std::size_t{0}, count);
+    return;
+  }
+  std::vector<std::thread> others;
+  for (std::size_t p = 1; p < parts; ++p) {
+    others.emplace_back([&, p] { body(count * p / parts, count * (p + 1) / parts); });
+  }
+  body(std::size_t{0}, count / parts);
+  for (std::thread& thread : others) thread.join();
+}
+
 // Temporary files of one operation, removed unless they were handed over.
 class Temporaries {
  public:
@@ -147,10 +174,18 @@ class Temporaries {
       fs_.Delete(path);
     }
   }
-  File& Create(const std::wstring& folder, const std::wstring& final_name, TemporaryKind kind) {
-    File file = CreateTemporary(fs_, folder, final_name, kind);
-    std::wstring path = file.path();
-    files_.emplace_back(std::make_unique<File>(std::move(file)), std::move(path));
+  // A temporary file in `folder` named for `name`, which becomes
+  // `final_path`: an error in making it names that.
+  File& Create(const std::wstring& folder, const std::wstring& name, TemporaryKind kind,
+               const std::wstring& final_path) {
+    std::optional<File> file;
+    try {
+      file.emplace(CreateTemporary(fs_, folder, name, kind));
+    } catch (const IoError& error) {
+      throw IoError(error.code_value(), final_path);
+    }
+    std::wstring path = file->path();
+    files_.emplace_back(std::make_unique<File>(std::move(*file)), std::move(path));
     return *files_.back().first;
   }
   // Hands the files over: they stay.
@@ -176,7 +211,8 @@ std::int32_t Par2Layout::segment_count() const {
 }
 
 std::int64_t Par2Layout::segment_length(std::int32_t index) const {
-  return std::min<std::int64_t>(segment_size, source_size - static_cast<std::int64_t>(index) * segment_size);
+  return std::min<std::int64_t>(segment_size,
+                                source_size - static_cast<std::int64_t>(index) * segment_size);
 }
 
 std::int32_t Par2Layout::slices_of(std::int32_t index) const {
@@ -189,7 +225,8 @@ std::int32_t Par2Layout::input_slices() const {
   return (count - 1) * slices_of(0) + slices_of(count - 1);
 }
 
-Par2Layout PlanPar2(std::int64_t source_size, std::int32_t segment_size, std::int32_t recovery_segments) {
+Par2Layout PlanPar2(std::int64_t source_size, std::int32_t segment_size,
+                    std::int32_t recovery_segments) {
   if (source_size < 1 || segment_size < 1 || recovery_segments < 0 ||
       (source_size + segment_size - 1) / segment_size > kMaxSegments) {
     throw std::invalid_argument("no segment set of that shape");
@@ -197,7 +234,8 @@ Par2Layout PlanPar2(std::int64_t source_size, std::int32_t segment_size, std::in
   Par2Layout layout;
   layout.source_size = source_size;
   layout.segment_size = segment_size;
-  const std::int64_t per_slice = (std::int64_t{segment_size} + kPar2SlicesPerSegment - 1) / kPar2SlicesPerSegment;
+  const std::int64_t per_slice =
+      (std::int64_t{segment_size} + kPar2SlicesPerSegment - 1) / kPar2SlicesPerSegment;
   layout.slice_size = std::max<std::int64_t>(kPar2MinSliceSize, (per_slice + 63) / 64 * 64);
   // 99 segments of at most 16 slices stay far below PAR2's 32768.
   const std::int32_t whole = std::min(recovery_segments, layout.segment_count());
@@ -205,14 +243,18 @@ Par2Layout PlanPar2(std::int64_t source_size, std::int32_t segment_size, std::in
   return layout;
 }
 
-std::wstring Par2IndexName(const std::wstring& name) { return name + kPar2Extension; }
+std::wstring Par2IndexName(const std::wstring& name) {
+  return name + kPar2Extension;
+}
 
 std::wstring Par2VolumeName(const std::wstring& name, std::int32_t recovery_slices) {
   const std::string count = std::to_string(recovery_slices);
-  return name + L".vol" + FromUtf8(VolumeDigits(0, count.size())) + L"+" + FromUtf8(count) + kPar2Extension;
+  return name + L".vol" + FromUtf8(VolumeDigits(0, count.size())) + L"+" + FromUtf8(count) +
+         kPar2Extension;
 }
 
-std::vector<std::wstring> FindPar2Files(FileSystem& fs, const std::wstring& folder, const std::wstring& name) {
+std::vector<std::wstring> FindPar2Files(FileSystem& fs, const std::wstring& folder,
+                                        const std::wstring& name) {
   std::vector<std::wstring> found;
   const std::wstring index = Par2IndexName(name);
   const std::wstring volume_start = name + L".vol";
@@ -229,11 +271,14 @@ std::vector<std::wstring> FindPar2Files(FileSystem& fs, const std::wstring& fold
   return found;
 }
 
-std::vector<std::string> ReadSegmentHeads(FileSystem& fs, const std::wstring& source, const Par2Layout& layout) {
+std::vector<std::string> ReadSegmentHeads(FileSystem& fs, const std::wstring& source,
+                                          const Par2Layout& layout) {
   std::vector<std::string> heads;
   File in = fs.Open(source, OpenMode::Read);
   for (std::int32_t k = 0; k < layout.segment_count(); ++k) {
-    std::string head(static_cast<std::size_t>(std::min<std::int64_t>(kPar2HeadBytes, layout.segment_length(k))), '\0');
+    std::string head(
+        static_cast<std::size_t>(std::min<std::int64_t>(kPar2HeadBytes, layout.segment_length(k))),
+        '\0');
     const std::size_t got = ReadAt(in, static_cast<std::int64_t>(k) * layout.segment_size,
                                    reinterpret_cast<std::byte*>(head.data()), head.size());
     if (got != head.size()) throw Par2Error("the source is shorter than the layout");
@@ -290,12 +335,13 @@ std::string CreatorPacket(const Md5Digest& set_id) {
   return Packet(set_id, kCreatorType, body);
 }
 
-// Raises `error` under the final name when it is about one of the
-// temporary files for `names` in `folder`.
-[[noreturn]] void RaiseUnderFinalNames(const IoError& error, const std::wstring& folder,
-                                       std::initializer_list<std::wstring> names, TemporaryKind kind) {
-  for (const std::wstring& name : names) {
-    if (TemporaryKindOf(error.path(), folder, name) == kind) throw IoError(error.code_value(), folder + name);
+// Raises `error` again, naming the final file when it is about one of the
+// temporary files (`renamed` maps their paths to the final ones): the user
+// knows the files by the names they get when the run completes.
+[[noreturn]] void RaiseUnderFinalName(
+    const IoError& error, const std::vector<std::pair<std::wstring, std::wstring>>& renamed) {
+  for (const auto& [temporary, final_path] : renamed) {
+    if (error.path() == temporary) throw IoError(error.code_value(), final_path);
   }
   throw error;
 }
@@ -307,7 +353,8 @@ Par2Writer::Par2Writer(std::wstring name, const Par2Layout& layout, std::vector<
     : name_(std::move(name)), layout_(layout) {
   const std::int32_t count = layout.segment_count();
   if (count < 1 || layout.slice_size < 64 || layout.slice_size % 64 != 0 ||
-      layout.input_slices() > static_cast<std::int32_t>(gf16::kMaxInputSlices) || layout.recovery_slices < 0 ||
+      layout.input_slices() > static_cast<std::int32_t>(gf16::kMaxInputSlices) ||
+      layout.recovery_slices < 0 ||
       layout.recovery_slices > static_cast<std::int32_t>(gf16::kMaxInputSlices) ||
       heads.size() != static_cast<std::size_t>(count)) {
     throw std::invalid_argument("not a PAR2 layout for a segment set");
@@ -338,12 +385,15 @@ Par2Writer::Par2Writer(std::wstring name, const Par2Layout& layout, std::vector<
   }
   // As much of each recovery slice as the memory holds, in whole 64 bytes.
   if (layout.recovery_slices > 0) {
-    const std::size_t per_slice = memory / static_cast<std::size_t>(layout.recovery_slices) / 64 * 64;
+    const std::size_t per_slice =
+        memory / static_cast<std::size_t>(layout.recovery_slices) / 64 * 64;
     stripe_ = std::clamp<std::int64_t>(static_cast<std::int64_t>(per_slice), 64, layout.slice_size);
   } else {
     stripe_ = layout.slice_size;
   }
-  recovery_.assign(static_cast<std::size_t>(stripe_) * static_cast<std::size_t>(layout.recovery_slices), std::byte{0});
+  recovery_.assign(
+      static_cast<std::size_t>(stripe_) * static_cast<std::size_t>(layout.recovery_slices),
+      std::byte{0});
 }
 
 void Par2Writer::AddChecksums(std::int64_t offset, std::span<const std::byte> block) {
@@ -357,11 +407,12 @@ void Par2Writer::AddChecksums(std::int64_t offset, std::span<const std::byte> bl
     const std::int64_t at = offset - static_cast<std::int64_t>(k) * layout_.segment_size;
     if (at != f.fed) throw Par2Error("a segment's bytes out of order");
     const std::int64_t in_slice = at % slice;
-    const auto take = static_cast<std::size_t>(
-        std::min<std::int64_t>({static_cast<std::int64_t>(block.size()), slice - in_slice, f.length - at}));
+    const auto take = static_cast<std::size_t>(std::min<std::int64_t>(
+        {static_cast<std::int64_t>(block.size()), slice - in_slice, f.length - at}));
     const std::span<const std::byte> piece = block.first(take);
     if (at < static_cast<std::int64_t>(kPar2HeadBytes)) {
-      f.running_head.Update(piece.first(std::min<std::size_t>(take, kPar2HeadBytes - static_cast<std::size_t>(at))));
+      f.running_head.Update(
+          piece.first(std::min<std::size_t>(take, kPar2HeadBytes - static_cast<std::size_t>(at))));
     }
     Md5::UpdateBoth(f.running_md5, f.slice_md5, piece);
     f.slice_crc = Crc32(piece, f.slice_crc);
@@ -372,7 +423,8 @@ void Par2Writer::AddChecksums(std::int64_t offset, std::span<const std::byte> bl
       // The last slice of a file counts as padded with zeros.
       const std::int64_t padding = (slice - f.fed % slice) % slice;
       f.slice_md5.UpdateZeros(static_cast<std::uint64_t>(padding));
-      f.slices.emplace_back(f.slice_md5.Finish(), Crc32Zeros(static_cast<std::uint64_t>(padding), f.slice_crc));
+      f.slices.emplace_back(f.slice_md5.Finish(),
+                            Crc32Zeros(static_cast<std::uint64_t>(padding), f.slice_crc));
       f.slice_md5 = Md5();
       f.slice_crc = 0;
     }
@@ -400,7 +452,8 @@ void Par2Writer::Accumulate(std::int64_t slice, std::int64_t at, std::span<const
     // The high byte of a word whose low byte came in an earlier block.
     const gf16::Word word = static_cast<gf16::Word>(std::to_integer<gf16::Word>(data[0]) << 8);
     for (std::int32_t r = share.first; r < share.end; ++r) {
-      const gf16::Word product = gf16::Multiply(factors[static_cast<std::size_t>(r - share.first)].factor(), word);
+      const gf16::Word product =
+          gf16::Multiply(factors[static_cast<std::size_t>(r - share.first)].factor(), word);
       std::byte* dst = dst_at(r, at - 1);
       dst[0] ^= static_cast<std::byte>(product & 0xFF);
       dst[1] ^= static_cast<std::byte>(product >> 8);
@@ -409,14 +462,17 @@ void Par2Writer::Accumulate(std::int64_t slice, std::int64_t at, std::span<const
     ++at;
   }
   for (std::size_t done = 0; done < data.size(); done += kCacheChunk) {
-    const std::span<const std::byte> piece = data.subspan(done, std::min(kCacheChunk, data.size() - done));
+    const std::span<const std::byte> piece =
+        data.subspan(done, std::min(kCacheChunk, data.size() - done));
     for (std::int32_t r = share.first; r < share.end; ++r) {
-      AddProduct(dst_at(r, at + static_cast<std::int64_t>(done)), piece, factors[static_cast<std::size_t>(r - share.first)]);
+      AddProduct(dst_at(r, at + static_cast<std::int64_t>(done)), piece,
+                 factors[static_cast<std::size_t>(r - share.first)]);
     }
   }
 }
 
-void Par2Writer::AddRecovery(std::int64_t offset, std::span<const std::byte> block, const Par2Share& share) {
+void Par2Writer::AddRecovery(std::int64_t offset, std::span<const std::byte> block,
+                             const Par2Share& share) {
   if (offset < 0 || static_cast<std::int64_t>(block.size()) > layout_.source_size - offset) {
     throw Par2Error("bytes beyond the segments");
   }
@@ -426,11 +482,13 @@ void Par2Writer::AddRecovery(std::int64_t offset, std::span<const std::byte> blo
     const std::int64_t in_segment = offset - static_cast<std::int64_t>(k) * layout_.segment_size;
     const std::int64_t j = in_segment / slice;
     const std::int64_t in_slice = in_segment - j * slice;
-    const auto take = static_cast<std::size_t>(std::min<std::int64_t>(
-        {static_cast<std::int64_t>(block.size()), slice - in_slice, layout_.segment_length(k) - in_segment}));
+    const auto take = static_cast<std::size_t>(
+        std::min<std::int64_t>({static_cast<std::int64_t>(block.size()), slice - in_slice,
+                                layout_.segment_length(k) - in_segment}));
     // Only the first stripe is kept while feeding.
     if (in_slice < stripe_) {
-      const auto kept = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(take), stripe_ - in_slice));
+      const auto kept = static_cast<std::size_t>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(take), stripe_ - in_slice));
       Accumulate(first_[static_cast<std::size_t>(k)] + j, in_slice, block.first(kept), share, 0);
     }
     offset += static_cast<std::int64_t>(take);
@@ -446,14 +504,16 @@ void Par2Writer::Add(std::span<const std::byte> block) {
 
 std::vector<Par2Share> Par2Writer::Shares(unsigned count) const {
   const std::int32_t total = layout_.recovery_slices;
-  const auto parts = static_cast<std::int32_t>(std::clamp<std::int64_t>(count, 1, std::max(total, 1)));
+  const auto parts =
+      static_cast<std::int32_t>(std::clamp<std::int64_t>(count, 1, std::max(total, 1)));
   std::vector<Par2Share> shares;
-  for (std::int32_t p = 0; p < parts; ++p) shares.push_back({total * p / parts, total * (p + 1) / parts});
+  for (std::int32_t p = 0; p < parts; ++p)
+    shares.push_back({total * p / parts, total * (p + 1) / parts});
   return shares;
 }
 
-void Par2Writer::ComputeStripe(FileSystem& fs, const std::wstring& segment_folder, std::int64_t begin,
-                               std::int64_t end) {
+void Par2Writer::ComputeStripe(FileSystem& fs, const std::wstring& segment_folder,
+                               std::int64_t begin, std::int64_t end) {
   std::fill(recovery_.begin(), recovery_.end(), std::byte{0});
   const auto buffer = Buffer(kChunk);
   for (std::int32_t k = 0; k < layout_.segment_count(); ++k) {
@@ -464,10 +524,12 @@ void Par2Writer::ComputeStripe(FileSystem& fs, const std::wstring& segment_folde
       const std::int64_t start = j * layout_.slice_size + begin;
       const std::int64_t stop = std::min(j * layout_.slice_size + end, f.length);
       for (std::int64_t at = start; at < stop; at += static_cast<std::int64_t>(kChunk)) {
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(kChunk), stop - at));
-        if (ReadAt(in, at, buffer.get(), want) != want) throw Par2Error("a segment changed since it was written");
-        Accumulate(first_[static_cast<std::size_t>(k)] + j, at - j * layout_.slice_size, std::span(buffer.get(), want), all(),
-                   begin);
+        const auto want = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(kChunk), stop - at));
+        if (ReadAt(in, at, buffer.get(), want) != want)
+          throw Par2Error("a segment changed since it was written");
+        Accumulate(first_[static_cast<std::size_t>(k)] + j, at - j * layout_.slice_size,
+                   std::span(buffer.get(), want), all(), begin);
       }
     }
     in.Close();
@@ -476,7 +538,8 @@ void Par2Writer::ComputeStripe(FileSystem& fs, const std::wstring& segment_folde
 
 void Par2Writer::Write(FileSystem& fs, const std::wstring& folder, std::uint32_t permissions,
                        const std::wstring& segment_folder) {
-  if (std::any_of(files_.begin(), files_.end(), [](const FileEntry& f) { return f.fed != f.length; })) {
+  if (std::any_of(files_.begin(), files_.end(),
+                  [](const FileEntry& f) { return f.fed != f.length; })) {
     throw Par2Error("not every byte of the segments was given");
   }
   std::vector<std::int32_t> order(files_.size());
@@ -491,21 +554,29 @@ void Par2Writer::Write(FileSystem& fs, const std::wstring& folder, std::uint32_t
   const std::wstring volume_name = Par2VolumeName(name_, count);
   const auto slice = static_cast<std::size_t>(layout_.slice_size);
 
+  // The temporary files are named for the source, in two slots, so that
+  // the next run for the same file removes what a killed run left
+  // (RemoveLeftovers).
   Temporaries temporaries(fs);
+  std::vector<std::pair<std::wstring, std::wstring>> renamed;
   bool volume_named = false;
   try {
-    File& index = temporaries.Create(folder, index_name, TemporaryKind::Par2);
+    File& index = temporaries.Create(folder, name_, TemporaryKind::Par2, folder + index_name);
+    renamed.emplace_back(index.path(), folder + index_name);
     index.Write(AsBytes(d.packets + creator));
     File* volume = nullptr;
     if (count > 0) {
-      volume = &temporaries.Create(folder, volume_name, TemporaryKind::Par2);
+      volume = &temporaries.Create(folder, name_, TemporaryKind::Par2, folder + volume_name);
+      renamed.emplace_back(volume->path(), folder + volume_name);
       // The description first, so that a tool reading a volume that was cut
       // short still finds it, then the slices, then the description again.
       volume->Write(AsBytes(d.packets));
       const auto packet_at = [&](std::int32_t r) {
-        return static_cast<std::int64_t>(d.packets.size() + static_cast<std::size_t>(r) * (kRecoveryLead + slice));
+        return static_cast<std::int64_t>(d.packets.size() +
+                                         static_cast<std::size_t>(r) * (kRecoveryLead + slice));
       };
-      std::vector<Md5> md5(static_cast<std::size_t>(count), PacketMd5Start(d.set_id, kRecoveryType));
+      std::vector<Md5> md5(static_cast<std::size_t>(count),
+                           PacketMd5Start(d.set_id, kRecoveryType));
       std::vector<std::string> exponents;
       for (std::int32_t r = 0; r < count; ++r) {
         std::string exponent;
@@ -517,11 +588,13 @@ void Par2Writer::Write(FileSystem& fs, const std::wstring& folder, std::uint32_t
         const std::int64_t end = std::min(begin + stripe_, layout_.slice_size);
         if (begin > 0) ComputeStripe(fs, segment_folder, begin, end);
         for (std::int32_t r = 0; r < count; ++r) {
-          const std::span<const std::byte> data(recovery_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(stripe_),
-                                                static_cast<std::size_t>(end - begin));
+          const std::span<const std::byte> data(
+              recovery_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(stripe_),
+              static_cast<std::size_t>(end - begin));
           md5[static_cast<std::size_t>(r)].Update(data);
           if (single_pass()) {
-            volume->Write(AsBytes(Header(d.set_id, kRecoveryType, 4 + slice, md5[static_cast<std::size_t>(r)].Finish()) +
+            volume->Write(AsBytes(Header(d.set_id, kRecoveryType, 4 + slice,
+                                         md5[static_cast<std::size_t>(r)].Finish()) +
                                   exponents[static_cast<std::size_t>(r)]));
           } else {
             volume->Seek(packet_at(r) + static_cast<std::int64_t>(kRecoveryLead) + begin);
@@ -533,7 +606,8 @@ void Par2Writer::Write(FileSystem& fs, const std::wstring& folder, std::uint32_t
         // Each packet's checksum is known once its last stripe is.
         for (std::int32_t r = 0; r < count; ++r) {
           volume->Seek(packet_at(r));
-          volume->Write(AsBytes(Header(d.set_id, kRecoveryType, 4 + slice, md5[static_cast<std::size_t>(r)].Finish()) +
+          volume->Write(AsBytes(Header(d.set_id, kRecoveryType, 4 + slice,
+                                       md5[static_cast<std::size_t>(r)].Finish()) +
                                 exponents[static_cast<std::size_t>(r)]));
         }
         volume->Seek(packet_at(count));
@@ -554,7 +628,7 @@ void Par2Writer::Write(FileSystem& fs, const std::wstring& folder, std::uint32_t
     temporaries.Release();
   } catch (const IoError& error) {
     if (volume_named) fs.Delete(folder + volume_name);
-    RaiseUnderFinalNames(error, folder, {index_name, volume_name}, TemporaryKind::Par2);
+    RaiseUnderFinalName(error, renamed);
   } catch (...) {
     if (volume_named) fs.Delete(folder + volume_name);
     throw;
@@ -564,9 +638,9 @@ void Par2Writer::Write(FileSystem& fs, const std::wstring& folder, std::uint32_t
 // --- Reading and repairing ------------------------------------------------------
 
 std::int32_t Par2Verdict::damaged_files() const {
-  return static_cast<std::int32_t>(std::count_if(files.begin(), files.end(), [](const Par2FileReport& f) {
-    return f.state != Par2FileState::Intact;
-  }));
+  return static_cast<std::int32_t>(
+      std::count_if(files.begin(), files.end(),
+                    [](const Par2FileReport& f) { return f.state != Par2FileState::Intact; }));
 }
 
 struct Par2Repair::Set {
@@ -576,7 +650,7 @@ struct Par2Repair::Set {
     std::int64_t length = 0;
     Md5Digest md5{};
     std::vector<std::pair<Md5Digest, std::uint32_t>> checks;  // empty when the IFSC packet was lost
-    std::int32_t first = 0;  // the number of its first input slice
+    std::int32_t first = 0;                                   // the number of its first input slice
     std::int32_t slices = 0;
     std::vector<bool> intact;
     bool present = false;
@@ -588,8 +662,8 @@ struct Par2Repair::Set {
   };
   Md5Digest id{};
   std::int64_t slice_size = 0;
-  std::vector<Input> inputs;      // in the main packet's order
-  std::vector<Recovery> recovery;  // by exponent, each once
+  std::vector<Input> inputs;         // in the main packet's order
+  std::vector<Recovery> recovery;    // by exponent, each once
   std::vector<std::size_t> by_name;  // verdict order -> inputs
 };
 
@@ -641,8 +715,9 @@ void ReadPackets(FileSystem& fs, const std::wstring& path, bool index, Packets& 
     ReadAt(in, at, reinterpret_cast<std::byte*>(header.data()), kHeaderBytes);
     const auto length = static_cast<std::int64_t>(LoadLe(header, 8, 8));
     bool good = false;
-    if (std::string_view(header).substr(0, 8) == kMagic && length >= static_cast<std::int64_t>(kHeaderBytes) &&
-        length % 4 == 0 && length <= size - at) {
+    if (std::string_view(header).substr(0, 8) == kMagic &&
+        length >= static_cast<std::int64_t>(kHeaderBytes) && length % 4 == 0 &&
+        length <= size - at) {
       const Md5Digest expected = LoadDigest(header, 16);
       const Md5Digest set_id = LoadDigest(header, 32);
       const std::string type = header.substr(48, 16);
@@ -653,24 +728,29 @@ void ReadPackets(FileSystem& fs, const std::wstring& path, bool index, Packets& 
         in.Seek(at + static_cast<std::int64_t>(kHeaderBytes));
         std::uint32_t exponent = 0;
         for (std::int64_t done = 0; done < body_size;) {
-          const auto want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(kChunk), body_size - done));
+          const auto want = static_cast<std::size_t>(
+              std::min<std::int64_t>(static_cast<std::int64_t>(kChunk), body_size - done));
           const std::int32_t got = in.Read(std::span(buffer.get(), want));
           if (static_cast<std::size_t>(got) != want) break;
-          if (done == 0) exponent = static_cast<std::uint32_t>(LoadLe(std::string_view(reinterpret_cast<const char*>(buffer.get()), 4), 0, 4));
+          if (done == 0)
+            exponent = static_cast<std::uint32_t>(
+                LoadLe(std::string_view(reinterpret_cast<const char*>(buffer.get()), 4), 0, 4));
           md5.Update(std::span(buffer.get(), want));
           done += got;
         }
         if (md5.Finish() == expected) {
-          packets.slices.push_back({set_id, path, at + static_cast<std::int64_t>(kRecoveryLead), body_size - 4, exponent});
+          packets.slices.push_back({set_id, path, at + static_cast<std::int64_t>(kRecoveryLead),
+                                    body_size - 4, exponent});
           good = true;
         }
       } else if (body_size <= kMaxSmallPacket) {
         std::string body(static_cast<std::size_t>(body_size), '\0');
-        if (ReadAt(in, at + static_cast<std::int64_t>(kHeaderBytes), reinterpret_cast<std::byte*>(body.data()), body.size()) ==
-            body.size()) {
+        if (ReadAt(in, at + static_cast<std::int64_t>(kHeaderBytes),
+                   reinterpret_cast<std::byte*>(body.data()), body.size()) == body.size()) {
           md5.Update(AsBytes(body));
           if (md5.Finish() == expected) {
-            if (type == kMainType && index) packets.preferred.insert(packets.preferred.begin(), set_id);
+            if (type == kMainType && index)
+              packets.preferred.insert(packets.preferred.begin(), set_id);
             if (type == kMainType && !index) packets.preferred.push_back(set_id);
             packets.small.push_back({set_id, type, std::move(body)});
             good = true;
@@ -685,7 +765,8 @@ void ReadPackets(FileSystem& fs, const std::wstring& path, bool index, Packets& 
 
 bool IsPlainName(const std::wstring& name) {
   if (name.empty() || name == L"." || name == L"..") return false;
-  return std::none_of(name.begin(), name.end(), [](wchar_t c) { return c == L'\0' || c == L'/' || IsSeparator(c); });
+  return std::none_of(name.begin(), name.end(),
+                      [](wchar_t c) { return c == L'\0' || c == L'/' || IsSeparator(c); });
 }
 
 // The set that the packets describe, or nothing when some vital part is
@@ -706,8 +787,9 @@ std::unique_ptr<Par2Repair::Set> Assemble(const Packets& packets) {
     set->id = set_id;
     set->slice_size = static_cast<std::int64_t>(LoadLe(main->body, 0, 8));
     const std::uint64_t count = LoadLe(main->body, 8, 4);
-    if (set->slice_size <= 0 || set->slice_size % 4 != 0 || set->slice_size > (std::int64_t{1} << 40) ||
-        count == 0 || count > gf16::kMaxInputSlices || main->body.size() < 12 + 16 * count) {
+    if (set->slice_size <= 0 || set->slice_size % 4 != 0 ||
+        set->slice_size > (std::int64_t{1} << 40) || count == 0 || count > gf16::kMaxInputSlices ||
+        main->body.size() < 12 + 16 * count) {
       continue;
     }
     std::int64_t slices = 0;
@@ -732,27 +814,33 @@ std::unique_ptr<Par2Repair::Set> Assemble(const Packets& packets) {
       }
       input.slices = static_cast<std::int32_t>(std::min<std::int64_t>(
           (input.length + set->slice_size - 1) / set->slice_size, gf16::kMaxInputSlices + 1));
-      input.first = static_cast<std::int32_t>(std::min<std::int64_t>(slices, gf16::kMaxInputSlices + 1));
+      input.first =
+          static_cast<std::int32_t>(std::min<std::int64_t>(slices, gf16::kMaxInputSlices + 1));
       slices += input.slices;
       const auto ifsc = ifscs.find(input.id);
-      if (ifsc != ifscs.end() && ifsc->second->body.size() == 16 + 20 * static_cast<std::size_t>(input.slices)) {
+      if (ifsc != ifscs.end() &&
+          ifsc->second->body.size() == 16 + 20 * static_cast<std::size_t>(input.slices)) {
         const std::string& checks = ifsc->second->body;
         for (std::int32_t j = 0; j < input.slices; ++j) {
           const std::size_t at = 16 + 20 * static_cast<std::size_t>(j);
-          input.checks.emplace_back(LoadDigest(checks, at), static_cast<std::uint32_t>(LoadLe(checks, at + 16, 4)));
+          input.checks.emplace_back(LoadDigest(checks, at),
+                                    static_cast<std::uint32_t>(LoadLe(checks, at + 16, 4)));
         }
       }
       set->inputs.push_back(std::move(input));
     }
     if (!whole || slices > static_cast<std::int64_t>(gf16::kMaxInputSlices)) continue;
     for (const Packets::Slice& s : packets.slices) {
-      if (s.set_id != set_id || s.data_size != set->slice_size || s.exponent >= gf16::kOrder) continue;
-      const bool seen = std::any_of(set->recovery.begin(), set->recovery.end(),
-                                    [&](const Set::Recovery& r) { return r.exponent == s.exponent; });
+      if (s.set_id != set_id || s.data_size != set->slice_size || s.exponent >= gf16::kOrder)
+        continue;
+      const bool seen =
+          std::any_of(set->recovery.begin(), set->recovery.end(),
+                      [&](const Set::Recovery& r) { return r.exponent == s.exponent; });
       if (!seen) set->recovery.push_back({s.path, s.data_at, s.exponent});
     }
-    std::sort(set->recovery.begin(), set->recovery.end(),
-              [](const Set::Recovery& a, const Set::Recovery& b) { return a.exponent < b.exponent; });
+    std::sort(
+        set->recovery.begin(), set->recovery.end(),
+        [](const Set::Recovery& a, const Set::Recovery& b) { return a.exponent < b.exponent; });
     return set;
   }
   return nullptr;
@@ -793,12 +881,13 @@ bool Invert(std::vector<gf16::Word>& m, std::size_t n) {
 
 }  // namespace
 
-Par2Repair::Par2Repair(FileSystem& fs, std::wstring par2_folder, std::wstring name, std::wstring segment_folder,
-                       std::size_t memory)
+Par2Repair::Par2Repair(FileSystem& fs, std::wstring par2_folder, std::wstring name,
+                       std::wstring segment_folder, unsigned threads, std::size_t memory)
     : fs_(fs),
       par2_folder_(std::move(par2_folder)),
       name_(std::move(name)),
       segment_folder_(std::move(segment_folder)),
+      threads_(std::max(threads, 1u)),
       memory_(std::max<std::size_t>(memory, 1 << 16)) {}
 
 Par2Repair::~Par2Repair() = default;
@@ -822,9 +911,11 @@ const Par2Verdict& Par2Repair::Verify() {
   verdict_.recovery_slices = static_cast<std::int64_t>(set.recovery.size());
 
   const auto slice = static_cast<std::size_t>(set.slice_size);
-  const auto buffer = Buffer(std::min(slice, kChunk));
-  for (Set::Input& input : set.inputs) {
-    Par2FileReport report;
+  // Checks one file slice by slice; the file's and the slice's MD5 go
+  // together where the slices keep to MD5's 64-byte blocks. A slice whose
+  // MD5 matches is intact: the CRC-32 adds nothing to that.
+  const auto check = [&](Set::Input& input, Par2FileReport& report) {
+    const auto buffer = Buffer(std::min(slice, kChunk));
     report.name = input.name;
     report.length = input.length;
     report.slices = input.slices;
@@ -836,49 +927,70 @@ const Par2Verdict& Par2Repair::Verify() {
       if (!error.missing()) throw;
     }
     input.present = in.has_value();
-    if (in) {
-      Md5 whole;
-      std::int64_t read = 0;
-      bool short_read = false;
-      in->Seek(0);
-      for (std::int32_t j = 0; j < input.slices; ++j) {
-        const std::int64_t expected = std::min<std::int64_t>(set.slice_size, input.length - j * set.slice_size);
-        Md5 md5;
-        std::uint32_t crc = 0;
-        std::int64_t got_slice = 0;
-        while (!short_read && got_slice < expected) {
-          const auto want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(std::min(slice, kChunk)), expected - got_slice));
-          const std::int32_t got = in->Read(std::span(buffer.get(), want));
-          const std::span<const std::byte> part(buffer.get(), static_cast<std::size_t>(got));
-          md5.Update(part);
-          whole.Update(part);
-          crc = Crc32(part, crc);
-          got_slice += got;
-          if (static_cast<std::size_t>(got) < want) short_read = true;
-        }
-        read += got_slice;
-        if (got_slice < expected || input.checks.empty()) continue;
-        const std::int64_t padding = set.slice_size - expected;
-        md5.UpdateZeros(static_cast<std::uint64_t>(padding));
-        crc = Crc32Zeros(static_cast<std::uint64_t>(padding), crc);
-        const auto& [check_md5, check_crc] = input.checks[static_cast<std::size_t>(j)];
-        input.intact[static_cast<std::size_t>(j)] = md5.Finish() == check_md5 && crc == check_crc;
-      }
-      std::byte extra[1];
-      const bool too_long = !short_read && in->Read(std::span(extra)) > 0;
-      in->Close();
-      const bool same = read == input.length && !too_long && whole.Finish() == input.md5;
-      // Without slice checksums the file is whole or entirely in doubt.
-      if (input.checks.empty()) input.intact.assign(input.intact.size(), same);
-      if (same) input.intact.assign(input.intact.size(), true);
-      report.state = same ? Par2FileState::Intact : Par2FileState::Damaged;
-    } else {
+    if (!in) {
       report.state = Par2FileState::Missing;
+      report.damaged_slices = input.slices;
+      return;
     }
-    report.damaged_slices = static_cast<std::int32_t>(std::count(input.intact.begin(), input.intact.end(), false));
-    verdict_.damaged_slices += report.damaged_slices;
-    verdict_.files.push_back(std::move(report));
+    Md5 whole;
+    std::int64_t read = 0;
+    bool short_read = false;
+    for (std::int32_t j = 0; j < input.slices; ++j) {
+      const std::int64_t expected =
+          std::min<std::int64_t>(set.slice_size, input.length - j * set.slice_size);
+      Md5 md5;
+      std::int64_t got_slice = 0;
+      while (!short_read && got_slice < expected) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(
+            static_cast<std::int64_t>(std::min(slice, kChunk)), expected - got_slice));
+        const std::int32_t got = in->Read(std::span(buffer.get(), want));
+        const std::span<const std::byte> part(buffer.get(), static_cast<std::size_t>(got));
+        if (slice % 64 == 0) {
+          Md5::UpdateBoth(whole, md5, part);
+        } else {
+          whole.Update(part);
+          md5.Update(part);
+        }
+        got_slice += got;
+        if (static_cast<std::size_t>(got) < want) short_read = true;
+      }
+      read += got_slice;
+      if (got_slice < expected || input.checks.empty()) continue;
+      md5.UpdateZeros(static_cast<std::uint64_t>(set.slice_size - expected));
+      input.intact[static_cast<std::size_t>(j)] =
+          md5.Finish() == input.checks[static_cast<std::size_t>(j)].first;
+    }
+    std::byte extra[1];
+    const bool too_long = !short_read && in->Read(std::span(extra)) > 0;
+    in->Close();
+    const bool same = read == input.length && !too_long && whole.Finish() == input.md5;
+    // Without slice checksums the file is whole or entirely in doubt.
+    if (input.checks.empty()) input.intact.assign(input.intact.size(), same);
+    if (same) input.intact.assign(input.intact.size(), true);
+    report.state = same ? Par2FileState::Intact : Par2FileState::Damaged;
+    report.damaged_slices =
+        static_cast<std::int32_t>(std::count(input.intact.begin(), input.intact.end(), false));
+  };
+  verdict_.files.resize(set.inputs.size());
+  std::vector<std::exception_ptr> errors(set.inputs.size());
+  InParallel(threads_, set.inputs.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      try {
+        check(set.inputs[i], verdict_.files[i]);
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+    }
+  });
+  for (const std::exception_ptr& error : errors) {
+    if (error) {
+      verdict_ = Par2Verdict();
+      set_.reset();
+      std::rethrow_exception(error);
+    }
   }
+  for (const Par2FileReport& report : verdict_.files)
+    verdict_.damaged_slices += report.damaged_slices;
   // Reported by name, which for segments is their order.
   set.by_name.resize(set.inputs.size());
   for (std::size_t i = 0; i < set.by_name.size(); ++i) set.by_name[i] = i;
@@ -890,7 +1002,8 @@ const Par2Verdict& Par2Repair::Verify() {
   return verdict_;
 }
 
-std::vector<File> Par2Repair::Rebuild(std::span<const std::size_t> files, const std::wstring& folder) {
+std::vector<File> Par2Repair::Rebuild(std::span<const std::size_t> files,
+                                      const std::wstring& folder) {
   if (!set_ || !verdict_.repairable()) throw Par2Error("the set cannot be repaired");
   Set& set = *set_;
   std::vector<std::size_t> targets;
@@ -913,8 +1026,9 @@ std::vector<File> Par2Repair::Rebuild(std::span<const std::size_t> files, const 
   for (std::size_t e = 0; e < n; ++e) {
     for (std::size_t u = 0; u < n; ++u) {
       const Set::Input& input = set.inputs[unknowns[u].input];
-      matrix[e * n + u] = gf16::Power(gf16::InputConstant(static_cast<std::uint32_t>(input.first + unknowns[u].slice)),
-                                      set.recovery[e].exponent);
+      matrix[e * n + u] = gf16::Power(
+          gf16::InputConstant(static_cast<std::uint32_t>(input.first + unknowns[u].slice)),
+          set.recovery[e].exponent);
     }
   }
   if (!Invert(matrix, n)) throw Par2Error("the recovery slices at hand do not solve this damage");
@@ -941,104 +1055,134 @@ std::vector<File> Par2Repair::Rebuild(std::span<const std::size_t> files, const 
   };
 
   const auto slice = set.slice_size;
-  const std::int64_t stripe = rows.empty() ? slice
-      : std::clamp<std::int64_t>(static_cast<std::int64_t>(memory_ / rows.size() / 64 * 64), 64, (slice + 63) / 64 * 64);
+  const std::int64_t stripe =
+      rows.empty()
+          ? slice
+          : std::clamp<std::int64_t>(static_cast<std::int64_t>(memory_ / rows.size() / 64 * 64), 64,
+                                     (slice + 63) / 64 * 64);
   std::vector<std::byte> rebuilt(rows.size() * static_cast<std::size_t>(stripe));
-  const auto row_at = [&](std::size_t r) { return rebuilt.data() + r * static_cast<std::size_t>(stripe); };
+  const auto row_at = [&](std::size_t r) {
+    return rebuilt.data() + r * static_cast<std::size_t>(stripe);
+  };
   const auto buffer = Buffer(kChunk);
 
+  // Named for the set, like the merge's own temporary file, so that the
+  // next run for it removes what a killed run left (RemoveLeftovers).
   Temporaries temporaries(fs_);
+  std::vector<std::pair<std::wstring, std::wstring>> renamed;
   std::vector<File*> outputs;
-  for (const std::size_t t : targets) outputs.push_back(&temporaries.Create(folder, set.inputs[t].name, TemporaryKind::Rebuilt));
+  try {
+    for (const std::size_t t : targets) {
+      outputs.push_back(
+          &temporaries.Create(folder, name_, TemporaryKind::Rebuilt, folder + set.inputs[t].name));
+      renamed.emplace_back(outputs.back()->path(), folder + set.inputs[t].name);
+    }
 
-  for (std::int64_t begin = 0; begin < slice; begin += stripe) {
-    const std::int64_t end = std::min(begin + stripe, slice);
-    std::fill(rebuilt.begin(), rebuilt.end(), std::byte{0});
-    // Adds `data`, which lies at `at` in its slice, times each row's factor.
-    const auto add = [&](std::int64_t at, std::span<const std::byte> data, const std::vector<gf16::Multiplier>& factors) {
-      for (std::size_t done = 0; done < data.size(); done += kCacheChunk) {
-        const auto piece = data.subspan(done, std::min(kCacheChunk, data.size() - done));
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-          AddProduct(row_at(r) + static_cast<std::size_t>(at - begin) + done, piece, factors[r]);
-        }
-      }
-    };
-    if (!rows.empty()) {
-      std::vector<gf16::Multiplier> factors(rows.size());
-      for (std::size_t e = 0; e < n; ++e) {
-        for (std::size_t r = 0; r < rows.size(); ++r) factors[r] = gf16::Multiplier(matrix[rows[r].unknown * n + e]);
-        File in = fs_.Open(set.recovery[e].path, OpenMode::Read);
-        for (std::int64_t at = begin; at < end; at += static_cast<std::int64_t>(kChunk)) {
-          const auto want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(kChunk), end - at));
-          if (ReadAt(in, set.recovery[e].data_at + at, buffer.get(), want) != want) {
-            throw Par2Error("a recovery file changed since it was checked");
+    for (std::int64_t begin = 0; begin < slice; begin += stripe) {
+      const std::int64_t end = std::min(begin + stripe, slice);
+      std::fill(rebuilt.begin(), rebuilt.end(), std::byte{0});
+      // Adds `data`, which lies at `at` in its slice, times each row's factor.
+      const auto add = [&](std::int64_t at, std::span<const std::byte> data,
+                           const std::vector<gf16::Multiplier>& factors) {
+        InParallel(threads_, rows.size(), [&](std::size_t first, std::size_t last) {
+          for (std::size_t done = 0; done < data.size(); done += kCacheChunk) {
+            const auto piece = data.subspan(done, std::min(kCacheChunk, data.size() - done));
+            for (std::size_t r = first; r < last; ++r) {
+              AddProduct(row_at(r) + static_cast<std::size_t>(at - begin) + done, piece,
+                         factors[r]);
+            }
           }
-          add(at, std::span(buffer.get(), want), factors);
-        }
-        in.Close();
-      }
-      for (const Set::Input& input : set.inputs) {
-        if (!input.present || std::none_of(input.intact.begin(), input.intact.end(), [](bool b) { return b; })) continue;
-        File in = fs_.Open(segment_folder_ + input.name, OpenMode::Read);
-        for (std::int32_t j = 0; j < input.slices; ++j) {
-          if (!input.intact[static_cast<std::size_t>(j)]) continue;
-          const gf16::Word constant = gf16::InputConstant(static_cast<std::uint32_t>(input.first + j));
-          for (std::size_t r = 0; r < rows.size(); ++r) factors[r] = gf16::Multiplier(coefficient(rows[r].unknown, constant));
-          const std::int64_t stop = std::min(end, input.length - j * slice);
-          for (std::int64_t at = begin; at < stop; at += static_cast<std::int64_t>(kChunk)) {
-            const auto want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(kChunk), stop - at));
-            if (ReadAt(in, j * slice + at, buffer.get(), want) != want) {
-              throw Par2Error("a segment changed since it was checked");
+        });
+      };
+      if (!rows.empty()) {
+        std::vector<gf16::Multiplier> factors(rows.size());
+        for (std::size_t e = 0; e < n; ++e) {
+          for (std::size_t r = 0; r < rows.size(); ++r)
+            factors[r] = gf16::Multiplier(matrix[rows[r].unknown * n + e]);
+          File in = fs_.Open(set.recovery[e].path, OpenMode::Read);
+          for (std::int64_t at = begin; at < end; at += static_cast<std::int64_t>(kChunk)) {
+            const auto want = static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(kChunk), end - at));
+            if (ReadAt(in, set.recovery[e].data_at + at, buffer.get(), want) != want) {
+              throw Par2Error("a recovery file changed since it was checked");
             }
             add(at, std::span(buffer.get(), want), factors);
           }
+          in.Close();
         }
-        in.Close();
+        for (const Set::Input& input : set.inputs) {
+          if (!input.present ||
+              std::none_of(input.intact.begin(), input.intact.end(), [](bool b) { return b; }))
+            continue;
+          File in = fs_.Open(segment_folder_ + input.name, OpenMode::Read);
+          for (std::int32_t j = 0; j < input.slices; ++j) {
+            if (!input.intact[static_cast<std::size_t>(j)]) continue;
+            const gf16::Word constant =
+                gf16::InputConstant(static_cast<std::uint32_t>(input.first + j));
+            for (std::size_t r = 0; r < rows.size(); ++r)
+              factors[r] = gf16::Multiplier(coefficient(rows[r].unknown, constant));
+            const std::int64_t stop = std::min(end, input.length - j * slice);
+            for (std::int64_t at = begin; at < stop; at += static_cast<std::int64_t>(kChunk)) {
+              const auto want = static_cast<std::size_t>(
+                  std::min<std::int64_t>(static_cast<std::int64_t>(kChunk), stop - at));
+              if (ReadAt(in, j * slice + at, buffer.get(), want) != want) {
+                throw Par2Error("a segment changed since it was checked");
+              }
+              add(at, std::span(buffer.get(), want), factors);
+            }
+          }
+          in.Close();
+        }
+      }
+      // This stripe of every slice of the targets: rebuilt, or copied.
+      for (std::size_t t = 0; t < targets.size(); ++t) {
+        const Set::Input& input = set.inputs[targets[t]];
+        std::optional<File> original;
+        if (input.present) original.emplace(fs_.Open(segment_folder_ + input.name, OpenMode::Read));
+        for (std::int32_t j = 0; j < input.slices; ++j) {
+          const std::int64_t stop = std::min(end, input.length - j * slice);
+          if (stop <= begin) continue;
+          outputs[t]->Seek(j * slice + begin);
+          if (!input.intact[static_cast<std::size_t>(j)]) {
+            const auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& r) {
+              return unknowns[r.unknown].input == targets[t] && unknowns[r.unknown].slice == j;
+            });
+            outputs[t]->Write(std::span(row_at(static_cast<std::size_t>(row - rows.begin())),
+                                        static_cast<std::size_t>(stop - begin)));
+            continue;
+          }
+          for (std::int64_t at = begin; at < stop; at += static_cast<std::int64_t>(kChunk)) {
+            const auto want = static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(kChunk), stop - at));
+            if (ReadAt(*original, j * slice + at, buffer.get(), want) != want) {
+              throw Par2Error("a segment changed since it was checked");
+            }
+            outputs[t]->Seek(j * slice + at);
+            outputs[t]->Write(std::span(buffer.get(), want));
+          }
+        }
+        if (original) original->Close();
       }
     }
-    // This stripe of every slice of the targets: rebuilt, or copied.
+    // Only a file that gives its MD5 read back from the disk is handed over.
     for (std::size_t t = 0; t < targets.size(); ++t) {
       const Set::Input& input = set.inputs[targets[t]];
-      std::optional<File> original;
-      if (input.present) original.emplace(fs_.Open(segment_folder_ + input.name, OpenMode::Read));
-      for (std::int32_t j = 0; j < input.slices; ++j) {
-        const std::int64_t stop = std::min(end, input.length - j * slice);
-        if (stop <= begin) continue;
-        outputs[t]->Seek(j * slice + begin);
-        if (!input.intact[static_cast<std::size_t>(j)]) {
-          const auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& r) {
-            return unknowns[r.unknown].input == targets[t] && unknowns[r.unknown].slice == j;
-          });
-          outputs[t]->Write(std::span(row_at(static_cast<std::size_t>(row - rows.begin())), static_cast<std::size_t>(stop - begin)));
-          continue;
-        }
-        for (std::int64_t at = begin; at < stop; at += static_cast<std::int64_t>(kChunk)) {
-          const auto want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(kChunk), stop - at));
-          if (ReadAt(*original, j * slice + at, buffer.get(), want) != want) {
-            throw Par2Error("a segment changed since it was checked");
-          }
-          outputs[t]->Seek(j * slice + at);
-          outputs[t]->Write(std::span(buffer.get(), want));
-        }
+      outputs[t]->Flush();
+      File back = fs_.Open(outputs[t]->path(), OpenMode::Read);
+      Md5 md5;
+      std::int64_t total = 0;
+      for (;;) {
+        const std::int32_t got = back.Read(std::span(buffer.get(), kChunk));
+        md5.Update(std::span(buffer.get(), static_cast<std::size_t>(got)));
+        total += got;
+        if (static_cast<std::size_t>(got) < kChunk) break;
       }
-      if (original) original->Close();
+      back.Close();
+      if (total != input.length || md5.Finish() != input.md5)
+        throw Par2Error("a rebuilt file does not match its MD5");
     }
-  }
-  // Only a file that gives its MD5 read back from the disk is handed over.
-  for (std::size_t t = 0; t < targets.size(); ++t) {
-    const Set::Input& input = set.inputs[targets[t]];
-    outputs[t]->Flush();
-    File back = fs_.Open(outputs[t]->path(), OpenMode::Read);
-    Md5 md5;
-    std::int64_t total = 0;
-    for (;;) {
-      const std::int32_t got = back.Read(std::span(buffer.get(), kChunk));
-      md5.Update(std::span(buffer.get(), static_cast<std::size_t>(got)));
-      total += got;
-      if (static_cast<std::size_t>(got) < kChunk) break;
-    }
-    back.Close();
-    if (total != input.length || md5.Finish() != input.md5) throw Par2Error("a rebuilt file does not match its MD5");
+  } catch (const IoError& error) {
+    RaiseUnderFinalName(error, renamed);
   }
   return temporaries.Release();
 }

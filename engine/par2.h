@@ -83,7 +83,8 @@ inline constexpr std::int64_t kPar2MinSliceSize = 4096;
 // kPar2MinSliceSize, and enough recovery slices to rebuild any
 // `recovery_segments` whole segments (0: the index file only, which checks
 // the set but repairs nothing).
-Par2Layout PlanPar2(std::int64_t source_size, std::int32_t segment_size, std::int32_t recovery_segments);
+Par2Layout PlanPar2(std::int64_t source_size, std::int32_t segment_size,
+                    std::int32_t recovery_segments);
 
 // NAME.par2, and the volume's name as PAR2 tools give it: NAME.vol0+C.par2
 // with the first exponent zero-padded to the digits of C.
@@ -93,12 +94,14 @@ std::wstring Par2VolumeName(const std::wstring& name, std::int32_t recovery_slic
 // The PAR2 files of NAME in `folder` (empty or ending in a separator):
 // NAME.par2 and NAME.vol*.par2, file names only, for a split that replaces
 // an old set.
-std::vector<std::wstring> FindPar2Files(FileSystem& fs, const std::wstring& folder, const std::wstring& name);
+std::vector<std::wstring> FindPar2Files(FileSystem& fs, const std::wstring& folder,
+                                        const std::wstring& name);
 
 // The first kPar2HeadBytes (or fewer) bytes of each segment, read from the
 // source that is about to be split. PAR2 orders its input slices by values
 // that depend on them, so the writer needs them before the first byte.
-std::vector<std::string> ReadSegmentHeads(FileSystem& fs, const std::wstring& source, const Par2Layout& layout);
+std::vector<std::string> ReadSegmentHeads(FileSystem& fs, const std::wstring& source,
+                                          const Par2Layout& layout);
 
 // A part of the recovery work: the recovery slices [first, end).
 struct Par2Share {
@@ -159,17 +162,18 @@ class Par2Writer {
   };
 
  private:
-  void Accumulate(std::int64_t slice, std::int64_t at, std::span<const std::byte> data, const Par2Share& share,
-                  std::int64_t stripe_begin);
-  void ComputeStripe(FileSystem& fs, const std::wstring& segment_folder, std::int64_t begin, std::int64_t end);
+  void Accumulate(std::int64_t slice, std::int64_t at, std::span<const std::byte> data,
+                  const Par2Share& share, std::int64_t stripe_begin);
+  void ComputeStripe(FileSystem& fs, const std::wstring& segment_folder, std::int64_t begin,
+                     std::int64_t end);
 
   std::wstring name_;
   Par2Layout layout_;
-  std::vector<FileEntry> files_;      // by segment
-  std::vector<std::int32_t> first_;   // each segment's first input slice number
-  std::int64_t stripe_ = 0;           // bytes of each recovery slice kept at once
-  std::vector<std::byte> recovery_;   // recovery_slices blocks of stripe_ bytes
-  std::int64_t fed_ = 0;  // by Add
+  std::vector<FileEntry> files_;     // by segment
+  std::vector<std::int32_t> first_;  // each segment's first input slice number
+  std::int64_t stripe_ = 0;          // bytes of each recovery slice kept at once
+  std::vector<std::byte> recovery_;  // recovery_slices blocks of stripe_ bytes
+  std::int64_t fed_ = 0;             // by Add
 };
 
 enum class Par2FileState {
@@ -202,8 +206,12 @@ struct Par2Verdict {
 class Par2Repair {
  public:
   // The set of NAME: its PAR2 files in `par2_folder`, its files in
-  // `segment_folder` (both empty or ending in a separator).
-  Par2Repair(FileSystem& fs, std::wstring par2_folder, std::wstring name, std::wstring segment_folder,
+  // `segment_folder` (both empty or ending in a separator). Files are
+  // checked, and recovery data computed, on `threads` threads; the
+  // FileSystem must allow calls from several threads then (the system's
+  // own does).
+  Par2Repair(FileSystem& fs, std::wstring par2_folder, std::wstring name,
+             std::wstring segment_folder, unsigned threads = 1,
              std::size_t memory = kDefaultPar2Memory);
   ~Par2Repair();
   Par2Repair(const Par2Repair&) = delete;
@@ -226,6 +234,7 @@ class Par2Repair {
  private:
   FileSystem& fs_;
   std::wstring par2_folder_, name_, segment_folder_;
+  unsigned threads_;
   std::size_t memory_;
   std::unique_ptr<Set> set_;
   Par2Verdict verdict_;

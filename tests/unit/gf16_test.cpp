@@ -30,9 +30,12 @@ Word SlowMultiply(Word a, Word b) {
 
 const char* NameOf(Code code) {
   switch (code) {
-    case Code::Portable: return "portable";
-    case Code::Ssse3: return "SSSE3";
-    case Code::Avx2: return "AVX2";
+    case Code::Portable:
+      return "portable";
+    case Code::Ssse3:
+      return "SSSE3";
+    case Code::Avx2:
+      return "AVX2";
   }
   return "?";
 }
@@ -65,7 +68,8 @@ TEST(Gf16, MultiplyPowerAndInverseAgreeWithTheDefinition) {
 TEST(Gf16, InputConstantsAreThePowersOfTwoOfFullOrder) {
   // The first ones as the format lists them.
   const Word first[] = {2, 4, 16, 128, 256, 2048, 8192, 16384, 4107, 32856, 17132};
-  for (std::uint32_t i = 0; i < std::size(first); ++i) EXPECT_EQ(gf16::InputConstant(i), first[i]) << i;
+  for (std::uint32_t i = 0; i < std::size(first); ++i)
+    EXPECT_EQ(gf16::InputConstant(i), first[i]) << i;
   // All 32768 are different, and none has an order below 65535.
   std::vector<bool> seen(65536);
   for (std::uint32_t i = 0; i < gf16::kMaxInputSlices; ++i) {
@@ -101,8 +105,10 @@ TEST(Gf16, RegionMultiplyAddMatchesTheScalarProductInEveryCode) {
             expected[offset + at] ^= static_cast<std::byte>(p & 0xFF);
             expected[offset + at + 1] ^= static_cast<std::byte>(p >> 8);
           }
-          gf16::Multiplier(factor).MultiplyAdd(std::span(dst).subspan(offset), std::span(src).subspan(offset), code);
-          ASSERT_EQ(dst, expected) << "size " << size << ", factor " << factor << ", offset " << offset;
+          gf16::Multiplier(factor).MultiplyAdd(std::span(dst).subspan(offset),
+                                               std::span(src).subspan(offset), code);
+          ASSERT_EQ(dst, expected)
+              << "size " << size << ", factor " << factor << ", offset " << offset;
         }
       }
     }

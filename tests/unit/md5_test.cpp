@@ -13,7 +13,9 @@
 namespace parcella {
 namespace {
 
-std::span<const std::byte> Bytes(std::string_view text) { return std::as_bytes(std::span(text)); }
+std::span<const std::byte> Bytes(std::string_view text) {
+  return std::as_bytes(std::span(text));
+}
 
 TEST(Md5, Rfc1321TestSuite) {
   const std::pair<std::string, std::string> cases[] = {
@@ -22,11 +24,13 @@ TEST(Md5, Rfc1321TestSuite) {
       {"abc", "900150983cd24fb0d6963f7d28e17f72"},
       {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
       {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+       "d174ab98d277d9f5a5611c2c9f419d9f"},
       {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
        "57edf4a22be3c955ac49da2e2107b67a"},
   };
-  for (const auto& [text, hex] : cases) EXPECT_EQ(ToHex(Md5Of(Bytes(text))), hex) << '"' << text << '"';
+  for (const auto& [text, hex] : cases)
+    EXPECT_EQ(ToHex(Md5Of(Bytes(text))), hex) << '"' << text << '"';
 }
 
 TEST(Md5, PiecesOfAnySizeGiveTheDigestOfTheWhole) {
@@ -34,7 +38,8 @@ TEST(Md5, PiecesOfAnySizeGiveTheDigestOfTheWhole) {
   const Md5Digest whole = Md5Of(Bytes(data));
   for (const std::size_t piece : {1u, 3u, 55u, 56u, 63u, 64u, 65u, 127u, 1000u}) {
     Md5 md5;
-    for (std::size_t at = 0; at < data.size(); at += piece) md5.Update(Bytes(data).subspan(at, std::min(piece, data.size() - at)));
+    for (std::size_t at = 0; at < data.size(); at += piece)
+      md5.Update(Bytes(data).subspan(at, std::min(piece, data.size() - at)));
     EXPECT_EQ(md5.Finish(), whole) << piece;
     EXPECT_EQ(md5.length(), data.size());
   }
@@ -74,7 +79,9 @@ TEST(Md5, ZerosAreLikeZeroBytes) {
     md5.Update(Bytes("head"));
     md5.UpdateZeros(count);
     EXPECT_EQ(md5.Finish(), Md5Of(Bytes("head" + std::string(count, '\0')))) << count;
-    EXPECT_EQ(Crc32Zeros(count, Crc32(Bytes("head"))), Crc32(Bytes("head" + std::string(count, '\0')))) << count;
+    EXPECT_EQ(Crc32Zeros(count, Crc32(Bytes("head"))),
+              Crc32(Bytes("head" + std::string(count, '\0'))))
+        << count;
   }
 }
 
@@ -86,7 +93,8 @@ TEST(Crc32, CheckValuesAndPieces) {
   const std::uint32_t whole = Crc32(Bytes(data));
   for (const std::size_t piece : {1u, 7u, 8u, 9u, 1000u}) {
     std::uint32_t crc = 0;
-    for (std::size_t at = 0; at < data.size(); at += piece) crc = Crc32(Bytes(data).subspan(at, std::min(piece, data.size() - at)), crc);
+    for (std::size_t at = 0; at < data.size(); at += piece)
+      crc = Crc32(Bytes(data).subspan(at, std::min(piece, data.size() - at)), crc);
     EXPECT_EQ(crc, whole) << piece;
   }
 }

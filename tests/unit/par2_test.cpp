@@ -39,7 +39,9 @@ std::wstring SegmentName(const std::wstring& name, std::size_t index) {
   return name + SegmentExtension(static_cast<std::int32_t>(index + 1));
 }
 
-bool IsTemporary(const std::wstring& name) { return name.starts_with(L"~pc") && name.ends_with(L".tmp"); }
+bool IsTemporary(const std::wstring& name) {
+  return name.starts_with(L"~pc") && name.ends_with(L".tmp");
+}
 
 std::vector<std::wstring> Temporaries(const std::wstring& folder) {
   std::vector<std::wstring> found;
@@ -57,7 +59,9 @@ struct SplitSet {
   std::vector<std::string> parts;
 
   SplitSet(std::size_t size, std::int32_t segment_size, unsigned seed = 1)
-      : data(Pattern(size, seed)), segment(segment_size), parts(Cut(data, static_cast<std::size_t>(segment_size))) {}
+      : data(Pattern(size, seed)),
+        segment(segment_size),
+        parts(Cut(data, static_cast<std::size_t>(segment_size))) {}
 
   void WriteSegments(const ScratchFolder& dir) const {
     for (std::size_t i = 0; i < parts.size(); ++i) WriteBytes(dir / SegmentName(name, i), parts[i]);
@@ -72,11 +76,13 @@ struct SplitSet {
   }
   // Feeds the data as a split does, in blocks of `block` bytes, and writes
   // the PAR2 files beside the segments.
-  void WritePar2(const ScratchFolder& dir, std::int32_t recovery_segments, std::size_t block = 1 << 20,
-                 std::size_t memory = kDefaultPar2Memory, FileSystem& fs = SystemFileSystem()) const {
+  void WritePar2(const ScratchFolder& dir, std::int32_t recovery_segments,
+                 std::size_t block = 1 << 20, std::size_t memory = kDefaultPar2Memory,
+                 FileSystem& fs = SystemFileSystem()) const {
     Par2Writer writer(name, Layout(recovery_segments), Heads(), memory);
     const auto bytes = std::as_bytes(std::span(data));
-    for (std::size_t at = 0; at < bytes.size(); at += block) writer.Add(bytes.subspan(at, std::min(block, bytes.size() - at)));
+    for (std::size_t at = 0; at < bytes.size(); at += block)
+      writer.Add(bytes.subspan(at, std::min(block, bytes.size() - at)));
     writer.Write(fs, dir.path(), 0, dir.path());
   }
   std::wstring IndexName() const { return Par2IndexName(name); }
@@ -104,7 +110,8 @@ void Apply(const SplitSet& set, const ScratchFolder& dir, const Damage& damage) 
       bytes.resize(damage.at);
       break;
     case Damage::BadSector:
-      for (std::size_t i = damage.at; i < std::min(bytes.size(), damage.at + 512); ++i) bytes[i] = '\0';
+      for (std::size_t i = damage.at; i < std::min(bytes.size(), damage.at + 512); ++i)
+        bytes[i] = '\0';
       break;
   }
   WriteBytes(path, bytes);
@@ -117,8 +124,9 @@ bool Untouched(const SplitSet& set, const ScratchFolder& dir, std::size_t segmen
 
 // Repairs with this program: every damaged or missing segment rebuilt into
 // a temporary file and given its name. Returns the verdict before.
-Par2Verdict RepairOurselves(const SplitSet& set, const ScratchFolder& dir, std::size_t memory = kDefaultPar2Memory) {
-  Par2Repair repair(SystemFileSystem(), dir.path(), set.name, dir.path(), memory);
+Par2Verdict RepairOurselves(const SplitSet& set, const ScratchFolder& dir,
+                            std::size_t memory = kDefaultPar2Memory, unsigned threads = 2) {
+  Par2Repair repair(SystemFileSystem(), dir.path(), set.name, dir.path(), threads, memory);
   const Par2Verdict verdict = repair.Verify();
   std::vector<std::size_t> damaged;
   for (std::size_t i = 0; i < verdict.files.size(); ++i) {
@@ -134,7 +142,8 @@ Par2Verdict RepairOurselves(const SplitSet& set, const ScratchFolder& dir, std::
 
 #ifndef _WIN32
 // par2cmdline's exit status for a command run in `folder`.
-int RunPar2(const ScratchFolder& folder, const std::string& arguments, std::string* output = nullptr) {
+int RunPar2(const ScratchFolder& folder, const std::string& arguments,
+            std::string* output = nullptr) {
   const std::string command = "cd '" + ToUtf8(folder.path()) + "' && par2 " + arguments + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return -1;
@@ -146,7 +155,9 @@ int RunPar2(const ScratchFolder& folder, const std::string& arguments, std::stri
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool HavePar2() { return std::system("par2 -V > /dev/null 2>&1") == 0; }
+bool HavePar2() {
+  return std::system("par2 -V > /dev/null 2>&1") == 0;
+}
 #endif
 
 TEST(Par2Layout, SlicesPerSegmentMinimumSizeAndRecoveryAmount) {
@@ -159,17 +170,18 @@ TEST(Par2Layout, SlicesPerSegmentMinimumSizeAndRecoveryAmount) {
     std::int32_t recovery;
   };
   const Case cases[] = {
-      {1073741824, 11534336, 1, 720896, 16, 16},         // 11 MiB segments: 16 slices of 704 KiB
+      {1073741824, 11534336, 1, 720896, 16, 16},  // 11 MiB segments: 16 slices of 704 KiB
       {1073741824, 11534336, 3, 720896, 16, 48},
       {99LL * 2147483647, 2147483647, 1, 134217728, 16, 16},  // the largest segments
-      {100000, 30000, 1, 4096, 8, 8},                    // small segments: slices of 4 KiB
-      {10, 3, 2, 4096, 1, 2},                            // tiny: one slice each
+      {100000, 30000, 1, 4096, 8, 8},                         // small segments: slices of 4 KiB
+      {10, 3, 2, 4096, 1, 2},                                 // tiny: one slice each
       {10, 3, 0, 4096, 1, 0},
-      {10000, 10000, 5, 4096, 3, 3},                     // never more than there are input slices
+      {10000, 10000, 5, 4096, 3, 3},  // never more than there are input slices
       {100001, 100000, 1, 6272, 16, 16},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.source << " in " << c.segment << ", " << c.recovery_segments);
+    SCOPED_TRACE(::testing::Message()
+                 << c.source << " in " << c.segment << ", " << c.recovery_segments);
     const Par2Layout layout = PlanPar2(c.source, c.segment, c.recovery_segments);
     EXPECT_EQ(layout.slice_size, c.slice);
     EXPECT_EQ(layout.slice_size % 64, 0);
@@ -200,14 +212,29 @@ TEST(Par2Interop, Par2cmdlineVerifiesAndBothRepairTheSameDamage) {
       {"a deleted last, shorter segment", 5 * 64000 + 1000, 64000, 1, {{Damage::Delete, 5}}},
       {"flipped bytes in the first segment", 5 * 64000 + 1000, 64000, 1, {{Damage::Flip, 0, 4097}}},
       {"a truncated segment", 5 * 64000 + 1000, 64000, 1, {{Damage::Truncate, 3, 20001}}},
-      {"segment size no multiple of the slice size", 7 * 100000 + 333, 100000, 1, {{Damage::Delete, 4}}},
+      {"segment size no multiple of the slice size",
+       7 * 100000 + 333,
+       100000,
+       1,
+       {{Damage::Delete, 4}}},
       {"a tiny set", 10, 3, 1, {{Damage::Delete, 1}}},
-      {"any two with two segments' worth: first and last", 6 * 50000 + 7, 50000, 2,
+      {"any two with two segments' worth: first and last",
+       6 * 50000 + 7,
+       50000,
+       2,
        {{Damage::Delete, 0}, {Damage::Truncate, 6, 3}}},
-      {"any two with two segments' worth: neighbours", 6 * 50000 + 7, 50000, 2,
+      {"any two with two segments' worth: neighbours",
+       6 * 50000 + 7,
+       50000,
+       2,
        {{Damage::Flip, 2, 49998}, {Damage::Delete, 3}}},
-      {"a bad sector in each of three segments, one segment's worth", 8 * 200000, 200000, 1,
-       {{Damage::BadSector, 1, 4096}, {Damage::BadSector, 4, 100352}, {Damage::BadSector, 7, 199680}}},
+      {"a bad sector in each of three segments, one segment's worth",
+       8 * 200000,
+       200000,
+       1,
+       {{Damage::BadSector, 1, 4096},
+        {Damage::BadSector, 4, 100352},
+        {Damage::BadSector, 7, 199680}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -216,7 +243,8 @@ TEST(Par2Interop, Par2cmdlineVerifiesAndBothRepairTheSameDamage) {
     set.WriteSegments(made);
     // Blocks of an odd size, so that they start anywhere in a slice.
     set.WritePar2(made, c.recovery_segments, 65537);
-    const std::wstring volume = Par2VolumeName(set.name, set.Layout(c.recovery_segments).recovery_slices);
+    const std::wstring volume =
+        Par2VolumeName(set.name, set.Layout(c.recovery_segments).recovery_slices);
     EXPECT_TRUE(Exists(made / set.IndexName()));
     EXPECT_TRUE(Exists(made / volume));
     EXPECT_TRUE(Temporaries(made.path()).empty());
@@ -266,9 +294,13 @@ TEST(Par2Interop, RepairsWithASetThatPar2cmdlineMade) {
     ScratchFolder dir;
     set.WriteSegments(dir);
     std::string names;
-    for (std::size_t i = 0; i < set.parts.size(); ++i) names += " " + ToUtf8(SegmentName(set.name, i));
+    for (std::size_t i = 0; i < set.parts.size(); ++i)
+      names += " " + ToUtf8(SegmentName(set.name, i));
     std::string output;
-    ASSERT_EQ(RunPar2(dir, std::string("c -q ") + c.options + " " + ToUtf8(set.IndexName()) + names, &output), 0) << output;
+    ASSERT_EQ(RunPar2(dir, std::string("c -q ") + c.options + " " + ToUtf8(set.IndexName()) + names,
+                      &output),
+              0)
+        << output;
     Par2Repair check(SystemFileSystem(), dir.path(), set.name, dir.path());
     EXPECT_TRUE(check.Verify().complete());
     Apply(set, dir, c.damage);
@@ -279,6 +311,30 @@ TEST(Par2Interop, RepairsWithASetThatPar2cmdlineMade) {
   }
 }
 #endif
+
+// Without recovery data the index alone checks the set.
+TEST(Par2Repair, AnIndexWithoutRecoveryDataChecksButRepairsNothing) {
+  const SplitSet set(3 * 50000 + 1, 50000, 13);
+  ScratchFolder dir;
+  set.WriteSegments(dir);
+  set.WritePar2(dir, 0);
+  EXPECT_EQ(Names(dir.path()).size(), set.parts.size() + 1);
+#ifndef _WIN32
+  if (HavePar2()) {
+    EXPECT_EQ(RunPar2(dir, "v -q " + ToUtf8(set.IndexName())), 0);
+  }
+#endif
+  {
+    Par2Repair repair(SystemFileSystem(), dir.path(), set.name, dir.path());
+    EXPECT_TRUE(repair.Verify().complete());
+  }
+  Apply(set, dir, {Damage::Flip, 3, 0});
+  const Par2Verdict verdict = RepairOurselves(set, dir);
+  EXPECT_EQ(verdict.files[3].state, Par2FileState::Damaged);
+  EXPECT_EQ(verdict.damaged_slices, 1);
+  EXPECT_EQ(verdict.recovery_slices, 0);
+  EXPECT_FALSE(verdict.repairable());
+}
 
 TEST(Par2Repair, ReportsEachFileAndTheCounts) {
   const SplitSet set(6 * 64000 + 100, 64000, 4);
@@ -390,7 +446,8 @@ TEST(Par2Repair, DamagedForeignOrCutPar2FilesAreNotTrusted) {
        },
        true, 0, false},
       {"garbage in place of the index, the volume whole",
-       [&](const ScratchFolder& dir) { WriteBytes(dir / set.IndexName(), Pattern(5000, 99)); }, true, 32, true},
+       [&](const ScratchFolder& dir) { WriteBytes(dir / set.IndexName(), Pattern(5000, 99)); },
+       true, 32, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -426,9 +483,10 @@ TEST(Par2Writer, StripesGiveTheSameFilesAsASinglePass) {
   EXPECT_EQ(ReadBytes(striped / set.IndexName()), ReadBytes(single / set.IndexName()));
   Apply(set, striped, {Damage::Delete, 1});
   Apply(set, striped, {Damage::Flip, 5, 10});
-  const Par2Verdict verdict = RepairOurselves(set, striped, 3000);
+  const Par2Verdict verdict = RepairOurselves(set, striped, 3000, 3);
   EXPECT_EQ(verdict.damaged_files(), 2);
-  for (std::size_t i = 0; i < set.parts.size(); ++i) EXPECT_TRUE(Untouched(set, striped, i)) << i + 1;
+  for (std::size_t i = 0; i < set.parts.size(); ++i)
+    EXPECT_TRUE(Untouched(set, striped, i)) << i + 1;
 }
 
 // Shares and segments on different threads give the same files as one caller.
@@ -450,7 +508,8 @@ TEST(Par2Writer, SharesFedSeparatelyGiveTheSameVolume) {
       // Back to front: the order does not matter for recovery data.
       for (std::size_t end = bytes.size(); end > 0;) {
         const std::size_t begin = end > 10000 ? end - 10000 : 0;
-        writer.AddRecovery(static_cast<std::int64_t>(begin), bytes.subspan(begin, end - begin), share);
+        writer.AddRecovery(static_cast<std::int64_t>(begin), bytes.subspan(begin, end - begin),
+                           share);
         end = begin;
       }
     });
@@ -459,11 +518,13 @@ TEST(Par2Writer, SharesFedSeparatelyGiveTheSameVolume) {
   for (const std::size_t k : {1u, 4u}) {
     threads.emplace_back([&, k] {
       for (std::size_t at = k * 70000; at < (k + 1) * 70000; at += 9999) {
-        writer.AddChecksums(static_cast<std::int64_t>(at), bytes.subspan(at, std::min<std::size_t>(9999, (k + 1) * 70000 - at)));
+        writer.AddChecksums(static_cast<std::int64_t>(at),
+                            bytes.subspan(at, std::min<std::size_t>(9999, (k + 1) * 70000 - at)));
       }
     });
   }
-  for (const std::size_t k : {0u, 2u, 3u, 5u}) writer.AddChecksums(static_cast<std::int64_t>(k * 70000), bytes.subspan(k * 70000, 70000));
+  for (const std::size_t k : {0u, 2u, 3u, 5u})
+    writer.AddChecksums(static_cast<std::int64_t>(k * 70000), bytes.subspan(k * 70000, 70000));
   for (std::thread& t : threads) t.join();
   writer.Write(SystemFileSystem(), shared.path());
   const std::wstring volume = Par2VolumeName(set.name, 32);
@@ -535,12 +596,13 @@ TEST(Par2FaultInjection, NoTemporaryFileStaysAndNoSegmentChanges) {
       testing::FaultyFileSystem fs(n);
       std::vector<File> rebuilt;
       try {
-        Par2Repair repair(fs, dir.path(), set.name, dir.path(), memory);
+        Par2Repair repair(fs, dir.path(), set.name, dir.path(), 1, memory);
         const Par2Verdict verdict = repair.Verify();
         ASSERT_TRUE(verdict.repairable());
         const std::size_t damaged[] = {1};
         rebuilt = repair.Rebuild(damaged, out.path());
-      } catch (const IoError&) {
+      } catch (const IoError& error) {
+        EXPECT_FALSE(IsTemporary(FileNameOf(error.path()))) << ToUtf8(error.path());
       }
       if (!fs.failed()) {
         completed_at = n;
