@@ -133,6 +133,8 @@ std::optional<TemporaryKind> TemporaryKindOf(const std::wstring& path, const std
     case TemporaryKind::Settings:
     case TemporaryKind::Checksums:
     case TemporaryKind::Lock:
+    case TemporaryKind::Par2:
+    case TemporaryKind::Rebuilt:
       return kind;
   }
   return std::nullopt;

@@ -149,6 +149,9 @@ class FileSystem {
                             const std::wstring& out_path, std::span<std::byte> buffer,
                             std::int32_t length) = 0;
   virtual FileFacts Facts(Handle file, const std::wstring& path) = 0;
+  // Moves the place where the next Read or Write starts to `offset` bytes
+  // from the start of the file. Writing beyond the end leaves zeros between.
+  virtual void Seek(Handle file, std::int64_t offset, const std::wstring& path) = 0;
   // POSIX permission bits for a file this run created; nothing on Windows.
   virtual void SetPermissions(Handle file, std::uint32_t permissions, const std::wstring& path) = 0;
   // Pushes written data through to the storage device.
@@ -216,6 +219,7 @@ class File {
     return fs_->Copy(handle_, path_, out.handle_, out.path_, buffer, length);
   }
   FileFacts Facts() { return fs_->Facts(handle_, path_); }
+  void Seek(std::int64_t offset) { fs_->Seek(handle_, offset, path_); }
   void SetPermissions(std::uint32_t permissions) { fs_->SetPermissions(handle_, permissions, path_); }
   void Flush() { fs_->Flush(handle_, path_); }
   void StartFlush() noexcept { fs_->StartFlush(handle_); }
@@ -276,6 +280,8 @@ enum class TemporaryKind : wchar_t {
   Settings = L'i',
   Checksums = L'c',
   Lock = L'l',  // a set's lock file (slot 0 only)
+  Par2 = L'p',     // a PAR2 index or recovery file of a set
+  Rebuilt = L'r',  // a segment rebuilt from a set's recovery data
 };
 
 // The temporary name in `slot` (0 ... 99) for the file `file_name`.

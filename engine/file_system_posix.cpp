@@ -263,6 +263,10 @@ class PosixFileSystem final : public FileSystem {
     return FileFacts{static_cast<std::int64_t>(st.st_size), static_cast<std::uint32_t>(st.st_mode & 0777), IdOf(st)};
   }
 
+  void Seek(Handle file, std::int64_t offset, const std::wstring& path) override {
+    if (::lseek(Fd(file), static_cast<off_t>(offset), SEEK_SET) < 0) throw IoError(errno, path);
+  }
+
   void SetPermissions(Handle file, std::uint32_t permissions, const std::wstring& path) override {
     if (::fchmod(Fd(file), static_cast<mode_t>(permissions & 0777)) != 0) throw IoError(errno, path);
   }

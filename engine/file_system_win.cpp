@@ -208,6 +208,12 @@ class WinFileSystem final : public FileSystem {
   }
 
   // Windows has no permission bits; a new file takes its folder's security.
+  void Seek(Handle file, std::int64_t offset, const std::wstring& path) override {
+    LARGE_INTEGER to{};
+    to.QuadPart = offset;
+    if (!::SetFilePointerEx(AsHandle(file), to, nullptr, FILE_BEGIN)) ThrowLastError(path);
+  }
+
   void SetPermissions(Handle, std::uint32_t, const std::wstring&) override {}
 
   void Flush(Handle file, const std::wstring& path) override {

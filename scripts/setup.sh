@@ -18,6 +18,7 @@ packages=(
   util-linux mount passwd coreutils diffutils   # runuser, mount, useradd, timeout, cmp
   bsdutils groff-base                     # script (a terminal for the Linux program's tests), man page check
   strace                                  # slows the Linux program's copy down for a test
+  par2                                    # par2cmdline: the PAR2 tool the recovery files must work with (tests, bench/par2.sh)
 )
 
 # One dpkg-query for all of them; a package it does not know is missing too.

@@ -59,6 +59,11 @@ FileFacts FaultyFileSystem::Facts(Handle file, const std::wstring& path) {
   return real_.Facts(file, path);
 }
 
+void FaultyFileSystem::Seek(Handle file, std::int64_t offset, const std::wstring& path) {
+  Step(path);
+  real_.Seek(file, offset, path);
+}
+
 void FaultyFileSystem::SetPermissions(Handle file, std::uint32_t permissions, const std::wstring& path) {
   Step(path);
   real_.SetPermissions(file, permissions, path);

@@ -40,6 +40,7 @@ class FaultyFileSystem final : public FileSystem {
   std::int32_t Copy(Handle in, const std::wstring& in_path, Handle out, const std::wstring& out_path,
                     std::span<std::byte> buffer, std::int32_t length) override;
   FileFacts Facts(Handle file, const std::wstring& path) override;
+  void Seek(Handle file, std::int64_t offset, const std::wstring& path) override;
   void SetPermissions(Handle file, std::uint32_t permissions, const std::wstring& path) override;
   void Flush(Handle file, const std::wstring& path) override;
   void StartFlush(Handle file) noexcept override { real_.StartFlush(file); }

@@ -1,0 +1,189 @@
+// The PAR2 recovery data on its own, for bench/par2.sh, which times it
+// against par2cmdline:
+//
+//   parcella_par2_bench gf                     region multiply throughput of each code
+//   parcella_par2_bench create SRC SEGSIZE DIR N [SLICES [THREADS]]
+//        the PAR2 files of SRC's split into SEGSIZE segments, which lie in
+//        DIR, with N segments' worth of recovery data: SRC read in 1 MiB
+//        blocks as a split reads it. SLICES overrides the slices per segment
+//        (for measuring the trade-off), THREADS (default 1) shares the
+//        recovery slices among that many threads, the first also doing the
+//        checksums. PARCELLA_PAR2_MEMORY (bytes) overrides the memory the
+//        recovery data may take.
+//   parcella_par2_bench repair DIR NAME        checks NAME's set in DIR and rebuilds every
+//                                              damaged or missing segment in place, on
+//                                              PARCELLA_PAR2_THREADS threads (default 1)
+//
+// Exit status: 0 done, 1 not repairable, 2 trouble.
+
+#include <barrier>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/file_system.h"
+#include "engine/gf16.h"
+#include "engine/par2.h"
+#include "engine/segment_set.h"
+#include "engine/text.h"
+
+namespace {
+
+using namespace parcella;
+
+constexpr int kTrouble = 2;
+constexpr std::size_t kBlock = 1 << 20;
+
+std::wstring AsFolder(std::wstring folder) {
+  if (!folder.empty() && !IsSeparator(folder.back())) folder += kSeparator;
+  return folder;
+}
+
+int Usage() {
+  std::fputs(
+      "usage: parcella_par2_bench gf\n"
+      "       parcella_par2_bench create SRC SEGSIZE DIR N [SLICES [THREADS]]\n"
+      "       parcella_par2_bench repair DIR NAME\n",
+      stderr);
+  return kTrouble;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+int Gf() {
+  const char* names[] = {"portable", "SSSE3", "AVX2"};
+  // One region in the cache, and a source multiplied into 16 regions of a
+  // recovery slice's size in turn, as the writer does.
+  for (const gf16::Code code : gf16::AvailableCodes()) {
+    std::vector<std::byte> src(32 << 10, std::byte{7}), dst(src.size());
+    const gf16::Multiplier m(0x1234);
+    auto start = std::chrono::steady_clock::now();
+    std::size_t bytes = 0;
+    while (Seconds(start) < 0.5) {
+      for (int i = 0; i < 1000; ++i) m.MultiplyAdd(dst, src, code);
+      bytes += 1000 * src.size();
+    }
+    const double cached = static_cast<double>(bytes) / Seconds(start) / 1e9;
+    std::vector<std::byte> slices(16 * 720896);
+    start = std::chrono::steady_clock::now();
+    bytes = 0;
+    while (Seconds(start) < 0.5) {
+      for (std::size_t at = 0; at < 720896; at += src.size()) {
+        for (int r = 0; r < 16; ++r) {
+          m.MultiplyAdd(
+              std::span(slices).subspan(static_cast<std::size_t>(r) * 720896 + at, src.size()), src,
+              code);
+        }
+        bytes += 16 * src.size();
+      }
+    }
+    const double spread = static_cast<double>(bytes) / Seconds(start) / 1e9;
+    std::printf("%-8s %6.2f GB/s in the cache, %6.2f GB/s into 16 slices of 704 KiB\n",
+                names[static_cast<int>(code)], cached, spread);
+  }
+  return 0;
+}
+
+int Create(const std::vector<std::string>& args) {
+  const std::wstring source = FromUtf8(args[1]);
+  const auto segment = static_cast<std::int32_t>(std::stol(args[2]));
+  const std::wstring folder = AsFolder(FromUtf8(args[3]));
+  const auto recovery_segments = static_cast<std::int32_t>(std::stol(args[4]));
+  const int threads = args.size() > 6 ? std::stoi(args[6]) : 1;
+  FileSystem& fs = SystemFileSystem();
+  File in = fs.Open(source, OpenMode::Read);
+  Par2Layout layout = PlanPar2(in.Facts().size, segment, recovery_segments);
+  if (args.size() > 5) {
+    const std::int64_t slices = std::stoll(args[5]);
+    const std::int64_t per_slice = (segment + slices - 1) / slices;
+    layout.slice_size = std::max<std::int64_t>(kPar2MinSliceSize, (per_slice + 63) / 64 * 64);
+    layout.recovery_slices =
+        std::min(std::min(recovery_segments, layout.segment_count()) * layout.slices_per_segment(),
+                 layout.input_slices());
+  }
+  std::size_t memory = kDefaultPar2Memory;
+  if (const char* limit = std::getenv("PARCELLA_PAR2_MEMORY")) memory = std::stoull(limit);
+  Par2Writer writer(FileNameOf(source), layout, ReadSegmentHeads(fs, source, layout), memory);
+  const std::vector<Par2Share> shares = writer.Shares(static_cast<unsigned>(threads));
+
+  std::vector<std::byte> block(kBlock);
+  std::int64_t offset = 0;
+  std::size_t got = 0;
+  bool done = false;
+  std::barrier sync(static_cast<std::ptrdiff_t>(shares.size()));
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < shares.size(); ++t) {
+    helpers.emplace_back([&, t] {
+      for (;;) {
+        sync.arrive_and_wait();
+        if (done) return;
+        writer.AddRecovery(offset, std::span(block).first(got), shares[t]);
+        sync.arrive_and_wait();
+      }
+    });
+  }
+  for (;;) {
+    got = static_cast<std::size_t>(in.Read(block));
+    if (got == 0) done = true;
+    sync.arrive_and_wait();
+    if (done) break;
+    writer.AddChecksums(offset, std::span(block).first(got));
+    writer.AddRecovery(offset, std::span(block).first(got), shares[0]);
+    sync.arrive_and_wait();
+    offset += static_cast<std::int64_t>(got);
+  }
+  for (std::thread& helper : helpers) helper.join();
+  in.Close();
+  writer.Write(fs, folder, 0, folder);
+  std::printf("slice %lld bytes, %d recovery slices, %s\n",
+              static_cast<long long>(layout.slice_size), layout.recovery_slices,
+              writer.single_pass() ? "one pass" : "in stripes");
+  return 0;
+}
+
+int Repair(const std::wstring& folder, const std::wstring& name) {
+  FileSystem& fs = SystemFileSystem();
+  std::size_t memory = kDefaultPar2Memory;
+  if (const char* limit = std::getenv("PARCELLA_PAR2_MEMORY")) memory = std::stoull(limit);
+  unsigned threads = 1;
+  if (const char* count = std::getenv("PARCELLA_PAR2_THREADS"))
+    threads = static_cast<unsigned>(std::stoul(count));
+  Par2Repair repair(fs, folder, name, folder, threads, memory);
+  const auto start = std::chrono::steady_clock::now();
+  const Par2Verdict verdict = repair.Verify();
+  std::printf(
+      "%d damaged or missing, %lld slices damaged, %lld recovery slices; checked in %.2f s\n",
+      verdict.damaged_files(), static_cast<long long>(verdict.damaged_slices),
+      static_cast<long long>(verdict.recovery_slices), Seconds(start));
+  if (!verdict.repairable()) return 1;
+  std::vector<std::size_t> damaged;
+  for (std::size_t i = 0; i < verdict.files.size(); ++i) {
+    if (verdict.files[i].state != Par2FileState::Intact) damaged.push_back(i);
+  }
+  std::vector<File> rebuilt = repair.Rebuild(damaged, folder);
+  for (std::size_t i = 0; i < damaged.size(); ++i)
+    rebuilt[i].RenameTo(folder + verdict.files[damaged[i]].name, Replace::Plain);
+  std::printf("rebuilt after %.2f s\n", Seconds(start));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    if (args.size() == 1 && args[0] == "gf") return Gf();
+    if (args.size() >= 5 && args.size() <= 7 && args[0] == "create") return Create(args);
+    if (args.size() == 3 && args[0] == "repair")
+      return Repair(AsFolder(FromUtf8(args[1])), FromUtf8(args[2]));
+    return Usage();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "parcella_par2_bench: %s\n", ToUtf8(DescribeError(error)).c_str());
+    return kTrouble;
+  }
+}

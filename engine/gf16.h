@@ -1,0 +1,83 @@
+// Arithmetic in GF(2^16) with the generator polynomial of PAR2 recovery data
+// (x^16 + x^12 + x^3 + x + 1, 0x1100B), as the Parity Volume Set
+// Specification 2.0 defines it. Addition is XOR. Recovery data is made of
+// 16-bit little-endian words, each multiplied by a constant and added up;
+// that region operation (MultiplyAdd) is where creating and repairing spend
+// their time, so it runs on the processor's byte shuffles (SSSE3 or AVX2)
+// where it has them, chosen at run time, and in portable code elsewhere.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace parcella::gf16 {
+
+using Word = std::uint16_t;
+
+inline constexpr std::uint32_t kPolynomial = 0x1100B;
+// The multiplicative group has 65535 elements; the generator is 2.
+inline constexpr std::uint32_t kOrder = 65535;
+
+Word Multiply(Word a, Word b) noexcept;
+// `a` to the power `n`; 0 to the power 0 is 1.
+Word Power(Word a, std::uint32_t n) noexcept;
+// The inverse of a non-zero `a`; 0 has none and gives 0.
+Word Inverse(Word a) noexcept;
+
+// The constant PAR2 gives its input slice number `index` (0 ... 32767, in
+// the order of the files in the main packet, then of the slices in each
+// file): the `index`-th power of 2 whose exponent shares no factor with
+// 65535, so that every constant has the full order.
+Word InputConstant(std::uint32_t index);
+inline constexpr std::uint32_t kMaxInputSlices = 32768;
+
+// Which code runs the region operation.
+enum class Code {
+  Portable,  // two table look-ups per word
+  Ssse3,     // 16 bytes at a time with pshufb
+  Avx2,      // 32 bytes at a time with vpshufb
+};
+// The fastest code this processor (and the build) has.
+Code BestCode() noexcept;
+// Every code this processor can run, Portable first.
+std::vector<Code> AvailableCodes();
+
+// A constant prepared for the region operation: its products with every
+// nibble of a word. Preparing costs about as much as multiplying a few
+// hundred bytes, so a caller that multiplies many regions by one constant
+// keeps the Multiplier.
+class Multiplier {
+ public:
+  explicit Multiplier(Word factor = 0) noexcept;
+  Word factor() const noexcept { return factor_; }
+
+  // dst ^= factor * src, word by word. Both spans have the same size, an
+  // even number of bytes; they may lie anywhere in memory but must not
+  // overlap.
+  void MultiplyAdd(std::span<std::byte> dst, std::span<const std::byte> src,
+                   Code code = BestCode()) const noexcept;
+
+  // The tables the shuffle code reads: for each nibble n of a word (n = 0
+  // for the lowest four bits) the low bytes, then the high bytes, of
+  // factor * (v << 4n) for v = 0 ... 15.
+  struct NibbleTables {
+    alignas(16) std::uint8_t low[4][16];
+    alignas(16) std::uint8_t high[4][16];
+  };
+  const NibbleTables& nibbles() const noexcept { return nibbles_; }
+
+ private:
+  Word factor_;
+  NibbleTables nibbles_;
+  // factor * b and factor * (b << 8) for every byte b, for portable code.
+  std::uint16_t by_low_[256];
+  std::uint16_t by_high_[256];
+};
+
+// dst ^= factor * src for one region; see Multiplier::MultiplyAdd.
+void MultiplyAdd(std::span<std::byte> dst, std::span<const std::byte> src, Word factor,
+                 Code code = BestCode());
+
+}  // namespace parcella::gf16

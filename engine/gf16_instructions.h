@@ -1,0 +1,21 @@
+// The region operation of gf16.h on the processor's byte shuffles. Each
+// function handles the whole multiples of its width (64 bytes for AVX2, 32
+// for SSSE3) at the start of the region and returns how many bytes it
+// handled; the caller does the rest in portable code.
+#pragma once
+
+#include <cstddef>
+
+#include "engine/gf16.h"
+
+namespace parcella::gf16 {
+
+bool HasSsse3() noexcept;
+bool HasAvx2() noexcept;
+
+std::size_t MultiplyAddSsse3(std::byte* dst, const std::byte* src, std::size_t bytes,
+                             const Multiplier::NibbleTables& tables) noexcept;
+std::size_t MultiplyAddAvx2(std::byte* dst, const std::byte* src, std::size_t bytes,
+                            const Multiplier::NibbleTables& tables) noexcept;
+
+}  // namespace parcella::gf16

@@ -1,0 +1,216 @@
+#include "engine/md5.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace parcella {
+namespace {
+
+constexpr std::array<std::uint32_t, 4> kInitial = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+
+// floor(|sin(i + 1)| * 2^32), RFC 1321.
+constexpr std::uint32_t kAdd[64] = {
+    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
+};
+constexpr int kRotate[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
+
+constexpr std::uint32_t Rotate(std::uint32_t x, int n) {
+  return x << n | x >> (32 - n);
+}
+
+// Runs the compression of one 64-byte block for each of `N` states at once.
+template <int N>
+inline void Compress(std::array<std::uint32_t, 4>* const (&states)[N], const std::byte* block) {
+  std::uint32_t m[16];
+  for (int i = 0; i < 16; ++i) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, block + 4 * i, 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap32(word);
+#endif
+    m[i] = word;
+  }
+  std::uint32_t a[N], b[N], c[N], d[N];
+  for (int j = 0; j < N; ++j) {
+    a[j] = (*states[j])[0], b[j] = (*states[j])[1], c[j] = (*states[j])[2], d[j] = (*states[j])[3];
+  }
+#pragma GCC unroll 64
+  for (int i = 0; i < 64; ++i) {
+    const int round = i / 16;
+    const int index = round == 0   ? i
+                      : round == 1 ? (5 * i + 1) % 16
+                      : round == 2 ? (3 * i + 5) % 16
+                                   : 7 * i % 16;
+    for (int j = 0; j < N; ++j) {
+      std::uint32_t f;
+      switch (round) {
+        case 0:
+          f = d[j] ^ (b[j] & (c[j] ^ d[j]));
+          break;
+        case 1:
+          f = c[j] ^ (d[j] & (b[j] ^ c[j]));
+          break;
+        case 2:
+          f = b[j] ^ c[j] ^ d[j];
+          break;
+        default:
+          f = c[j] ^ (b[j] | ~d[j]);
+          break;
+      }
+      const std::uint32_t sum = a[j] + f + kAdd[i] + m[index];
+      a[j] = d[j];
+      d[j] = c[j];
+      c[j] = b[j];
+      b[j] = b[j] + Rotate(sum, kRotate[round][i % 4]);
+    }
+  }
+  for (int j = 0; j < N; ++j) {
+    (*states[j])[0] += a[j], (*states[j])[1] += b[j], (*states[j])[2] += c[j],
+        (*states[j])[3] += d[j];
+  }
+}
+
+}  // namespace
+
+Md5::Md5() noexcept : state_(kInitial) {}
+
+void Md5::Update(std::span<const std::byte> data) noexcept {
+  std::array<std::uint32_t, 4>* const states[1] = {&state_};
+  std::size_t pending = length_ % 64;
+  length_ += data.size();
+  if (pending > 0) {
+    const std::size_t take = std::min(data.size(), 64 - pending);
+    std::memcpy(pending_.data() + pending, data.data(), take);
+    data = data.subspan(take);
+    if (pending + take < 64) return;
+    Compress<1>(states, pending_.data());
+  }
+  for (; data.size() >= 64; data = data.subspan(64)) Compress<1>(states, data.data());
+  std::memcpy(pending_.data(), data.data(), data.size());
+}
+
+void Md5::UpdateBoth(Md5& a, Md5& b, std::span<const std::byte> data) noexcept {
+  if (a.length_ % 64 != 0 || b.length_ % 64 != 0) {
+    // Rare: at most once per slice. Bring both to a block boundary alone.
+    const std::size_t lead = std::min<std::size_t>(data.size(), (64 - a.length_ % 64) % 64);
+    a.Update(data.first(lead));
+    b.Update(data.first(lead));
+    data = data.subspan(lead);
+  }
+  const std::size_t whole = data.size() / 64 * 64;
+  std::array<std::uint32_t, 4>* const states[2] = {&a.state_, &b.state_};
+  for (std::size_t at = 0; at < whole; at += 64) Compress<2>(states, data.data() + at);
+  a.length_ += whole;
+  b.length_ += whole;
+  a.Update(data.subspan(whole));
+  b.Update(data.subspan(whole));
+}
+
+void Md5::UpdateZeros(std::uint64_t count) noexcept {
+  static constexpr std::array<std::byte, 4096> kZeros{};
+  for (; count > 0;) {
+    const std::size_t take =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, kZeros.size()));
+    Update(std::span(kZeros).first(take));
+    count -= take;
+  }
+}
+
+Md5Digest Md5::Finish() const noexcept {
+  Md5 copy = *this;
+  const std::uint64_t bits = length_ * 8;
+  std::array<std::byte, 72> tail{};
+  tail[0] = std::byte{0x80};
+  const std::size_t pending = length_ % 64;
+  const std::size_t zeros = (pending < 56 ? 56 : 120) - pending - 1;
+  for (int i = 0; i < 8; ++i) tail[1 + zeros + i] = static_cast<std::byte>(bits >> (8 * i));
+  copy.Update(std::span(tail).first(1 + zeros + 8));
+  Md5Digest digest{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j)
+      digest[4 * i + j] = static_cast<std::uint8_t>(copy.state_[i] >> (8 * j));
+  }
+  return digest;
+}
+
+Md5Digest Md5Of(std::span<const std::byte> data) noexcept {
+  Md5 md5;
+  md5.Update(data);
+  return md5.Finish();
+}
+
+std::string ToHex(const Md5Digest& digest) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (const std::uint8_t byte : digest) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0x0F];
+  }
+  return hex;
+}
+
+namespace {
+
+// Eight tables, so that eight bytes go through at a time (slicing by 8).
+struct CrcTables {
+  std::uint32_t t[8][256];
+  CrcTables() {
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[0][i] = c;
+    }
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      for (int k = 1; k < 8; ++k) t[k][i] = t[k - 1][i] >> 8 ^ t[0][t[k - 1][i] & 0xFF];
+    }
+  }
+};
+
+const CrcTables& Crc() {
+  static const CrcTables tables;
+  return tables;
+}
+
+}  // namespace
+
+std::uint32_t Crc32(std::span<const std::byte> data, std::uint32_t crc) noexcept {
+  const CrcTables& tables = Crc();
+  const auto& t = tables.t;
+  std::uint32_t c = ~crc;
+  const std::byte* p = data.data();
+  std::size_t n = data.size();
+  for (; n >= 8; n -= 8, p += 8) {
+    std::uint32_t low = 0, high = 0;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + 4, 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    low = __builtin_bswap32(low);
+    high = __builtin_bswap32(high);
+#endif
+    low ^= c;
+    c = t[7][low & 0xFF] ^ t[6][low >> 8 & 0xFF] ^ t[5][low >> 16 & 0xFF] ^ t[4][low >> 24] ^
+        t[3][high & 0xFF] ^ t[2][high >> 8 & 0xFF] ^ t[1][high >> 16 & 0xFF] ^ t[0][high >> 24];
+  }
+  for (; n > 0; --n, ++p) c = t[0][(c ^ std::to_integer<std::uint32_t>(*p)) & 0xFF] ^ c >> 8;
+  return ~c;
+}
+
+std::uint32_t Crc32Zeros(std::uint64_t count, std::uint32_t crc) noexcept {
+  static constexpr std::array<std::byte, 4096> kZeros{};
+  for (; count > 0;) {
+    const std::size_t take =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, kZeros.size()));
+    crc = Crc32(std::span(kZeros).first(take), crc);
+    count -= take;
+  }
+  return crc;
+}
+
+}  // namespace parcella

@@ -1,0 +1,52 @@
+// The two checksums PAR2 files are made of: MD5 (RFC 1321) for files,
+// slices and packets, and the CRC-32 of zlib and Ethernet (reflected
+// polynomial 0xEDB88320) for slices. Portable code, for any number of
+// threads at once.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace parcella {
+
+using Md5Digest = std::array<std::uint8_t, 16>;
+
+// One running MD5 digest.
+class Md5 {
+ public:
+  Md5() noexcept;
+  void Update(std::span<const std::byte> data) noexcept;
+  // Adds `count` zero bytes, as the padding of a file's last slice.
+  void UpdateZeros(std::uint64_t count) noexcept;
+  // The digest of everything given so far; the object may go on being
+  // updated afterwards, as if Finish had not been called.
+  Md5Digest Finish() const noexcept;
+  std::uint64_t length() const noexcept { return length_; }
+
+  // Two digests over the same bytes, computed together: MD5 is one long
+  // chain of dependent steps, and two independent chains fill the
+  // processor's units about twice as well. `a` and `b` must have been given
+  // equally many bytes modulo 64 so far (both at a block boundary or both at
+  // the same point within one).
+  static void UpdateBoth(Md5& a, Md5& b, std::span<const std::byte> data) noexcept;
+
+ private:
+  std::array<std::uint32_t, 4> state_;
+  std::array<std::byte, 64> pending_{};
+  std::uint64_t length_ = 0;
+};
+
+Md5Digest Md5Of(std::span<const std::byte> data) noexcept;
+// 32 lowercase hex digits.
+std::string ToHex(const Md5Digest& digest);
+
+// The CRC-32 of `data`, continuing from `crc` (the CRC of the bytes before
+// it; 0 to start).
+std::uint32_t Crc32(std::span<const std::byte> data, std::uint32_t crc = 0) noexcept;
+// The CRC-32 continued over `count` zero bytes.
+std::uint32_t Crc32Zeros(std::uint64_t count, std::uint32_t crc) noexcept;
+
+}  // namespace parcella

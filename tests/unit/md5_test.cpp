@@ -1,0 +1,103 @@
+// MD5 against the test suite of RFC 1321, and the CRC-32 that PAR2 uses
+// against its well-known check value; both in pieces of every size, since
+// the PAR2 writer feeds them blocks that start anywhere.
+#include "engine/md5.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "support/test_files.h"
+
+namespace parcella {
+namespace {
+
+std::span<const std::byte> Bytes(std::string_view text) {
+  return std::as_bytes(std::span(text));
+}
+
+TEST(Md5, Rfc1321TestSuite) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "d41d8cd98f00b204e9800998ecf8427e"},
+      {"a", "0cc175b9c0f1b6a831c399e269772661"},
+      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+       "d174ab98d277d9f5a5611c2c9f419d9f"},
+      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+       "57edf4a22be3c955ac49da2e2107b67a"},
+  };
+  for (const auto& [text, hex] : cases)
+    EXPECT_EQ(ToHex(Md5Of(Bytes(text))), hex) << '"' << text << '"';
+}
+
+TEST(Md5, PiecesOfAnySizeGiveTheDigestOfTheWhole) {
+  const std::string data = testing::Pattern(5000, 3);
+  const Md5Digest whole = Md5Of(Bytes(data));
+  for (const std::size_t piece : {1u, 3u, 55u, 56u, 63u, 64u, 65u, 127u, 1000u}) {
+    Md5 md5;
+    for (std::size_t at = 0; at < data.size(); at += piece)
+      md5.Update(Bytes(data).subspan(at, std::min(piece, data.size() - at)));
+    EXPECT_EQ(md5.Finish(), whole) << piece;
+    EXPECT_EQ(md5.length(), data.size());
+  }
+  // Finish leaves the digest running.
+  Md5 md5;
+  md5.Update(Bytes(data).first(100));
+  (void)md5.Finish();
+  md5.Update(Bytes(data).subspan(100));
+  EXPECT_EQ(md5.Finish(), whole);
+}
+
+TEST(Md5, TwoDigestsComputedTogetherEqualEachAlone) {
+  const std::string data = testing::Pattern(70000, 4);
+  const std::string prefix = testing::Pattern(128, 5);
+  for (const std::size_t lead : {0u, 10u, 64u, 100u}) {
+    for (const std::size_t piece : {64u, 1000u, 4096u, 70000u}) {
+      Md5 a, b;
+      // a has seen other bytes before; both stand at the same place in a block.
+      a.Update(Bytes(prefix).first(lead % 64 == 0 ? 128 : 64 + lead % 64));
+      b.Update(Bytes(prefix).first(lead % 64));
+      Md5 a_alone = a, b_alone = b;
+      for (std::size_t at = 0; at < data.size(); at += piece) {
+        const auto part = Bytes(data).subspan(at, std::min(piece, data.size() - at));
+        Md5::UpdateBoth(a, b, part);
+        a_alone.Update(part);
+        b_alone.Update(part);
+      }
+      EXPECT_EQ(a.Finish(), a_alone.Finish()) << lead << ", " << piece;
+      EXPECT_EQ(b.Finish(), b_alone.Finish()) << lead << ", " << piece;
+    }
+  }
+}
+
+TEST(Md5, ZerosAreLikeZeroBytes) {
+  for (const std::uint64_t count : {0u, 1u, 63u, 4096u, 10000u}) {
+    Md5 md5;
+    md5.Update(Bytes("head"));
+    md5.UpdateZeros(count);
+    EXPECT_EQ(md5.Finish(), Md5Of(Bytes("head" + std::string(count, '\0')))) << count;
+    EXPECT_EQ(Crc32Zeros(count, Crc32(Bytes("head"))),
+              Crc32(Bytes("head" + std::string(count, '\0'))))
+        << count;
+  }
+}
+
+TEST(Crc32, CheckValuesAndPieces) {
+  EXPECT_EQ(Crc32(Bytes("")), 0u);
+  EXPECT_EQ(Crc32(Bytes("123456789")), 0xCBF43926u);
+  EXPECT_EQ(Crc32(Bytes("The quick brown fox jumps over the lazy dog")), 0x414FA339u);
+  const std::string data = testing::Pattern(3000, 6);
+  const std::uint32_t whole = Crc32(Bytes(data));
+  for (const std::size_t piece : {1u, 7u, 8u, 9u, 1000u}) {
+    std::uint32_t crc = 0;
+    for (std::size_t at = 0; at < data.size(); at += piece)
+      crc = Crc32(Bytes(data).subspan(at, std::min(piece, data.size() - at)), crc);
+    EXPECT_EQ(crc, whole) << piece;
+  }
+}
+
+}  // namespace
+}  // namespace parcella
