@@ -52,9 +52,9 @@ class ChecksumCompanion final : public Companion {
   std::wstring FileOf(const std::wstring& folder, const std::wstring& file_name) const override {
     return folder + file_name + kChecksumExtension;
   }
-  std::unique_ptr<SplitCompanion> ForSplit(const std::wstring& path, std::uint32_t permissions,
+  std::unique_ptr<SplitCompanion> ForSplit(const SplitPlan& plan, const std::wstring& path,
                                            FileSystem& fs) override {
-    return std::make_unique<SplitChecksums>(path, permissions, fs);
+    return std::make_unique<SplitChecksums>(path, plan.permissions, fs);
   }
   MergeStart ForMerge(const SegmentSet& set, const std::wstring& path, FileSystem& fs) override;
 };

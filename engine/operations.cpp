@@ -6,6 +6,12 @@
 
 #include "engine/checksum_run.h"
 #include "engine/copy_engine.h"
+#include "engine/recovery_run.h"
+#include "engine/sha256.h"
+#include "engine/hash_workers.h"
+#include "engine/checksum_file.h"
+#include "engine/par2.h"
+#include <algorithm>
 #include "engine/set_lock.h"
 
 namespace parcella {
@@ -57,7 +63,8 @@ struct Noting final : SplitCompanion {
 
 std::span<Companion* const> StandardCompanions() {
   static ChecksumCompanion checksums;
-  static Companion* const kAll[] = {&checksums};
+  static RecoveryCompanion recovery;
+  static Companion* const kAll[] = {&checksums, &recovery};
   return kAll;
 }
 
@@ -110,19 +117,24 @@ SplitResult RunSplit(const SplitRequest& request, ProgressView& view, FileSystem
   // this split does not write; the new ones are written for the companions
   // whose file fits beside the new segments.
   for (Companion* companion : StandardCompanions()) {
-    const std::wstring path = companion->FileOf(folder, name);
-    std::optional<DirEntry> found;
-    if (Fits(fs, path, &found) && found && !fs.Delete(path)) {
-      result.refusal = Refuse(Refusal::Kind::OldFilesStay, name, {path});
-      return result;
+    if (!Fits(fs, companion->FileOf(folder, name))) continue;
+    for (const std::wstring& path : companion->FilesOf(fs, folder, name)) {
+      if (!fs.Delete(path) && fs.LookUp(path)) {
+        result.refusal = Refuse(Refusal::Kind::OldFilesStay, name, {path});
+        return result;
+      }
     }
   }
+  const SplitPlan plan{source, folder, facts.size, segment_size, facts.permissions,
+                       request.recovery_segments.value_or(DefaultRecoverySegments(facts.size, segment_size))};
   std::vector<std::unique_ptr<SplitCompanion>> writers;
   std::vector<std::wstring> paths;
   for (Companion* companion : request.companions) {
     const std::wstring path = companion->FileOf(folder, name);
     if (!Fits(fs, path)) continue;
-    writers.push_back(companion->ForSplit(path, facts.permissions, fs));
+    std::unique_ptr<SplitCompanion> writer = companion->ForSplit(plan, path, fs);
+    if (!writer) continue;
+    writers.push_back(std::move(writer));
     paths.push_back(path);
   }
   std::vector<Noting> noting;
@@ -140,15 +152,13 @@ SplitResult RunSplit(const SplitRequest& request, ProgressView& view, FileSystem
   return result;
 }
 
-MergeResult RunMerge(const MergeRequest& request, ProgressView& view, FileSystem& fs) {
+namespace {
+
+// The merge itself, under the set's lock (RunMerge).
+MergeResult MergeOnce(const MergeRequest& request, ProgressView& view, FileSystem& fs) {
   MergeResult result;
   result.target = StripExtension(request.segment);
   const std::wstring name = FileNameOf(result.target);
-  const SetLock lock(fs, SetFolderOf(request.segment, request.target_folder), name);
-  if (lock.busy()) {
-    result.refusal = Refuse(Refusal::Kind::SetBusy, name);
-    return result;
-  }
   SegmentSet& set = result.set;
   FindSegments(request.segment, request.target_folder, set, fs);
   if (request.found) request.found(set);
@@ -224,12 +234,134 @@ MergeResult RunMerge(const MergeRequest& request, ProgressView& view, FileSystem
   if (request.after == AfterMerge::DeleteSet) {
     std::vector<std::wstring> companion_files;
     for (Companion* companion : StandardCompanions()) {
-      const std::wstring path = companion->FileOf(folder, name);
-      if (Fits(fs, path)) companion_files.push_back(path);
+      if (!Fits(fs, companion->FileOf(folder, name))) continue;
+      for (const std::wstring& path : companion->FilesOf(fs, folder, name)) companion_files.push_back(path);
+      if (companion_files.empty() || companion_files.back() != companion->FileOf(folder, name)) {
+        companion_files.push_back(companion->FileOf(folder, name));
+      }
     }
     result.left_behind = DeleteMergedSet(set, checked, companion_files, fs);
   }
   return result;
+}
+
+// Whether the recovery data may help with `refusal`: a segment missing,
+// cut short or damaged. A set that only lacks its first segments beside a
+// restored file is a merge's leftovers, not a damaged set.
+bool RepairMayHelp(const Refusal& refusal) {
+  using Kind = Refusal::Kind;
+  switch (refusal.kind) {
+    case Kind::SegmentsMissing:
+    case Kind::SizesDiffer:
+      return true;
+    case Kind::Companion:
+      return refusal.companion && (refusal.companion->kind == SetRefusal::Kind::Damaged ||
+                                   refusal.companion->kind == SetRefusal::Kind::ListedMissing);
+    default:
+      return false;
+  }
+}
+
+struct Repair {
+  bool tried = false;  // there was recovery data that found something to rebuild
+  std::optional<Refusal> refusal;
+  std::vector<std::wstring> rebuilt;
+};
+
+// Rebuilds the missing or damaged segments of the set of `name` in `folder`
+// from its recovery data, checks each against the checksum file where there
+// is one, and puts them in place, so that the set is whole again. Nothing
+// is replaced when the damage is beyond repair or a rebuilt segment does
+// not match.
+Repair RepairSet(const std::wstring& folder, const std::wstring& name, FileSystem& fs) {
+  Repair repair;
+  std::optional<DirEntry> index;
+  if (!Fits(fs, folder + Par2IndexName(name), &index) || !index) return repair;
+  Par2Repair par2(fs, folder, name, folder, std::max(1u, HashWorkers::DefaultCount()));
+  const Par2Verdict& verdict = par2.Verify();
+  if (!verdict.found || verdict.complete()) return repair;
+  repair.tried = true;
+  std::vector<std::size_t> broken;
+  for (std::size_t i = 0; i < verdict.files.size(); ++i) {
+    if (verdict.files[i].state != Par2FileState::Intact) broken.push_back(i);
+  }
+  if (!verdict.repairable()) {
+    Refusal refusal = Refuse(Refusal::Kind::BeyondRepair, name);
+    refusal.damaged = static_cast<int>(broken.size());
+    const std::int32_t per_segment = verdict.files.empty() ? 1 : std::max(1, verdict.files.front().slices);
+    refusal.repairable = static_cast<int>(verdict.recovery_slices / per_segment);
+    repair.refusal = std::move(refusal);
+    return repair;
+  }
+  std::vector<File> rebuilt;
+  try {
+    rebuilt = par2.Rebuild(broken, folder);
+  } catch (const IoError& error) {
+    // A folder that cannot be written (a CD, a read-only share): nothing of
+    // the set may change there.
+    if (error.missing()) throw;
+    SegmentSet names;
+    for (const std::size_t i : broken) names.push_back(folder + verdict.files[i].name);
+    Refusal refusal = Refuse(Refusal::Kind::RepairReadOnly, name, std::move(names));
+    repair.refusal = std::move(refusal);
+    return repair;
+  }
+  // Checked against the checksum file too, where the set has one: the
+  // recovery data could be another set's of the same name.
+  const std::wstring sums = folder + name + kChecksumExtension;
+  std::optional<DirEntry> sums_entry;
+  if (Fits(fs, sums, &sums_entry) && sums_entry) {
+    const ParsedChecksums parsed = ReadChecksumFile(sums, fs);
+    std::vector<std::byte> buffer(1 << 20);
+    for (std::size_t k = 0; k < broken.size(); ++k) {
+      const std::wstring& segment = verdict.files[broken[k]].name;
+      const auto listed = std::find_if(parsed.entries.begin(), parsed.entries.end(),
+                                       [&](const ChecksumEntry& e) { return SameFileName(e.name, segment); });
+      if (listed == parsed.entries.end()) continue;
+      if (HashFile(rebuilt[k].path(), buffer) != listed->digest) {
+        const std::wstring temporary = rebuilt[k].path();
+        for (File& file : rebuilt) {
+          const std::wstring path = file.path();
+          file.Abandon();
+          fs.Delete(path);
+        }
+        repair.refusal = Refusal{Refusal::Kind::Companion, name, {},
+                                 SetRefusal{SetRefusal::Kind::Damaged, segment, FileNameOf(sums), 0}};
+        return repair;
+      }
+    }
+  }
+  for (std::size_t k = 0; k < broken.size(); ++k) {
+    const std::wstring& segment = verdict.files[broken[k]].name;
+    rebuilt[k].RenameTo(folder + segment, Replace::Plain);
+    repair.rebuilt.push_back(segment);
+  }
+  return repair;
+}
+
+}  // namespace
+
+MergeResult RunMerge(const MergeRequest& request, ProgressView& view, FileSystem& fs) {
+  const std::wstring name = FileNameOf(StripExtension(request.segment));
+  const std::wstring folder = SetFolderOf(request.segment, request.target_folder);
+  const SetLock lock(fs, folder, name);
+  if (lock.busy()) {
+    MergeResult busy;
+    busy.target = StripExtension(request.segment);
+    busy.refusal = Refuse(Refusal::Kind::SetBusy, name);
+    return busy;
+  }
+  MergeResult result = MergeOnce(request, view, fs);
+  if (!result.refusal || !RepairMayHelp(*result.refusal)) return result;
+  Repair repair = RepairSet(folder, name, fs);
+  if (!repair.tried) return result;
+  if (repair.refusal) {
+    result.refusal = std::move(repair.refusal);
+    return result;
+  }
+  MergeResult again = MergeOnce(request, view, fs);
+  again.rebuilt = std::move(repair.rebuilt);
+  return again;
 }
 
 VerifyResult RunVerify(const VerifyRequest& request, ProgressView& view, FileSystem& fs) {

@@ -33,11 +33,15 @@ struct Refusal {
     NotARegularFile,  // `files`: the entry that is a folder, FIFO, device or socket
     Leftovers,        // `files`: what stayed of a set whose merge into `name` completed
     Companion,        // the set's companion file refused it: `companion` says why
+    BeyondRepair,     // `damaged` segments are missing or damaged, the recovery data rebuilds `repairable`
+    RepairReadOnly,   // `files` could be rebuilt, but the set's folder cannot be written
   };
   Kind kind = Kind::SegmentsMissing;
   std::wstring name;
   SegmentSet files;
   std::optional<SetRefusal> companion;
+  int damaged = 0;
+  int repairable = 0;
 };
 
 // What every split writes beside the segments and every merge checks the
@@ -52,6 +56,9 @@ struct SplitRequest {
   std::wstring source;
   std::int64_t segment_size = 0;  // bytes, at least 1
   std::wstring target_folder;     // empty: beside the source
+  // How many whole segments the recovery data rebuilds; nothing: the
+  // default (DefaultRecoverySegments), 0: no recovery data.
+  std::optional<int> recovery_segments;
   std::span<Companion* const> companions = StandardCompanions();
 };
 
@@ -89,6 +96,8 @@ struct MergeResult {
   std::vector<std::wstring> companion_files;  // those that vouched for the set
   // With AfterMerge::DeleteSet: what could not be deleted (DeleteMergedSet).
   SegmentSet left_behind;
+  // The segments the recovery data rebuilt before the merge, file names.
+  std::vector<std::wstring> rebuilt;
 };
 
 // Takes the set's lock, finds and checks the set (a set that lacks only its

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/file_system.h"
 #include "engine/progress_view.h"
@@ -68,15 +69,32 @@ class MergeCheck {
   virtual void BeforeReplace(ProgressView& view) = 0;
 };
 
+// What a split is about to write, as its companions need to know it.
+struct SplitPlan {
+  std::wstring source;         // the file being split
+  std::wstring folder;         // where the segments go, ending in a separator
+  std::int64_t size = 0;       // the source's size
+  std::int32_t segment_size = 0;
+  std::uint32_t permissions = 0;  // the segments' POSIX permission bits
+  int recovery_segments = 0;   // how many whole segments the recovery data rebuilds
+};
+
 // One kind of companion.
 class Companion {
  public:
   virtual ~Companion() = default;
-  // Its file for the set of `file_name` (the whole file's name) in `folder`.
+  // Its (main) file for the set of `file_name` (the whole file's name) in
+  // `folder`.
   virtual std::wstring FileOf(const std::wstring& folder, const std::wstring& file_name) const = 0;
-  // The writer for a split whose companion file is `path`; the file gets
-  // the POSIX permission bits `permissions` (the segments').
-  virtual std::unique_ptr<SplitCompanion> ForSplit(const std::wstring& path, std::uint32_t permissions,
+  // Every file of it that lies there, for a split that replaces the set
+  // and a merge that deletes it.
+  virtual std::vector<std::wstring> FilesOf(FileSystem& fs, const std::wstring& folder,
+                                            const std::wstring& file_name) const {
+    return {FileOf(folder, file_name)};
+  }
+  // The writer for a split whose companion file is `path`; nothing when
+  // this split writes none.
+  virtual std::unique_ptr<SplitCompanion> ForSplit(const SplitPlan& plan, const std::wstring& path,
                                                    FileSystem& fs) = 0;
   // For a merge of `set`, whose companion file `path` lies beside it: a
   // refusal when the file does not fit the set, else the check that
