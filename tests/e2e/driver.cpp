@@ -62,6 +62,15 @@
 //       prints the text of a control of the about dialog: a label's, a
 //       button's caption, or the status bar's one text
 //
+//   hold PATH SECONDS        opens the file PATH as another program that
+//                            uses it does (a media player, the Explorer's
+//                            preview): for reading, sharing reading and
+//                            writing but not deletion. Prints "held" once
+//                            it has the file and keeps it open SECONDS, or
+//                            until a line arrives on its standard input
+//                            (the end of the input does not count), then
+//                            exits 0. Needs no running Parcella.exe.
+//
 // CONTROL is a control id or one of the names below (those of the about
 // dialog for the info commands). In printed texts a
 // line break reads "\r", as in the program's own texts. Only windows of a
@@ -895,6 +904,49 @@ int ShowFileDialog(double seconds) {
   return 0;
 }
 
+// --- another program's hold on a file ----------------------------------------------------------
+
+// Reads standard input until a line ends: 0 then, 1 when the input ends
+// or cannot be read first.
+DWORD WINAPI AwaitLine(void* input) {
+  char byte = 0;
+  DWORD got = 0;
+  while (ReadFile(static_cast<HANDLE>(input), &byte, 1, &got, nullptr) && got == 1) {
+    if (byte == '\n') return 0;
+  }
+  return 1;
+}
+
+// Without FILE_SHARE_DELETE, as a program that reads a file usually opens
+// it: nobody can delete the file while it is held, but anybody may read it.
+int Hold(const std::wstring& path, double seconds) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    Complain(L"cannot open " + path + L": error " + std::to_wstring(GetLastError()));
+    return 1;
+  }
+  PrintLine(L"held");
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+  const auto remaining = [&] {
+    const ULONGLONG now = GetTickCount64();
+    return static_cast<DWORD>(now < deadline ? deadline - now : 0);
+  };
+  // The line lets a test end the hold as soon as it has seen what it wants;
+  // an input that ends at once (none given) must not end it.
+  DWORD outcome = 1;
+  HANDLE reader = CreateThread(nullptr, 0, AwaitLine, GetStdHandle(STD_INPUT_HANDLE), 0, nullptr);
+  if (reader != nullptr) {
+    if (WaitForSingleObject(reader, remaining()) == WAIT_OBJECT_0) {
+      GetExitCodeThread(reader, &outcome);
+    }
+    CloseHandle(reader);
+  }
+  if (outcome != 0) Sleep(remaining());
+  CloseHandle(file);
+  return 0;
+}
+
 // --- command line ---------------------------------------------------------------------------
 
 int Usage() {
@@ -910,7 +962,8 @@ int Usage() {
       "       parcella_e2e_driver list|caption|client|filedialog [seconds]\n"
       "       parcella_e2e_driver waitlist N [seconds]\n"
       "       parcella_e2e_driver infowait|infogone|infocaption [seconds]\n"
-      "       parcella_e2e_driver infoclick|infotext CONTROL [seconds]\n",
+      "       parcella_e2e_driver infoclick|infotext CONTROL [seconds]\n"
+      "       parcella_e2e_driver hold PATH seconds\n",
       stderr);
   return 2;
 }
@@ -951,6 +1004,7 @@ int wmain(int argc, wchar_t** argv) {
     return TimedAnswer(args[1], WantedTitle(args, 2), Seconds(args, 3));
   }
   if (command == L"quiet" && count == 2) return Quiet(Seconds(args, 1));
+  if (command == L"hold" && count == 3) return Hold(args[1], Seconds(args, 2));
   if (count >= 2 && count <= 3) {
     if (command == L"open" || command == L"save") return FillFileDialog(args[1], Seconds(args, 2));
     if (command == L"folder")

@@ -185,7 +185,8 @@ run_case checked-round-trip checked_round_trip
 
 # Files from a CD, a read-only share or with the read-only attribute: a
 # read-only source splits, and read-only segments restore their file, which
-# is written beside them. Segments that cannot be deleted stay.
+# is written beside them. A first segment that cannot be deleted keeps the
+# whole set, which the box says, and the exit status is 4.
 read_only_round_trip() {
   random_file "$case_dir/data.bin" 25000
   cp "$case_dir/data.bin" "$case_dir.source"
@@ -198,9 +199,13 @@ read_only_round_trip() {
   rm -f "$case_dir/data.bin"
   chmod a-w "$case_dir"/data.bin.*
 
-  parcella "$(win_path "$case_dir/data.bin.001")"
+  local target
+  target="$(win_path "$case_dir")\\data.bin"
+  parcella_start "$target.001"
+  expect_box ok Fehler "$target wurde wiederhergestellt, aber das Segment data.bin.001 konnte nicht gelöscht werden.\rDarum bleiben alle Segmente erhalten; löschen Sie sie, sobald kein anderes Programm sie mehr benutzt."
+  finish_run
 
-  expect_status 0
+  expect_status 4
   expect_same "$case_dir/data.bin" "$case_dir.source"
   expect_listing "$case_dir" "data.bin 25000" "data.bin.001 10240" "data.bin.002 10240" \
     "data.bin.003 4520" "$(checksum_entry data.bin 3)"
