@@ -218,6 +218,20 @@ MergeResult MergeOnce(const MergeRequest& request, ProgressView& view, FileSyste
     checks.push_back(std::move(start.check));
     vouching.push_back(path);
   }
+  // Every companion file of the set goes with it after the merge, also one
+  // that was not there to check; they are listed now, before anything is
+  // written, so that a folder that cannot be listed stops the merge, not
+  // its clean-up.
+  std::vector<std::wstring> companion_files;
+  if (request.after == AfterMerge::DeleteSet) {
+    for (Companion* companion : StandardCompanions()) {
+      if (!Fits(fs, companion->FileOf(folder, name))) continue;
+      std::vector<std::wstring> files = companion->FilesOf(fs, folder, name);
+      const std::wstring main_file = companion->FileOf(folder, name);
+      if (std::find(files.begin(), files.end(), main_file) == files.end()) files.push_back(main_file);
+      companion_files.insert(companion_files.end(), files.begin(), files.end());
+    }
+  }
   AllChecks all(std::move(checks));
   try {
     MergeSegments(result.target, set, view, all.empty() ? nullptr : &all, fs);
@@ -229,17 +243,7 @@ MergeResult MergeOnce(const MergeRequest& request, ProgressView& view, FileSyste
 
   // The engine has the restored file on the disk, not only in the cache,
   // before it returns; only then may the only other copy go.
-  // Every companion file of the set goes with it, also one that was not
-  // there to check when the merge looked.
   if (request.after == AfterMerge::DeleteSet) {
-    std::vector<std::wstring> companion_files;
-    for (Companion* companion : StandardCompanions()) {
-      if (!Fits(fs, companion->FileOf(folder, name))) continue;
-      for (const std::wstring& path : companion->FilesOf(fs, folder, name)) companion_files.push_back(path);
-      if (companion_files.empty() || companion_files.back() != companion->FileOf(folder, name)) {
-        companion_files.push_back(companion->FileOf(folder, name));
-      }
-    }
     result.left_behind = DeleteMergedSet(set, checked, companion_files, fs);
   }
   return result;

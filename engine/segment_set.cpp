@@ -172,9 +172,18 @@ bool AreLeftoversOf(const SegmentSet& rest, const std::wstring& target, FileSyst
   if (!CheckSizes(rest, fs) || !AllRegularFiles(rest, fs)) return false;
   const std::optional<DirEntry> restored = fs.LookUp(target);
   if (!restored || restored->kind != EntryKind::File) return false;
-  const std::int64_t segment_size = FileSize64(rest.front(), fs);
+  // With the last segment alone left, the segments' size is what the
+  // restored file says the ones before it held.
+  const std::int64_t rest_size = TotalSize(rest, fs);
+  std::int64_t segment_size = FileSize64(rest.front(), fs);
+  if (rest.size() == 1) {
+    const std::int64_t before = restored->size - rest_size;
+    if (before <= 0 || before % (first - 1) != 0) return false;
+    segment_size = before / (first - 1);
+    if (segment_size < rest_size) return false;
+  }
   std::int64_t offset = (first - 1) * segment_size;
-  if (restored->size != offset + TotalSize(rest, fs)) return false;
+  if (restored->size != offset + rest_size) return false;
 
   // The sizes fit; the bytes must too, before anything calls these leftovers.
   File whole = fs.Open(target, OpenMode::Read);

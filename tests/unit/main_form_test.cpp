@@ -112,7 +112,8 @@ TEST(MainForm, UnattendedSplitRefusesBadSettingsBeforeTouchingAnything) {
   WriteBytes(s.files / L"a.bin", Pattern(99 * 1024));
   s.form.FormCreate(s.files / L"a.bin");
   EXPECT_EQ(s.host.signals, 0);
-  EXPECT_EQ(Names(s.files.path()).size(), 101u);  // with the checksum file
+  // with the checksum file, and recovery data for one segment: an index and a volume
+  EXPECT_EQ(Names(s.files.path()).size(), 103u);
 }
 
 TEST(MainForm, UnattendedSplitOfAMissingFileRaises) {

@@ -182,6 +182,7 @@ TEST(UnattendedMerge, TheLeftoversOfACompletedMergeAreNamedAsSuch) {
   const Case cases[] = {
       {"first gone", 1, false, true},
       {"first two gone", 2, false, true},
+      {"the last one alone left", 4, false, true},
       {"restored file changed since", 1, true, false},
       {"nothing restored", 1, false, false},
   };
@@ -197,11 +198,11 @@ TEST(UnattendedMerge, TheLeftoversOfACompletedMergeAreNamedAsSuch) {
     }
     for (int i = 1; i <= c.deleted; ++i) fs::remove(fs::path(s.files / (L"r.bin" + SegmentExtension(i))));
     const auto before = Names(s.files.path());
-    s.form.FormCreate(s.files / L"r.bin.004");
+    s.form.FormCreate(s.files / L"r.bin.005");
     EXPECT_EQ(s.host.signals, 1);
     EXPECT_EQ(Names(s.files.path()), before);
     SegmentSet rest;
-    FindSegments(s.files / L"r.bin.004", L"", rest);
+    FindSegments(s.files / L"r.bin.005", L"", rest);
     if (c.leftovers) {
       EXPECT_EQ(s.host.refusals, std::vector<std::wstring>{LeftoversText(s.files / L"r.bin", rest)});
     } else {
