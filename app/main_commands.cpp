@@ -82,7 +82,9 @@ void MainCommands::Split(const std::optional<std::wstring>& dropped) {
   const std::wstring& source = form_.Dateiname;
 
   try {
-    const SplitResult split = RunSplit(SplitRequest{source, segment, form_.Targetpath}, view_);
+    SplitRequest request{source, segment, form_.Targetpath};
+    request.recovery_segments = form_.RecoverySegments;
+    const SplitResult split = RunSplit(request, view_);
     if (split.refusal) {
       Error(RefusalText(*split.refusal));
       return;
@@ -182,6 +184,7 @@ void MainCommands::Merge(const std::optional<std::wstring>& dropped) {
     Error(RefusalText(*merged.refusal));
     return;
   }
+  if (!merged.rebuilt.empty()) Info(RebuiltText(merged.rebuilt));
   Info(form_.Dateiname + L" wurde erfolgreich wiederhergestellt!");
 }
 

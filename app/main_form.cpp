@@ -30,6 +30,7 @@ void ParcellaMainForm::FormCreate(const std::wstring& command_line) {
   holders_.SetSizeText(std::to_wstring(loaded.size));
   holders_.SetUnitIndex(loaded.unit);
   Targetpath = loaded.target;
+  RecoverySegments = loaded.recovery;
 
   if (command_line.empty()) return;
   if (ActionFor(command_line) == UnattendedAction::Merge) {
@@ -69,7 +70,9 @@ void ParcellaMainForm::CommandLineSplit(const std::wstring& path) {
     SignalFailure(kSizePositive);
     return;
   }
-  const SplitResult split = RunSplit(SplitRequest{path, SegmentBytes(size, unit), Targetpath}, view_);
+  SplitRequest request{path, SegmentBytes(size, unit), Targetpath};
+  request.recovery_segments = RecoverySegments;
+  const SplitResult split = RunSplit(request, view_);
   FileList = split.segments;
   if (split.refusal) {
     Refuse(*split.refusal);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/settings.h"
@@ -83,6 +84,8 @@ class ParcellaMainForm {
   std::wstring Targetpath;
   std::wstring Tmpname;
   std::wstring Dateiname;
+  // The settings' amount of recovery data, in segments; nothing: the default.
+  std::optional<std::int32_t> RecoverySegments;
 
  private:
   void SignalFailure(const std::wstring& reason);

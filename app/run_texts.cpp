@@ -14,6 +14,12 @@ std::wstring NameLines(const SegmentSet& paths, bool whole_paths = false) {
 
 }  // namespace
 
+std::wstring RebuiltText(const std::vector<std::wstring>& names) {
+  std::wstring text = L"Diese Segmente wurden aus den Wiederherstellungsdaten neu erstellt:\r";
+  for (const std::wstring& name : names) text += name + L"\r";
+  return text;
+}
+
 std::wstring OldSegmentText(const SegmentSet& left) {
   return L"Kann das alte Segment\r" + NameLines(left, true) + L"nicht löschen!";
 }
@@ -54,13 +60,23 @@ std::wstring RefusalText(const Refusal& refusal) {
     case Kind::NotARegularFile: return NotARegularSegmentText(refusal.files.at(0));
     case Kind::Leftovers: return LeftoversText(refusal.name, refusal.files);
     case Kind::Companion: return ChecksumRefusalText(*refusal.companion);
+    case Kind::BeyondRepair:
+      return L"Der Segmentsatz von " + refusal.name + L" ist nicht mehr zu retten: " +
+             std::to_wstring(refusal.damaged) + L" Segment(e) fehlen oder sind beschädigt, die "
+             L"Wiederherstellungsdaten reichen für " + std::to_wstring(refusal.repairable) + L".";
+    case Kind::RepairReadOnly:
+      return L"Diese Segmente ließen sich aus den Wiederherstellungsdaten neu erstellen, aber in ihren Ordner "
+             L"kann nicht geschrieben werden:\r" + NameLines(refusal.files) +
+             L"Kopieren Sie die Segmente mit den .par2-Dateien in einen beschreibbaren Ordner und führen Sie sie "
+             L"dort zusammen.";
   }
   return kSegmentsMissing;
 }
 
 bool Explained(const Refusal& refusal) {
   using Kind = Refusal::Kind;
-  return refusal.kind == Kind::SetBusy || refusal.kind == Kind::Leftovers || refusal.kind == Kind::Companion;
+  return refusal.kind == Kind::SetBusy || refusal.kind == Kind::Leftovers || refusal.kind == Kind::Companion ||
+         refusal.kind == Kind::BeyondRepair || refusal.kind == Kind::RepairReadOnly;
 }
 
 }  // namespace parcella

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/operations.h"
 #include "engine/segment_set.h"
@@ -19,6 +20,9 @@ inline constexpr wchar_t kSizesDiffer[] = L"Die Dateigrößen stimmen nicht!";
 // A split that found an old segment (or the old checksum file) it could
 // not delete; `left` are the files that stayed.
 std::wstring OldSegmentText(const SegmentSet& left);
+
+// The merge rebuilt the segments `names` from the recovery data first.
+std::wstring RebuiltText(const std::vector<std::wstring>& names);
 
 // Another run works on the set of `file_name` now.
 std::wstring SetBusyText(const std::wstring& file_name);

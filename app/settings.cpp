@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include <algorithm>
+
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION  // the packaged header keeps the template bodies behind this
 #include <SimpleIni.h>
@@ -18,6 +20,7 @@ constexpr char kSection[] = "Einstellungen";
 constexpr char kSize[] = "Groesse";
 constexpr char kUnit[] = "MByte";
 constexpr char kTarget[] = "Zielverzeichnis";
+constexpr char kRecovery[] = "Wiederherstellung";
 
 // A settings file is a few lines; anything longer is not ours.
 constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
@@ -98,6 +101,12 @@ Settings ReadSettings(const std::wstring& ini_file, const Settings& current) {
   s.unit = ClampUnit(integer(kUnit, current.unit));
   const char* target = ini.GetValue(kSection, kTarget, nullptr);
   s.target = target != nullptr ? WithSeparator(FromUtf8(target)) : current.target;
+  s.recovery = current.recovery;
+  if (const char* recovery = ini.GetValue(kSection, kRecovery, nullptr)) {
+    if (const std::optional<std::int32_t> value = ParseInt32(FromUtf8(recovery))) {
+      s.recovery = std::clamp<std::int32_t>(*value, 0, 99);
+    }
+  }
   return s;
 }
 

@@ -12,6 +12,11 @@ struct Settings {
   std::int32_t size = 0;   // "Groesse", the size number
   std::int32_t unit = 1;   // "MByte": -1 none, 0 KByte, 1 MByte
   std::wstring target;     // "Zielverzeichnis": empty or a folder ending in a separator
+  // "Wiederherstellung": how many whole segments the recovery data of a
+  // split rebuilds (0 to 99); nothing when the file does not say, which
+  // leaves it to the default. Only read: the key stays in the file as the
+  // user wrote it.
+  std::optional<std::int32_t> recovery;
 };
 
 // A whole decimal signed 32-bit number, blanks around it allowed; nothing

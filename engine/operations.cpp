@@ -52,7 +52,7 @@ class AllChecks final : public MergeCheck {
 
 // A split companion that notes whether it wrote its file.
 struct Noting final : SplitCompanion {
-  explicit Noting(SplitCompanion& inner) : inner(&inner) {}
+  explicit Noting(SplitCompanion& companion) : inner(&companion) {}
   void SegmentDone(const std::wstring& path, const std::wstring& name) override { inner->SegmentDone(path, name); }
   bool Finish(ProgressView& view, RunOutput& written) override { return wrote = inner->Finish(view, written); }
   SplitCompanion* inner;
@@ -215,7 +215,7 @@ MergeResult MergeOnce(const MergeRequest& request, ProgressView& view, FileSyste
       result.refusal = Refusal{Refusal::Kind::Companion, name, {}, std::move(start.refusal)};
       return result;
     }
-    checks.push_back(std::move(start.check));
+    if (start.check) checks.push_back(std::move(start.check));
     vouching.push_back(path);
   }
   // Every companion file of the set goes with it after the merge, also one
@@ -289,6 +289,29 @@ Repair RepairSet(const std::wstring& folder, const std::wstring& name, FileSyste
   for (std::size_t i = 0; i < verdict.files.size(); ++i) {
     if (verdict.files[i].state != Par2FileState::Intact) broken.push_back(i);
   }
+  // The checksum file, where the set has one, has the last word on which
+  // segment is whole: recovery data that calls a segment damaged that the
+  // checksum file vouches for is another set's of the same name.
+  const std::wstring sums = folder + name + kChecksumExtension;
+  std::optional<DirEntry> sums_entry;
+  std::optional<ParsedChecksums> parsed;
+  if (Fits(fs, sums, &sums_entry) && sums_entry) parsed = ReadChecksumFile(sums, fs);
+  const auto listed = [&](const std::wstring& segment) -> const ChecksumEntry* {
+    if (!parsed) return nullptr;
+    const auto at = std::find_if(parsed->entries.begin(), parsed->entries.end(),
+                                 [&](const ChecksumEntry& e) { return SameFileName(e.name, segment); });
+    return at == parsed->entries.end() ? nullptr : &*at;
+  };
+  std::vector<std::byte> buffer(1 << 20);
+  for (const std::size_t i : broken) {
+    const ChecksumEntry* entry = listed(verdict.files[i].name);
+    const std::wstring path = folder + verdict.files[i].name;
+    if (entry != nullptr && verdict.files[i].state == Par2FileState::Damaged && fs.LookUp(path) &&
+        HashFile(path, buffer) == entry->digest) {
+      repair.tried = false;
+      return repair;
+    }
+  }
   if (!verdict.repairable()) {
     Refusal refusal = Refuse(Refusal::Kind::BeyondRepair, name);
     refusal.damaged = static_cast<int>(broken.size());
@@ -310,20 +333,13 @@ Repair RepairSet(const std::wstring& folder, const std::wstring& name, FileSyste
     repair.refusal = std::move(refusal);
     return repair;
   }
-  // Checked against the checksum file too, where the set has one: the
-  // recovery data could be another set's of the same name.
-  const std::wstring sums = folder + name + kChecksumExtension;
-  std::optional<DirEntry> sums_entry;
-  if (Fits(fs, sums, &sums_entry) && sums_entry) {
-    const ParsedChecksums parsed = ReadChecksumFile(sums, fs);
-    std::vector<std::byte> buffer(1 << 20);
+  // Checked against the checksum file too, where the set has one.
+  if (parsed) {
     for (std::size_t k = 0; k < broken.size(); ++k) {
       const std::wstring& segment = verdict.files[broken[k]].name;
-      const auto listed = std::find_if(parsed.entries.begin(), parsed.entries.end(),
-                                       [&](const ChecksumEntry& e) { return SameFileName(e.name, segment); });
-      if (listed == parsed.entries.end()) continue;
-      if (HashFile(rebuilt[k].path(), buffer) != listed->digest) {
-        const std::wstring temporary = rebuilt[k].path();
+      const ChecksumEntry* entry = listed(segment);
+      if (entry == nullptr) continue;
+      if (HashFile(rebuilt[k].path(), buffer) != entry->digest) {
         for (File& file : rebuilt) {
           const std::wstring path = file.path();
           file.Abandon();

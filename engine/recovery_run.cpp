@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "engine/checksum_file.h"
 #include "engine/hash_workers.h"
 
 namespace parcella {
@@ -141,6 +142,21 @@ std::unique_ptr<SplitCompanion> RecoveryCompanion::ForSplit(const SplitPlan& pla
   // a set whose recovery data does not fit in memory goes without.
   if (!RecoveryFitsInMemory(plan.size, plan.segment_size, plan.recovery_segments)) return nullptr;
   return std::make_unique<SplitRecovery>(plan, fs);
+}
+
+Companion::MergeStart RecoveryCompanion::ForMerge(const SegmentSet& set, const std::wstring& path, FileSystem& fs) {
+  const std::wstring folder = FolderOf(path);
+  const std::wstring name = FileNameOf(StripExtension(set.front()));
+  if (fs.LookUp(folder + name + kChecksumExtension)) return {};
+  Par2Repair par2(fs, folder, name, folder, std::max(1u, HashWorkers::DefaultCount()));
+  const Par2Verdict& verdict = par2.Verify();
+  if (!verdict.found) return {};  // another set's, or unreadable: it vouches for nothing
+  for (const Par2FileReport& file : verdict.files) {
+    if (file.state != Par2FileState::Intact) {
+      return {SetRefusal{SetRefusal::Kind::Damaged, file.name, FileNameOf(path), 0}, nullptr};
+    }
+  }
+  return {};
 }
 
 }  // namespace parcella

@@ -70,7 +70,11 @@ class RecoveryCompanion final : public Companion {
                                     const std::wstring& file_name) const override;
   std::unique_ptr<SplitCompanion> ForSplit(const SplitPlan& plan, const std::wstring& path,
                                            FileSystem& fs) override;
-  MergeStart ForMerge(const SegmentSet&, const std::wstring&, FileSystem&) override { return {}; }
+  // Beside a checksum file it checks nothing (the checksum file does, while
+  // the copy runs). Without one it checks every segment against the
+  // recovery data before anything is written, so that a damaged segment is
+  // found and can be rebuilt.
+  MergeStart ForMerge(const SegmentSet& set, const std::wstring& path, FileSystem& fs) override;
 };
 
 }  // namespace parcella

@@ -88,7 +88,7 @@ class Companion {
   virtual std::wstring FileOf(const std::wstring& folder, const std::wstring& file_name) const = 0;
   // Every file of it that lies there, for a split that replaces the set
   // and a merge that deletes it.
-  virtual std::vector<std::wstring> FilesOf(FileSystem& fs, const std::wstring& folder,
+  virtual std::vector<std::wstring> FilesOf(FileSystem& /*fs*/, const std::wstring& folder,
                                             const std::wstring& file_name) const {
     return {FileOf(folder, file_name)};
   }
