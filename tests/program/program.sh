@@ -438,6 +438,9 @@ else
     text=$(groff -man -Tutf8 -P-cbou "$man_page" 2>/dev/null)
     grep -q 'Größe' <<<"$text" && grep -qE -- '(-|−)(-|−)version' <<<"$text" && ok ||
       fail "the manual page does not render its umlauts and options"
+    for option in size=GRÖSSE parts=ANZAHL target=ORDNER; do
+      grep -qE -- "(-|−)(-|−)$option" <<<"$text" && ok || fail "the manual page does not describe --$option"
+    done
   else
     fail "groff is missing"
   fi
