@@ -119,7 +119,7 @@ std::wstring ApplyVersion(const std::wstring&, Parsed& parsed) {
   return L"";
 }
 
-struct OptionSpec {
+struct KnownOption {
   wchar_t short_name;        // 0: none
   const wchar_t* long_name;  // without "--"
   bool takes_value;
@@ -128,7 +128,7 @@ struct OptionSpec {
 
 // Every option the program knows; one that is added needs its row here,
 // its field in RunOverrides and its lines in the help and the manual page.
-constexpr OptionSpec kOptions[] = {
+constexpr KnownOption kOptions[] = {
     {L'h', L"help", false, &ApplyHelp},
     {0, L"version", false, &ApplyVersion},
     {L'b', L"size", true, &ApplySize},
@@ -140,7 +140,7 @@ constexpr OptionSpec kOptions[] = {
 // ("--size=1M", "-b1M"); nothing for an option the program does not know,
 // or one without a value that is given one anyway.
 struct Match {
-  const OptionSpec* spec = nullptr;
+  const KnownOption* option = nullptr;
   std::wstring shown;  // the option as the user wrote it, without a value
   std::optional<std::wstring> attached;
 };
@@ -149,19 +149,19 @@ std::optional<Match> FindOption(const std::wstring& argument) {
   if (argument.rfind(L"--", 0) == 0) {
     const std::size_t equals = argument.find(L'=');
     const std::wstring name = argument.substr(2, equals == std::wstring::npos ? std::wstring::npos : equals - 2);
-    for (const OptionSpec& spec : kOptions) {
-      if (name != spec.long_name) continue;
-      if (equals == std::wstring::npos) return Match{&spec, argument, std::nullopt};
-      if (!spec.takes_value) return std::nullopt;
-      return Match{&spec, argument.substr(0, equals), argument.substr(equals + 1)};
+    for (const KnownOption& known : kOptions) {
+      if (name != known.long_name) continue;
+      if (equals == std::wstring::npos) return Match{&known, argument, std::nullopt};
+      if (!known.takes_value) return std::nullopt;
+      return Match{&known, argument.substr(0, equals), argument.substr(equals + 1)};
     }
     return std::nullopt;
   }
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.short_name == 0 || argument[1] != spec.short_name) continue;
-    if (argument.size() == 2) return Match{&spec, argument, std::nullopt};
-    if (!spec.takes_value) return std::nullopt;
-    return Match{&spec, argument.substr(0, 2), argument.substr(2)};
+  for (const KnownOption& known : kOptions) {
+    if (known.short_name == 0 || argument[1] != known.short_name) continue;
+    if (argument.size() == 2) return Match{&known, argument, std::nullopt};
+    if (!known.takes_value) return std::nullopt;
+    return Match{&known, argument.substr(0, 2), argument.substr(2)};
   }
   return std::nullopt;
 }
@@ -207,12 +207,12 @@ ProgramOptions ParseProgramOptions(const std::vector<std::wstring>& arguments) {
     std::wstring value;
     if (match->attached) {
       value = *match->attached;
-    } else if (match->spec->takes_value) {
+    } else if (match->option->takes_value) {
       // As getopt does, the next argument is the value, whatever it looks like.
       if (i + 1 == arguments.size()) return Refused(L"die Option " + Quoted(match->shown) + L" braucht einen Wert");
       value = arguments[++i];
     }
-    if (std::wstring error = match->spec->apply(value, parsed); !error.empty()) {
+    if (std::wstring error = match->option->apply(value, parsed); !error.empty()) {
       return Refused(error);
     }
   }
