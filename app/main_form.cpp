@@ -22,7 +22,7 @@ ParcellaMainForm::ParcellaMainForm(std::wstring ini_file_name, std::wstring temp
       view_(view),
       host_(host) {}
 
-void ParcellaMainForm::FormCreate(const std::wstring& command_line) {
+void ParcellaMainForm::FormCreate(const std::wstring& command_line, const RunOverrides& overrides) {
   Tmpname = temp_dir_ + L"Tempdatei.xyz";
   FileList.clear();
   const Settings loaded =
@@ -34,9 +34,9 @@ void ParcellaMainForm::FormCreate(const std::wstring& command_line) {
 
   if (command_line.empty()) return;
   if (ActionFor(command_line) == UnattendedAction::Merge) {
-    CommandLineMerge(command_line);
+    CommandLineMerge(command_line, overrides);
   } else {
-    CommandLineSplit(command_line);
+    CommandLineSplit(command_line, overrides);
   }
 }
 
@@ -45,8 +45,8 @@ void ParcellaMainForm::FormDestroy() {
   FileList.clear();
 }
 
-void ParcellaMainForm::CommandLineMerge(const std::wstring& path) {
-  MergeRequest request{path, Targetpath, AfterMerge::DeleteSet};
+void ParcellaMainForm::CommandLineMerge(const std::wstring& path, const RunOverrides& overrides) {
+  MergeRequest request{path, overrides.target_folder.value_or(Targetpath), AfterMerge::DeleteSet};
   const MergeResult merged = RunMerge(request, view_);
   FileList = merged.set;
   if (merged.refusal) {
@@ -59,18 +59,30 @@ void ParcellaMainForm::CommandLineMerge(const std::wstring& path) {
   host_.Terminate();
 }
 
-void ParcellaMainForm::CommandLineSplit(const std::wstring& path) {
+void ParcellaMainForm::CommandLineSplit(const std::wstring& path, const RunOverrides& overrides) {
   const std::int32_t unit = holders_.UnitIndex();
   const std::int32_t size = SizeValue(holders_);
-  if (unit < 0) {
+  std::int64_t segment = SegmentBytes(size, unit);
+  if (overrides.SetsSegmentSize()) {
+    // A size from the command line stands in for the stored one, which is
+    // then neither checked nor changed.
+    const SizeChoice chosen = ChooseSegmentSize(path, overrides);
+    if (!chosen.refusal.empty()) {
+      SignalFailure(chosen.refusal);
+      return;
+    }
+    segment = chosen.bytes;
+  } else if (unit < 0) {
     SignalFailure(kChooseUnit);
     return;
-  }
-  if (size <= 0) {
+  } else if (size <= 0) {
     SignalFailure(kSizePositive);
     return;
   }
-  SplitRequest request{path, SegmentBytes(size, unit), Targetpath};
+  SplitRequest request;
+  request.source = path;
+  request.segment_size = segment;
+  request.target_folder = overrides.target_folder.value_or(Targetpath);
   request.recovery_segments = RecoverySegments;
   const SplitResult split = RunSplit(request, view_);
   FileList = split.segments;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/run_overrides.h"
 #include "app/settings.h"
 #include "engine/operations.h"
 #include "engine/progress_view.h"
@@ -72,13 +73,14 @@ class ParcellaMainForm {
 
   // Sets up the state fields, loads the settings into the holders and, when
   // `command_line` names a path, runs the unattended split or merge. I/O
-  // failures of that run leave as IoError.
-  void FormCreate(const std::wstring& command_line);
+  // failures of that run leave as IoError. `overrides` stand in for the
+  // settings in that run alone; FormDestroy writes back what was loaded.
+  void FormCreate(const std::wstring& command_line, const RunOverrides& overrides = {});
   // Writes the settings back. Raises IoError when the file cannot be written.
   void FormDestroy();
 
-  void CommandLineSplit(const std::wstring& path);
-  void CommandLineMerge(const std::wstring& path);
+  void CommandLineSplit(const std::wstring& path, const RunOverrides& overrides = {});
+  void CommandLineMerge(const std::wstring& path, const RunOverrides& overrides = {});
 
   SegmentSet FileList;
   std::wstring Targetpath;

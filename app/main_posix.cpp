@@ -1,7 +1,8 @@
 // The Linux program: the unattended mode without a window. `parcella PATH`
-// splits PATH with the stored settings or, for a segment, restores its
-// file and removes the segments. Messages go to stderr; on a terminal so
-// does a line that shows the progress.
+// splits PATH with the stored settings, or with the size and folder its
+// options give, or, for a segment, restores its file and removes the
+// segments. Messages go to stderr; on a terminal so does a line that shows
+// the progress.
 #include <signal.h>
 #include <unistd.h>
 
@@ -94,7 +95,9 @@ class StderrHost final : public parcella::AppHost {
 // Exit status: 0 done, 1 refused, 2 input/output or other failure, 4
 // restored but files of the set stayed behind, 128 + the signal's number
 // when a signal stopped the copy.
-int Run(const std::vector<std::wstring>& operands) {
+// `overrides` (the options) count for this run only; the settings file
+// gets back what it held.
+int Run(const std::vector<std::wstring>& operands, const parcella::RunOverrides& overrides) {
   // No temporary folder: this program never verifies, so a stale or hostile
   // entry where one would go stops nothing.
   const parcella::Dirscan dirs = parcella::Dirscan::ScanSettings();
@@ -116,7 +119,7 @@ int Run(const std::vector<std::wstring>& operands) {
   int status = 0;
   const std::wstring path = parcella::JoinArguments(operands);  // not empty: ParseProgramOptions
   try {
-    form.FormCreate(path);
+    form.FormCreate(path, overrides);
   } catch (const parcella::OperationCancelled&) {
     if (progress) progress->Finish();
     Say(L"abgebrochen");
@@ -156,7 +159,7 @@ int main(int argc, char** argv) {
   }
   CatchStopSignals();
   try {
-    return Run(options.operands);
+    return Run(options.operands, options.overrides);
   } catch (const std::exception& error) {
     Say(parcella::DescribeError(error));
     return 2;

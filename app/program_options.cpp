@@ -1,6 +1,14 @@
 #include "app/program_options.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
 #include "app/command_line.h"
+#include "app/run_texts.h"
+#include "engine/file_system.h"
+#include "engine/operations.h"
+#include "engine/segment_set.h"
 
 #ifndef PARCELLA_VERSION
 #error "the build defines PARCELLA_VERSION"
@@ -18,11 +26,175 @@ bool IsOption(const std::wstring& argument) {
   return argument.size() > 1 && argument[0] == L'-';
 }
 
+std::wstring Quoted(const std::wstring& text) { return L"\u201E" + text + L"\u201C"; }
+
+// What the options have said so far.
+struct Parsed {
+  bool help = false;
+  bool version = false;
+  RunOverrides overrides;
+};
+
+// Takes an option's value into `parsed`; returns why it cannot, or "".
+using Apply = std::wstring (*)(const std::wstring& value, Parsed& parsed);
+
+// Larger than any size or count that passes, and small enough that it
+// times a unit still fits: a long row of digits is refused, never wrapped.
+constexpr std::int64_t kSaturated = std::int64_t{1} << 40;
+
+struct Number {
+  bool negative = false;
+  std::int64_t value = 0;
+  std::wstring rest;  // what follows the digits
+};
+
+// An optional "-", then decimal digits; nothing when there are none.
+std::optional<Number> LeadingNumber(const std::wstring& text) {
+  Number number;
+  std::size_t i = 0;
+  if (i < text.size() && text[i] == L'-') {
+    number.negative = true;
+    ++i;
+  }
+  const std::size_t first_digit = i;
+  for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+    number.value = std::min(kSaturated, number.value * 10 + (text[i] - L'0'));
+  }
+  if (i == first_digit) return std::nullopt;
+  number.rest = text.substr(i);
+  return number;
+}
+
+bool AllLetters(const std::wstring& text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); });
+}
+
+// The window's units: K is a KByte of 1024 bytes, M an MByte of 1048576.
+std::optional<std::int64_t> UnitFactor(const std::wstring& unit) {
+  if (unit.empty()) return 1;
+  if (unit == L"K" || unit == L"KB") return 1024;
+  if (unit == L"M" || unit == L"MB") return 1048576;
+  return std::nullopt;
+}
+
+std::wstring ApplySize(const std::wstring& value, Parsed& parsed) {
+  const std::optional<Number> number = LeadingNumber(value);
+  if (!number) return L"ungültige Größe " + Quoted(value);
+  const std::optional<std::int64_t> factor = UnitFactor(number->rest);
+  if (!factor) {
+    if (!AllLetters(number->rest)) return L"ungültige Größe " + Quoted(value);
+    return L"unbekannte Einheit " + Quoted(number->rest) + L" in " + Quoted(value) +
+           L" (möglich sind K, KB, M und MB)";
+  }
+  if (number->negative || number->value == 0) return kSizePositive;
+  const std::int64_t bytes = std::min(kSaturated, number->value * *factor);
+  if (CheckSegmentSize(bytes)) return kSegmentTooLarge;
+  parsed.overrides.segment_bytes = bytes;
+  return L"";
+}
+
+std::wstring ApplyParts(const std::wstring& value, Parsed& parsed) {
+  const std::optional<Number> number = LeadingNumber(value);
+  if (!number || !number->rest.empty()) return L"ungültige Anzahl " + Quoted(value);
+  if (number->negative || number->value == 0) return L"Anzahl kann nur positiv sein!";
+  if (number->value > kMaxSegments) return kTooManySegments;
+  parsed.overrides.parts = static_cast<std::int32_t>(number->value);
+  return L"";
+}
+
+std::wstring ApplyTarget(const std::wstring& value, Parsed& parsed) {
+  if (value.empty()) return L"kein Zielordner angegeben";
+  parsed.overrides.target_folder = value;
+  return L"";
+}
+
+std::wstring ApplyHelp(const std::wstring&, Parsed& parsed) {
+  parsed.help = true;
+  return L"";
+}
+
+std::wstring ApplyVersion(const std::wstring&, Parsed& parsed) {
+  parsed.version = true;
+  return L"";
+}
+
+struct KnownOption {
+  wchar_t short_name;        // 0: none
+  const wchar_t* long_name;  // without "--"
+  bool takes_value;
+  Apply apply;
+};
+
+// Every option the program knows; one that is added needs its row here,
+// its field in RunOverrides and its lines in the help and the manual page.
+constexpr KnownOption kOptions[] = {
+    {L'h', L"help", false, &ApplyHelp},
+    {0, L"version", false, &ApplyVersion},
+    {L'b', L"size", true, &ApplySize},
+    {L'n', L"parts", true, &ApplyParts},
+    {L't', L"target", true, &ApplyTarget},
+};
+
+// The option `argument` names, and its value when it carries one
+// ("--size=1M", "-b1M"); nothing for an option the program does not know,
+// or one without a value that is given one anyway.
+struct Match {
+  const KnownOption* option = nullptr;
+  std::wstring shown;  // the option as the user wrote it, without a value
+  std::optional<std::wstring> attached;
+};
+
+std::optional<Match> FindOption(const std::wstring& argument) {
+  if (argument.rfind(L"--", 0) == 0) {
+    const std::size_t equals = argument.find(L'=');
+    const std::wstring name = argument.substr(2, equals == std::wstring::npos ? std::wstring::npos : equals - 2);
+    for (const KnownOption& known : kOptions) {
+      if (name != known.long_name) continue;
+      if (equals == std::wstring::npos) return Match{&known, argument, std::nullopt};
+      if (!known.takes_value) return std::nullopt;
+      return Match{&known, argument.substr(0, equals), argument.substr(equals + 1)};
+    }
+    return std::nullopt;
+  }
+  for (const KnownOption& known : kOptions) {
+    if (known.short_name == 0 || argument[1] != known.short_name) continue;
+    if (argument.size() == 2) return Match{&known, argument, std::nullopt};
+    if (!known.takes_value) return std::nullopt;
+    return Match{&known, argument.substr(0, 2), argument.substr(2)};
+  }
+  return std::nullopt;
+}
+
+// The folder must be there before the run starts: a wrong name would
+// otherwise surface as a missing segment or a failed write halfway.
+std::wstring CheckTargetFolder(std::wstring& folder) {
+  const auto ends_in_separator = [](const std::wstring& text) {
+    return !text.empty() && (IsSeparator(text.back()) || text.back() == L'/');
+  };
+  // Looked up by its own name: a file named with a separator after it is
+  // a file all the same, and not every system finds "folder/".
+  std::wstring name = folder;
+  while (name.size() > 1 && ends_in_separator(name) && name[name.size() - 2] != L':') name.pop_back();
+  const std::optional<DirEntry> entry = LookUp(name);
+  if (!entry) return L"Zielordner " + Quoted(folder) + L" gibt es nicht";
+  if (!entry->is_folder) return L"Zielordner " + Quoted(folder) + L" ist kein Ordner";
+  // Segment names are appended to it.
+  if (!ends_in_separator(folder)) folder += kSeparator;
+  return L"";
+}
+
+ProgramOptions Refused(std::wstring error) {
+  ProgramOptions options;
+  options.request = ProgramRequest::UsageError;
+  options.error = std::move(error);
+  return options;
+}
+
 }  // namespace
 
 ProgramOptions ParseProgramOptions(const std::vector<std::wstring>& arguments) {
-  ProgramOptions options;
-  bool help = false, version = false;
+  Parsed parsed;
   std::size_t i = 0;
   for (; i < arguments.size() && IsOption(arguments[i]); ++i) {
     const std::wstring& argument = arguments[i];
@@ -30,29 +202,50 @@ ProgramOptions ParseProgramOptions(const std::vector<std::wstring>& arguments) {
       ++i;
       break;
     }
-    if (argument == L"-h" || argument == L"--help") {
-      help = true;
-    } else if (argument == L"--version") {
-      version = true;
-    } else {
-      options.request = ProgramRequest::UsageError;
-      options.error = L"unbekannte Option \u201E" + argument + L"\u201C";
-      return options;
+    const std::optional<Match> match = FindOption(argument);
+    if (!match) return Refused(L"unbekannte Option " + Quoted(argument));
+    std::wstring value;
+    if (match->attached) {
+      value = *match->attached;
+    } else if (match->option->takes_value) {
+      // As getopt does, the next argument is the value, whatever it looks like.
+      if (i + 1 == arguments.size()) return Refused(L"die Option " + Quoted(match->shown) + L" braucht einen Wert");
+      value = arguments[++i];
+    }
+    if (std::wstring error = match->option->apply(value, parsed); !error.empty()) {
+      return Refused(error);
     }
   }
+  RunOverrides& overrides = parsed.overrides;
+  if (overrides.segment_bytes && overrides.parts) {
+    return Refused(L"-b (--size) und -n (--parts) schließen einander aus");
+  }
+  ProgramOptions options;
   // Options stand before the path; what follows its first piece is part
   // of it, as a path with blanks arrives in several arguments.
   options.operands.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
-  if (help) {
+  if (parsed.help) {
     options.request = ProgramRequest::Help;
-  } else if (version) {
+    return options;
+  }
+  if (parsed.version) {
     options.request = ProgramRequest::Version;
-  } else if (JoinArguments(options.operands).empty()) {
+    return options;
+  }
+  const std::wstring path = JoinArguments(options.operands);
+  if (path.empty()) {
     // Nothing to split or restore: most likely an empty variable in a
     // script, which must not pass for a run that did its work.
-    options.request = ProgramRequest::UsageError;
-    options.error = L"keine Datei angegeben";
+    return Refused(L"keine Datei angegeben");
   }
+  if (overrides.SetsSegmentSize() && ActionFor(path) == UnattendedAction::Merge) {
+    // Its set is restored and then deleted, which is not what a size asks for.
+    return Refused(Quoted(path) + L" ist ein Segment; -b (--size) und -n (--parts) gelten nur für eine Teilung");
+  }
+  if (overrides.target_folder) {
+    if (std::wstring error = CheckTargetFolder(*overrides.target_folder); !error.empty()) return Refused(error);
+  }
+  options.overrides = std::move(overrides);
   return options;
 }
 
@@ -61,14 +254,29 @@ std::wstring UsageLine() { return L"Aufruf: parcella [OPTION]... [--] PFAD"; }
 std::wstring HelpText() {
   return UsageLine() +
          L"\n"
-         L"Teilt die Datei PFAD mit der gespeicherten Segmentgröße in die Segmente\n"
-         L"PFAD.001, PFAD.002, ... (höchstens 99). Ist PFAD ein Segment (seine Endung\n"
-         L"beginnt mit \u201E.0\u201C), wird die Datei aus ihrem Satz wiederhergestellt, und die\n"
-         L"Segmente werden gelöscht.\n"
+         L"Teilt die Datei PFAD in die Segmente PFAD.001, PFAD.002, ... (höchstens 99),\n"
+         L"mit der gespeicherten Segmentgröße oder der, die -b oder -n angibt. Ist PFAD\n"
+         L"ein Segment (seine Endung beginnt mit \u201E.0\u201C), wird die Datei aus ihrem Satz\n"
+         L"wiederhergestellt, und die Segmente werden gelöscht.\n"
          L"\n"
-         L"  -h, --help     diese Hilfe zeigen\n"
-         L"      --version  die Version zeigen\n"
-         L"  --             Ende der Optionen: was folgt, ist der Pfad\n"
+         L"  -b, --size=GRÖSSE    Segmente von GRÖSSE Bytes; mit K oder KB in KByte\n"
+         L"                       (1024 Bytes), mit M oder MB in MByte (1048576 Bytes);\n"
+         L"                       höchstens 2147483647 Bytes\n"
+         L"  -n, --parts=ANZAHL   in genau ANZAHL Segmente teilen (1 bis 99), so klein\n"
+         L"                       wie möglich; das letzte enthält den Rest\n"
+         L"  -t, --target=ORDNER  die Segmente in ORDNER schreiben; bei einem Segment\n"
+         L"                       seinen Satz dort suchen\n"
+         L"  -h, --help           diese Hilfe zeigen\n"
+         L"      --version        die Version zeigen\n"
+         L"  --                   Ende der Optionen: was folgt, ist der Pfad\n"
+         L"\n"
+         L"-b, -n und -t gelten nur für diesen Lauf; die Einstellungen bleiben, wie sie\n"
+         L"sind. -b und -n schließen einander aus.\n"
+         L"\n"
+         L"Beispiele:\n"
+         L"  parcella -b 100M film.mkv               Segmente von 100 MByte\n"
+         L"  parcella -n 5 -t /media/stick film.mkv  5 Segmente, auf den Stick\n"
+         L"  parcella -t /media/stick film.mkv.001   aus den Segmenten dort wiederherstellen\n"
          L"\n"
          L"Auf einem Terminal zeigt die Standardfehlerausgabe den Fortschritt.\n"
          L"\n"

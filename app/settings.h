@@ -5,10 +5,16 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace parcella {
 
 struct Settings {
+  Settings() = default;
+  Settings(std::int32_t size_number, std::int32_t unit_index, std::wstring target_folder,
+           std::optional<std::int32_t> recovery_segments = std::nullopt)
+      : size(size_number), unit(unit_index), target(std::move(target_folder)), recovery(recovery_segments) {}
+
   std::int32_t size = 0;   // "Groesse", the size number
   std::int32_t unit = 1;   // "MByte": -1 none, 0 KByte, 1 MByte
   std::wstring target;     // "Zielverzeichnis": empty or a folder ending in a separator

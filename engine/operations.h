@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/compare.h"
@@ -53,6 +54,10 @@ std::span<Companion* const> StandardCompanions();
 std::optional<Refusal> CheckSegmentSize(std::int64_t segment_size);
 
 struct SplitRequest {
+  SplitRequest() = default;
+  SplitRequest(std::wstring source_path, std::int64_t bytes, std::wstring folder = {})
+      : source(std::move(source_path)), segment_size(bytes), target_folder(std::move(folder)) {}
+
   std::wstring source;
   std::int64_t segment_size = 0;  // bytes, at least 1
   std::wstring target_folder;     // empty: beside the source
@@ -80,6 +85,10 @@ SplitResult RunSplit(const SplitRequest& request, ProgressView& view, FileSystem
 enum class AfterMerge { KeepSet, DeleteSet };
 
 struct MergeRequest {
+  MergeRequest() = default;
+  MergeRequest(std::wstring segment_path, std::wstring folder, AfterMerge then)
+      : segment(std::move(segment_path)), target_folder(std::move(folder)), after(then) {}
+
   std::wstring segment;        // any one segment of the set
   std::wstring target_folder;  // where the set lies; empty: beside `segment`
   AfterMerge after = AfterMerge::KeepSet;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The Linux program as a Unix tool: its options and exit statuses, the
-# progress line on a terminal (under `script`) and its absence without
-# one, a stop by signal, a file that changes while it is split (under
-# `strace`), its manual page and where `cmake --install` puts both.
+# The Linux program as a Unix tool: its options (also those for one run:
+# size, count of segments, folder) and exit statuses, the progress line on
+# a terminal (under `script`) and its absence without one, a stop by
+# signal, a file that changes while it is split (under `strace`), its
+# manual page and where `cmake --install` puts both.
 #
 #   program.sh PARCELLA MANUAL_PAGE BUILD_FOLDER
 set -uo pipefail
@@ -80,6 +81,145 @@ cmp -s "$work/original" "$work/files/--help" && ok || fail "./--help.002 did not
 expect 0 - - -- --help
 [[ -f $work/files/--help.003 ]] && ok || fail "-- --help did not split"
 rm -f "$work/files"/*
+
+# --- the size, the count and the folder for one run ------------------------------
+# -b, -n and -t stand in for the settings in this run only; the settings
+# file stays byte for byte as it was.
+rm -f "$work/files"/*
+settings 3 1
+cp "$ini" "$work/ini.before"
+settings_unchanged() { # settings_unchanged WHAT
+  cmp -s "$work/ini.before" "$ini" && ok || fail "$1 changed the settings file: $(cat "$ini")"
+}
+# split_into SIZES FILE_SIZE ARGS...: splits a new files/f.bin of FILE_SIZE
+# bytes with ARGS (the path last) into segments of the SIZES given (blank
+# separated, in order) beside it, then restores it from .001.
+split_into() {
+  local sizes=$1 file_size=$2
+  shift 2
+  rm -f "$work/files"/*
+  head -c "$file_size" /dev/urandom >"$work/files/f.bin"
+  cp "$work/files/f.bin" "$work/original"
+  expect 0 - - "$@"
+  local got
+  got=$(cd "$work/files" && for s in f.bin.0*; do stat -c %s "$s"; done | tr '\n' ' ')
+  [[ $got == "$sizes " ]] && ok || fail "parcella $*: segments of $got, expected $sizes"
+  rm "$work/files/f.bin"
+  expect 0 - - f.bin.001
+  cmp -s "$work/original" "$work/files/f.bin" && ok || fail "parcella $*: the set does not restore f.bin"
+  settings_unchanged "parcella $*"
+}
+#          segment sizes              file size  arguments
+split_into '2000 2000 1000'           5000       -b 2000 f.bin
+split_into '2000 2000 1000'           5000       -b2000 f.bin
+split_into '2000 2000 1000'           5000       --size 2000 f.bin
+split_into '2048 2048 904'            5000       -b 2K f.bin
+split_into '2048 2048 904'            5000       --size=2KB f.bin
+split_into '1048576 1048576 524288'   2621440    -b1M f.bin
+split_into '1048576 1048576 524288'   2621440    --size=1MB f.bin
+split_into '5000'                     5000       -b 2147483647 f.bin
+split_into '3 3 3 1'                  10         -n 4 f.bin
+split_into '1667 1667 1666'           5000       --parts=3 f.bin
+split_into '5000'                     5000       -n1 f.bin
+split_into '1 1 1 1 1'                5          --parts 5 f.bin
+split_into '2048 2048 904'            5000       -b 2K -- f.bin
+split_into "$(printf '1 %.0s' {1..98})1" 99     -b 1 f.bin
+# The stored size counts again without options.
+split_into '3145728 1048576'          4194304    f.bin
+
+# -t: the segments go into the folder, and a merge finds them there; the
+# file is restored beside the segment named.
+rm -f "$work/files"/*
+mkdir -p "$work/segs"
+head -c 5000 /dev/urandom >"$work/files/f.bin"
+cp "$work/files/f.bin" "$work/original"
+expect 0 - - -t ../segs -b 2K f.bin
+left=$(cd "$work/segs" && ls | tr '\n' ' ')
+[[ $left == 'f.bin.001 f.bin.002 f.bin.003 f.bin.sha256 ' ]] && ok || fail "-t ../segs wrote: $left"
+left=$(cd "$work/files" && ls | tr '\n' ' ')
+[[ $left == 'f.bin ' ]] && ok || fail "-t ../segs left beside the file: $left"
+rm "$work/files/f.bin"
+expect 0 - - --target="$work/segs/" f.bin.001
+cmp -s "$work/original" "$work/files/f.bin" && ok || fail "the merge from --target did not restore f.bin"
+[[ -z $(ls -A "$work/segs") ]] && ok || fail "the merge from --target left: $(ls -A "$work/segs")"
+settings_unchanged "-t"
+# A folder in the settings gives way to -t, and stays stored.
+mkdir -p "$work/stored"
+printf '[Einstellungen]\nGroesse=1\nMByte=0\nZielverzeichnis=%s/\n' "$work/stored" >"$ini"
+cp "$ini" "$work/ini.before"
+expect 0 - - -t"$work/segs" -n 2 f.bin
+left=$(cd "$work/segs" && ls | tr '\n' ' ')
+[[ $left == 'f.bin.001 f.bin.002 f.bin.sha256 ' ]] && ok || fail "-t over a stored folder wrote: $left"
+[[ -z $(ls -A "$work/stored") ]] && ok || fail "-t over a stored folder wrote there too: $(ls -A "$work/stored")"
+settings_unchanged "-t over a stored folder"
+rm -f "$work/segs"/*
+settings 3 1
+cp "$ini" "$work/ini.before"
+
+# Refusals: the command line is fine, this file cannot be split so. Exit 1,
+# the message, nothing touched.
+rm -f "$work/files"/*
+head -c 10 /dev/urandom >"$work/files/ten.bin"
+: >"$work/files/empty.bin"
+head -c 100 /dev/urandom >"$work/files/hundred.bin"
+printf 'old segment' >"$work/files/ten.bin.001"
+before=$(cd "$work/files" && ls -l --time-style=+%s.%N)
+expect 1 - '^parcella: abgelehnt: Die Datei ten\.bin \(10 Bytes\) lässt sich nicht in genau 6 Segmente teilen: Segmente von 2 Bytes ergeben 5, Segmente von 1 Byte ergeben 10\.$' -n 6 ten.bin
+expect 1 - '^parcella: abgelehnt: Die Datei ten\.bin \(10 Bytes\) lässt sich nicht in genau 11 Segmente teilen: Selbst Segmente von 1 Byte ergeben nur 10\.$' -n 11 ten.bin
+expect 1 - '^parcella: abgelehnt: Die Datei empty\.bin ist leer und lässt sich nicht in 3 Segmente teilen\.$' -n 3 empty.bin
+expect 1 - '^parcella: abgelehnt: Mehr als 99 Segmente sind nicht möglich!$' -b 1 hundred.bin
+after=$(cd "$work/files" && ls -l --time-style=+%s.%N)
+[[ $before == "$after" ]] && ok || fail "a refused run changed the files: $after"
+grep -q 'old segment' "$work/files/ten.bin.001" && ok || fail "a refused run touched ten.bin.001"
+settings_unchanged "a refused run"
+rm -f "$work/files"/*
+# A file that is missing fails as without options.
+expect 2 - '^parcella: .*fehlt\.bin: ' -n 3 fehlt.bin
+
+# Usage errors: the command line itself is wrong. Exit 1, the reason and
+# the usage line, before anything is read or written.
+head -c 5000 /dev/urandom >"$work/files/f.bin"
+printf 'a file\n' >"$work/a-file"
+printf 'old segment' >"$work/files/g.bin.001"
+before=$(cd "$work/files" && ls -l --time-style=+%s.%N)
+usage_error() { # usage_error MESSAGE ARGS...
+  local message=$1
+  shift
+  expect 1 - "^parcella: $message\$" "$@"
+  grep -qx 'Aufruf: parcella \[OPTION\]\.\.\. \[--\] PFAD' "$work/err" && ok || fail "parcella $*: no usage line: $(cat "$work/err")"
+}
+#           message                                                           arguments
+usage_error 'die Option „-b“ braucht einen Wert'                               -b
+usage_error 'die Option „--size“ braucht einen Wert'                           --size
+usage_error 'die Option „-n“ braucht einen Wert'                               -n
+usage_error 'die Option „--target“ braucht einen Wert'                         --target
+usage_error 'ungültige Größe „abc“'                                            -b abc f.bin
+usage_error 'ungültige Größe „1\.5M“'                                          --size=1.5M f.bin
+usage_error 'unbekannte Einheit „G“ in „10G“ \(möglich sind K, KB, M und MB\)'  -b 10G f.bin
+usage_error 'unbekannte Einheit „k“ in „2k“ \(möglich sind K, KB, M und MB\)'   -b2k f.bin
+usage_error 'Größe kann nur positiv sein!'                                     -b 0 f.bin
+usage_error 'Größe kann nur positiv sein!'                                     --size=-1K f.bin
+usage_error 'Segmente dürfen höchstens 2047 MByte groß sein!'                  -b 2048M f.bin
+usage_error 'Segmente dürfen höchstens 2047 MByte groß sein!'                  -b 2147483648 f.bin
+usage_error 'ungültige Anzahl „drei“'                                          -n drei f.bin
+usage_error 'Anzahl kann nur positiv sein!'                                    -n 0 f.bin
+usage_error 'Mehr als 99 Segmente sind nicht möglich!'                         --parts=100 f.bin
+usage_error '-b \(--size\) und -n \(--parts\) schließen einander aus'          -b 1M -n 3 f.bin
+usage_error '-b \(--size\) und -n \(--parts\) schließen einander aus'          --parts=3 --size=1M f.bin
+usage_error 'kein Zielordner angegeben'                                        -t '' f.bin
+usage_error "Zielordner „\\.\\./fehlt“ gibt es nicht"                           -t ../fehlt f.bin
+usage_error "Zielordner „\\.\\./fehlt“ gibt es nicht"                           -t ../fehlt g.bin.001
+usage_error "Zielordner „\\.\\./a-file“ ist kein Ordner"                        --target ../a-file f.bin
+usage_error '„g\.bin\.001“ ist ein Segment; -b \(--size\) und -n \(--parts\) gelten nur für eine Teilung' -b 1K g.bin.001
+usage_error 'keine Datei angegeben'                                            -n 3
+usage_error 'unbekannte Option „--siz“'                                        --siz 1K f.bin
+after=$(cd "$work/files" && ls -l --time-style=+%s.%N)
+[[ $before == "$after" ]] && ok || fail "a usage error changed the files: $after"
+settings_unchanged "a usage error"
+rm -rf "$XDG_CONFIG_HOME"
+usage_error 'Größe kann nur positiv sein!' -b 0 f.bin
+[[ ! -e $XDG_CONFIG_HOME ]] && ok || fail "a usage error with an option created the settings"
+rm -f "$work/files"/* "$work/a-file"
 
 # --- the checksum file ---------------------------------------------------------
 # It has the segments' permission bits, so whoever may read them can check
@@ -298,6 +438,9 @@ else
     text=$(groff -man -Tutf8 -P-cbou "$man_page" 2>/dev/null)
     grep -q 'Größe' <<<"$text" && grep -qE -- '(-|−)(-|−)version' <<<"$text" && ok ||
       fail "the manual page does not render its umlauts and options"
+    for option in size=GRÖSSE parts=ANZAHL target=ORDNER; do
+      grep -qE -- "(-|−)(-|−)$option" <<<"$text" && ok || fail "the manual page does not describe --$option"
+    done
   else
     fail "groff is missing"
   fi

@@ -228,7 +228,8 @@ TEST(FaultInjection, CheckedMergeLeavesTheSetOrTheWholeFileAndNoTemporaryFile) {
       EXPECT_EQ(after_run[L"x.bin"], restored ? data : "the old target");
       if (!restored || after == AfterMerge::KeepSet || after_run.count(L"x.bin.001") != 0) {
         for (const auto& [name, bytes] : before) {
-          if (name != L"x.bin") EXPECT_EQ(after_run[name], bytes) << ToUtf8(name);
+          if (name == L"x.bin") continue;
+          EXPECT_EQ(after_run[name], bytes) << ToUtf8(name);
         }
       }
       if (restored && after == AfterMerge::DeleteSet && merged->left_behind.empty()) {

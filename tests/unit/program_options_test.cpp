@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "app/run_texts.h"
+#include "engine/segment_set.h"
+#include "support/test_files.h"
+
 namespace parcella {
 namespace {
 
 using Args = std::vector<std::wstring>;
+using testing::ScratchFolder;
+using testing::WriteBytes;
 
 TEST(ProgramOptions, ReadsOptionsBeforeThePath) {
   struct Case {
@@ -73,11 +81,174 @@ TEST(ProgramOptions, NoPathIsAUsageError) {
   EXPECT_EQ(ParseProgramOptions({L"--version", L""}).request, ProgramRequest::Version);
 }
 
+// The folder as the user names it: without its final separator.
+std::wstring Bare(std::wstring folder) {
+  folder.pop_back();
+  return folder;
+}
+
+TEST(ProgramOptions, TakesSizePartsAndFolderForThisRun) {
+  const ScratchFolder folder;
+  const std::wstring dir = Bare(folder.path());
+  struct Case {
+    Args arguments;
+    std::optional<std::int64_t> segment_bytes;
+    std::optional<std::int32_t> parts;
+    std::optional<std::wstring> target;
+    Args operands;
+  };
+  const Case cases[] = {
+      // The four ways getopt takes a value.
+      {{L"-b", L"1000", L"f"}, 1000, {}, {}, {L"f"}},
+      {{L"-b1000", L"f"}, 1000, {}, {}, {L"f"}},
+      {{L"--size=1000", L"f"}, 1000, {}, {}, {L"f"}},
+      {{L"--size", L"1000", L"f"}, 1000, {}, {}, {L"f"}},
+      // The window's units.
+      {{L"-b", L"3K", L"f"}, 3 * 1024, {}, {}, {L"f"}},
+      {{L"-b", L"3KB", L"f"}, 3 * 1024, {}, {}, {L"f"}},
+      {{L"-b", L"3M", L"f"}, 3 * 1048576, {}, {}, {L"f"}},
+      {{L"--size=3MB", L"f"}, 3 * 1048576, {}, {}, {L"f"}},
+      {{L"-b", L"007K", L"f"}, 7 * 1024, {}, {}, {L"f"}},
+      // The limits: 1 byte and 2147483647 bytes, in each unit as near as it gets.
+      {{L"-b", L"1", L"f"}, 1, {}, {}, {L"f"}},
+      {{L"-b", L"2147483647", L"f"}, 2147483647, {}, {}, {L"f"}},
+      {{L"-b", L"2097151K", L"f"}, 2097151LL * 1024, {}, {}, {L"f"}},
+      {{L"-b", L"2047M", L"f"}, 2047LL * 1048576, {}, {}, {L"f"}},
+      // The last size counts, as with most tools.
+      {{L"-b", L"1K", L"-b", L"2K", L"f"}, 2048, {}, {}, {L"f"}},
+      {{L"-n", L"5", L"f"}, {}, 5, {}, {L"f"}},
+      {{L"-n7", L"f"}, {}, 7, {}, {L"f"}},
+      {{L"--parts=99", L"f"}, {}, 99, {}, {L"f"}},
+      {{L"--parts", L"1", L"f"}, {}, 1, {}, {L"f"}},
+      // The folder gets its separator; segment names are appended to it.
+      {{L"-t", dir, L"f"}, {}, {}, folder.path(), {L"f"}},
+      {{L"-t" + dir, L"f"}, {}, {}, folder.path(), {L"f"}},
+      {{L"--target=" + folder.path(), L"f"}, {}, {}, folder.path(), {L"f"}},
+      {{L"--target", dir, L"-b", L"1M", L"f"}, 1048576, {}, folder.path(), {L"f"}},
+      // A merge looks for its set in the folder.
+      {{L"-t", dir, L"f.001"}, {}, {}, folder.path(), {L"f.001"}},
+      // The value is the next argument, whatever it looks like; "--" after
+      // the options still ends them.
+      {{L"-t", dir, L"--", L"-b"}, {}, {}, folder.path(), {L"-b"}},
+      {{L"-n", L"2", L"--", L"--parts=3"}, {}, 2, {}, {L"--parts=3"}},
+      // After the path everything belongs to it.
+      {{L"f", L"-b", L"1K"}, {}, {}, {}, {L"f", L"-b", L"1K"}},
+  };
+  for (const Case& c : cases) {
+    const ProgramOptions options = ParseProgramOptions(c.arguments);
+    std::wstring shown;
+    for (const std::wstring& argument : c.arguments) shown += argument + L" ";
+    EXPECT_EQ(options.request, ProgramRequest::Run) << shown;
+    EXPECT_EQ(options.error, L"") << shown;
+    EXPECT_EQ(options.overrides.segment_bytes, c.segment_bytes) << shown;
+    EXPECT_EQ(options.overrides.parts, c.parts) << shown;
+    EXPECT_EQ(options.overrides.target_folder, c.target) << shown;
+    EXPECT_EQ(options.operands, c.operands) << shown;
+  }
+}
+
+TEST(ProgramOptions, AWrongSizePartsOrFolderIsAUsageError) {
+  const ScratchFolder folder;
+  const std::wstring missing = folder / L"fehlt";
+  const std::wstring file = folder / L"datei";
+  WriteBytes(file, "x");
+  const std::wstring both = L"-b (--size) und -n (--parts) schließen einander aus";
+  const std::pair<Args, std::wstring> cases[] = {
+      // No value.
+      {{L"-b"}, L"die Option \u201E-b\u201C braucht einen Wert"},
+      {{L"--size"}, L"die Option \u201E--size\u201C braucht einen Wert"},
+      {{L"-n"}, L"die Option \u201E-n\u201C braucht einen Wert"},
+      {{L"--parts"}, L"die Option \u201E--parts\u201C braucht einen Wert"},
+      {{L"-t"}, L"die Option \u201E-t\u201C braucht einen Wert"},
+      {{L"--target"}, L"die Option \u201E--target\u201C braucht einen Wert"},
+      // Not a size.
+      {{L"--size=", L"f"}, L"ungültige Größe \u201E\u201C"},
+      {{L"-b", L"abc", L"f"}, L"ungültige Größe \u201Eabc\u201C"},
+      {{L"-b", L"K", L"f"}, L"ungültige Größe \u201EK\u201C"},
+      {{L"-b", L"1.5M", L"f"}, L"ungültige Größe \u201E1.5M\u201C"},
+      {{L"-b", L"10 M", L"f"}, L"ungültige Größe \u201E10 M\u201C"},
+      {{L"-b", L"+5", L"f"}, L"ungültige Größe \u201E+5\u201C"},
+      {{L"-b", L"--", L"f"}, L"ungültige Größe \u201E--\u201C"},
+      // A unit the window does not have.
+      {{L"-b", L"10G", L"f"}, L"unbekannte Einheit \u201EG\u201C in \u201E10G\u201C (möglich sind K, KB, M und MB)"},
+      {{L"-b10k", L"f"}, L"unbekannte Einheit \u201Ek\u201C in \u201E10k\u201C (möglich sind K, KB, M und MB)"},
+      {{L"--size=1KiB", L"f"}, L"unbekannte Einheit \u201EKiB\u201C in \u201E1KiB\u201C (möglich sind K, KB, M und MB)"},
+      {{L"-b", L"1MBB", L"f"}, L"unbekannte Einheit \u201EMBB\u201C in \u201E1MBB\u201C (möglich sind K, KB, M und MB)"},
+      // The window's limits, with its texts.
+      {{L"-b", L"0", L"f"}, kSizePositive},
+      {{L"-b", L"0M", L"f"}, kSizePositive},
+      {{L"-b", L"-5", L"f"}, kSizePositive},
+      {{L"--size=-1K", L"f"}, kSizePositive},
+      {{L"-b", L"2147483648", L"f"}, kSegmentTooLarge},
+      {{L"-b", L"2097152K", L"f"}, kSegmentTooLarge},
+      {{L"-b", L"2048M", L"f"}, kSegmentTooLarge},
+      {{L"-b", L"99999999999999999999999999", L"f"}, kSegmentTooLarge},
+      {{L"-b", L"99999999999999999999999999M", L"f"}, kSegmentTooLarge},
+      // Not a count of segments.
+      {{L"-n", L"abc", L"f"}, L"ungültige Anzahl \u201Eabc\u201C"},
+      {{L"-n", L"5K", L"f"}, L"ungültige Anzahl \u201E5K\u201C"},
+      {{L"--parts=", L"f"}, L"ungültige Anzahl \u201E\u201C"},
+      {{L"-n", L"0", L"f"}, L"Anzahl kann nur positiv sein!"},
+      {{L"-n", L"-3", L"f"}, L"Anzahl kann nur positiv sein!"},
+      {{L"-n", L"100", L"f"}, kTooManySegments},
+      {{L"-n", L"99999999999999999999999999", L"f"}, kTooManySegments},
+      // A size and a count contradict each other, whatever the order.
+      {{L"-b", L"1M", L"-n", L"5", L"f"}, both},
+      {{L"--parts=5", L"--size=1M", L"f"}, both},
+      {{L"--help", L"-n5", L"-b1M"}, both},
+      // The folder.
+      {{L"-t", L"", L"f"}, L"kein Zielordner angegeben"},
+      {{L"--target=", L"f"}, L"kein Zielordner angegeben"},
+      {{L"-t", missing, L"f"}, L"Zielordner \u201E" + missing + L"\u201C gibt es nicht"},
+      {{L"-t", file, L"f"}, L"Zielordner \u201E" + file + L"\u201C ist kein Ordner"},
+      {{L"-t", file, L"f.001"}, L"Zielordner \u201E" + file + L"\u201C ist kein Ordner"},
+      {{L"-t", file + kSeparator, L"f"}, L"Zielordner \u201E" + file + kSeparator + L"\u201C ist kein Ordner"},
+      // A segment is restored; a size for it says the caller meant something else.
+      {{L"-b", L"1M", L"film.mkv.001"},
+       L"\u201Efilm.mkv.001\u201C ist ein Segment; -b (--size) und -n (--parts) gelten nur für eine Teilung"},
+      {{L"-n", L"3", L"a", L"b.002"},
+       L"\u201Ea b.002\u201C ist ein Segment; -b (--size) und -n (--parts) gelten nur für eine Teilung"},
+      // Still no path.
+      {{L"-b", L"1M"}, L"keine Datei angegeben"},
+      {{L"-t", folder.path()}, L"keine Datei angegeben"},
+      // Options the program does not know, or not in this spelling.
+      {{L"--sizes=1", L"f"}, L"unbekannte Option \u201E--sizes=1\u201C"},
+      {{L"--siz", L"1", L"f"}, L"unbekannte Option \u201E--siz\u201C"},
+      {{L"-B", L"1", L"f"}, L"unbekannte Option \u201E-B\u201C"},
+  };
+  for (const auto& [arguments, error] : cases) {
+    std::wstring shown;
+    for (const std::wstring& argument : arguments) shown += argument + L" ";
+    const ProgramOptions options = ParseProgramOptions(arguments);
+    EXPECT_EQ(options.request, ProgramRequest::UsageError) << shown;
+    EXPECT_EQ(options.error, error) << shown;
+  }
+}
+
+// Help and version need nothing of a run: a folder that is missing stops
+// neither, but a line that cannot be read does.
+TEST(ProgramOptions, HelpNeedsNoFolder) {
+  const ScratchFolder folder;
+  EXPECT_EQ(ParseProgramOptions({L"--help", L"-t", folder / L"fehlt"}).request, ProgramRequest::Help);
+  EXPECT_EQ(ParseProgramOptions({L"--version", L"-b", L"1M"}).request, ProgramRequest::Version);
+  EXPECT_EQ(ParseProgramOptions({L"--help", L"-b", L"0"}).request, ProgramRequest::UsageError);
+}
+
+// Without options the settings count: nothing is overridden.
+TEST(ProgramOptions, WithoutOptionsNothingIsOverridden) {
+  for (const Args& arguments : {Args{L"film.mkv"}, Args{L"--", L"film.mkv.001"}, Args{L"-"}}) {
+    const RunOverrides overrides = ParseProgramOptions(arguments).overrides;
+    EXPECT_FALSE(overrides.SetsSegmentSize()) << arguments.back();
+    EXPECT_FALSE(overrides.target_folder) << arguments.back();
+  }
+}
+
 TEST(ProgramOptions, HelpAndVersionTexts) {
   EXPECT_EQ(UsageLine(), L"Aufruf: parcella [OPTION]... [--] PFAD");
   const std::wstring help = HelpText();
   EXPECT_EQ(help.rfind(UsageLine() + L"\n", 0), 0u);
-  for (const wchar_t* part : {L"--help", L"--version", L"parcella.ini", L"Exit-Status"}) {
+  for (const wchar_t* part : {L"--help", L"--version", L"parcella.ini", L"Exit-Status", L"-b, --size=GRÖSSE",
+                              L"-n, --parts=ANZAHL", L"-t, --target=ORDNER", L"parcella -b 100M film.mkv"}) {
     EXPECT_NE(help.find(part), std::wstring::npos) << part;
   }
   const std::wstring version = ProgramVersionLine();
