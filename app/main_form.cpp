@@ -83,7 +83,7 @@ void ParcellaMainForm::CommandLineSplit(const std::wstring& path, const RunOverr
   request.source = path;
   request.segment_size = segment;
   request.target_folder = overrides.target_folder.value_or(Targetpath);
-  request.recovery_segments = RecoverySegments;
+  request.recovery_segments = overrides.recovery_segments ? overrides.recovery_segments : RecoverySegments;
   const SplitResult split = RunSplit(request, view_);
   FileList = split.segments;
   if (split.refusal) {

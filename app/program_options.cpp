@@ -103,6 +103,14 @@ std::wstring ApplyParts(const std::wstring& value, Parsed& parsed) {
   return L"";
 }
 
+std::wstring ApplyRecovery(const std::wstring& value, Parsed& parsed) {
+  const std::optional<Number> number = LeadingNumber(value);
+  if (!number || !number->rest.empty() || number->negative) return L"ungültige Anzahl " + Quoted(value);
+  if (number->value > kMaxSegments) return kTooManySegments;
+  parsed.overrides.recovery_segments = static_cast<std::int32_t>(number->value);
+  return L"";
+}
+
 std::wstring ApplyTarget(const std::wstring& value, Parsed& parsed) {
   if (value.empty()) return L"kein Zielordner angegeben";
   parsed.overrides.target_folder = value;
@@ -134,6 +142,7 @@ constexpr KnownOption kOptions[] = {
     {L'b', L"size", true, &ApplySize},
     {L'n', L"parts", true, &ApplyParts},
     {L't', L"target", true, &ApplyTarget},
+    {L'r', L"recovery", true, &ApplyRecovery},
 };
 
 // The option `argument` names, and its value when it carries one
@@ -266,12 +275,14 @@ std::wstring HelpText() {
          L"                       wie möglich; das letzte enthält den Rest\n"
          L"  -t, --target=ORDNER  die Segmente in ORDNER schreiben; bei einem Segment\n"
          L"                       seinen Satz dort suchen\n"
+         L"  -r, --recovery=N     Wiederherstellungsdaten (PAR2) für N ganze Segmente\n"
+         L"                       schreiben; 0: keine (Vorgabe: 1 ab 10 Segmenten)\n"
          L"  -h, --help           diese Hilfe zeigen\n"
          L"      --version        die Version zeigen\n"
          L"  --                   Ende der Optionen: was folgt, ist der Pfad\n"
          L"\n"
-         L"-b, -n und -t gelten nur für diesen Lauf; die Einstellungen bleiben, wie sie\n"
-         L"sind. -b und -n schließen einander aus.\n"
+         L"-b, -n, -t und -r gelten nur für diesen Lauf; die Einstellungen bleiben, wie\n"
+         L"sie sind. -b und -n schließen einander aus.\n"
          L"\n"
          L"Beispiele:\n"
          L"  parcella -b 100M film.mkv               Segmente von 100 MByte\n"
@@ -285,6 +296,7 @@ std::wstring HelpText() {
          L"  Groesse=10            die Segmentgröße als ganze Zahl\n"
          L"  MByte=1               ihre Einheit: 0 KByte, 1 MByte\n"
          L"  Zielverzeichnis=/pfad/  Ordner der Segmente; leer: neben der Datei\n"
+         L"  Wiederherstellung=1   Wiederherstellungsdaten für so viele Segmente\n"
          L"\n"
          L"Strg+C hält das Kopieren an; was es geschrieben hat, wird wieder gelöscht.\n"
          L"\n"

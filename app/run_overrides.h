@@ -18,6 +18,8 @@ struct RunOverrides {
   std::optional<std::int32_t> parts;
   // The folder of the segments, an existing one ending in a separator (-t).
   std::optional<std::wstring> target_folder;
+  // How many whole segments the recovery data rebuilds, 0 ... 99 (-r).
+  std::optional<std::int32_t> recovery_segments;
 
   bool SetsSegmentSize() const noexcept { return segment_bytes.has_value() || parts.has_value(); }
 };

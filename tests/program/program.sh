@@ -425,6 +425,28 @@ else
   rm -f "$work/files/grows.bin"
 fi
 
+# --- recovery data ------------------------------------------------------------------
+# Ten or more segments get PAR2 recovery data for one segment; the merge
+# rebuilds a lost segment from it. -r sets the amount for one run.
+rm -rf "$work/files" && mkdir -p "$work/files"
+head -c 250000 /dev/urandom >"$work/files/rec.bin"
+cp "$work/files/rec.bin" "$work/original"
+expect 0 - - -b 20K rec.bin
+[[ -f $work/files/rec.bin.par2 ]] && compgen -G "$work/files/rec.bin.vol*.par2" >/dev/null && ok ||
+  fail "no recovery data after a split into 13 segments: $(ls "$work/files")"
+if command -v par2 >/dev/null; then
+  (cd "$work/files" && par2 v -q rec.bin.par2 >/dev/null 2>&1) && ok || fail "par2 does not verify the set"
+fi
+rm "$work/files/rec.bin" "$work/files/rec.bin.005"
+expect 0 - - rec.bin.001
+cmp -s "$work/original" "$work/files/rec.bin" && ok || fail "the merge did not rebuild rec.bin.005"
+left=$(cd "$work/files" && ls -A)
+[[ $left == rec.bin ]] && ok || fail "after the repairing merge: $left"
+expect 0 - - -r 0 -b 20K rec.bin
+compgen -G "$work/files/rec.bin*.par2" >/dev/null && fail "-r 0 wrote recovery data" || ok
+expect 1 - 'ungültige Anzahl' -r zwei rec.bin
+rm -f "$work/files"/*
+
 # --- manual page and installation ------------------------------------------------
 if [[ ! -f $man_page ]]; then
   fail "$man_page was not built"
