@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/crc32_instructions.h"
+
 namespace parcella {
 namespace {
 
@@ -186,6 +188,12 @@ std::uint32_t Crc32(std::span<const std::byte> data, std::uint32_t crc) noexcept
   std::uint32_t c = ~crc;
   const std::byte* p = data.data();
   std::size_t n = data.size();
+  if (n >= 64 && HasCarrylessMultiply()) {
+    const std::size_t folded = n & ~std::size_t{15};
+    c = Crc32Folded(p, folded, c);
+    p += folded;
+    n -= folded;
+  }
   for (; n >= 8; n -= 8, p += 8) {
     std::uint32_t low = 0, high = 0;
     std::memcpy(&low, p, 4);
