@@ -502,13 +502,19 @@ void Par2Writer::Add(std::span<const std::byte> block) {
   fed_ += static_cast<std::int64_t>(block.size());
 }
 
-std::vector<Par2Share> Par2Writer::Shares(unsigned count) const {
+std::vector<Par2Share> Par2Writer::Shares(unsigned count, bool first_with_checksums) const {
   const std::int32_t total = layout_.recovery_slices;
   const auto parts =
       static_cast<std::int32_t>(std::clamp<std::int64_t>(count, 1, std::max(total, 1)));
+  // The checksums count as slices that the first share already has.
+  const std::int32_t lead = first_with_checksums && parts > 1 ? kChecksumsInSlices : 0;
   std::vector<Par2Share> shares;
-  for (std::int32_t p = 0; p < parts; ++p)
-    shares.push_back({total * p / parts, total * (p + 1) / parts});
+  for (std::int32_t p = 0; p < parts; ++p) {
+    const auto edge = [&](std::int32_t q) {
+      return std::clamp((total + lead) * q / parts - lead, 0, total);
+    };
+    shares.push_back({p == 0 ? 0 : edge(p), p + 1 == parts ? total : edge(p + 1)});
+  }
   return shares;
 }
 

@@ -136,9 +136,14 @@ class Par2Writer {
   // Both, for a caller that feeds every byte in order on one thread.
   void Add(std::span<const std::byte> block);
 
-  // The recovery work cut into `count` shares of nearly equal size (fewer
-  // when there are fewer recovery slices); every slice in exactly one.
-  std::vector<Par2Share> Shares(unsigned count) const;
+  // The recovery work cut into `count` shares of nearly equal cost (fewer
+  // when there are fewer recovery slices); every slice in exactly one. With
+  // `first_with_checksums` the first share goes to the thread that also
+  // feeds AddChecksums, and is smaller by their cost: two MD5 digests and a
+  // CRC per byte cost about as much as kChecksumsInSlices recovery slices.
+  // A share may be empty.
+  std::vector<Par2Share> Shares(unsigned count, bool first_with_checksums = false) const;
+  static constexpr std::int32_t kChecksumsInSlices = 12;
   Par2Share all() const noexcept { return {0, layout_.recovery_slices}; }
 
   // Writes the index and the volume (when there are recovery slices) into

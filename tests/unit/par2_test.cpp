@@ -502,6 +502,7 @@ TEST(Par2Writer, SharesFedSeparatelyGiveTheSameVolume) {
   ASSERT_EQ(shares.size(), 3u);
   EXPECT_EQ(shares.front().first, 0);
   EXPECT_EQ(shares.back().end, 32);
+  for (std::size_t i = 1; i < shares.size(); ++i) EXPECT_EQ(shares[i].first, shares[i - 1].end);
   std::vector<std::thread> threads;
   for (const Par2Share& share : shares) {
     threads.emplace_back([&, share] {
@@ -530,6 +531,40 @@ TEST(Par2Writer, SharesFedSeparatelyGiveTheSameVolume) {
   const std::wstring volume = Par2VolumeName(set.name, 32);
   EXPECT_EQ(ReadBytes(shared / volume), ReadBytes(whole / volume));
   EXPECT_EQ(ReadBytes(shared / set.IndexName()), ReadBytes(whole / set.IndexName()));
+}
+
+TEST(Par2Writer, SharesCoverEverySliceOnceAndSpareTheChecksumThread) {
+  struct Case {
+    std::int32_t recovery_segments;
+    unsigned count;
+    bool checksums;
+    std::vector<std::pair<std::int32_t, std::int32_t>> expected;
+  };
+  const Case cases[] = {
+      {1, 1, false, {{0, 16}}},
+      {1, 1, true, {{0, 16}}},
+      {1, 2, false, {{0, 8}, {8, 16}}},
+      {1, 2, true, {{0, 2}, {2, 16}}},  // (16 + 12) / 2 = 14 each, 12 of them checksums
+      {1, 4, true, {{0, 0}, {0, 2}, {2, 9}, {9, 16}}},
+      {3, 2, true, {{0, 18}, {18, 48}}},
+      {1, 40, false, {}},  // no more shares than slices
+  };
+  const SplitSet set(4 * 64000, 64000, 14);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.recovery_segments << " segments' worth, " << c.count << " shares");
+    const Par2Writer writer(set.name, set.Layout(c.recovery_segments), set.Heads());
+    const std::vector<Par2Share> shares = writer.Shares(c.count, c.checksums);
+    if (c.expected.empty()) {
+      EXPECT_EQ(shares.size(), 16u);
+      continue;
+    }
+    ASSERT_EQ(shares.size(), c.expected.size());
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+      EXPECT_EQ(shares[i].first, c.expected[i].first) << i;
+      EXPECT_EQ(shares[i].end, c.expected[i].second) << i;
+    }
+  }
 }
 
 TEST(Par2Writer, RefusesBytesThatDoNotFitTheSet) {
