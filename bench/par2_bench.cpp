@@ -133,6 +133,7 @@ int Create(const std::vector<std::string>& args) {
   Par2Writer writer(FileNameOf(source), layout, ReadSegmentHeads(fs, source, layout), memory);
   const std::vector<Par2Share> shares = writer.Shares(static_cast<unsigned>(threads), true);
 
+  const auto start = std::chrono::steady_clock::now();
   std::vector<std::byte> block(kBlock);
   std::int64_t offset = 0;
   std::size_t got = 0;
@@ -161,10 +162,11 @@ int Create(const std::vector<std::string>& args) {
   }
   for (std::thread& helper : helpers) helper.join();
   in.Close();
+  const double fed = Seconds(start);
   writer.Write(fs, folder, 0, folder);
-  std::printf("slice %lld bytes, %d recovery slices, %s\n",
+  std::printf("slice %lld bytes, %d recovery slices, %s; fed in %.2f s, written after %.2f s\n",
               static_cast<long long>(layout.slice_size), layout.recovery_slices,
-              writer.single_pass() ? "one pass" : "in stripes");
+              writer.single_pass() ? "one pass" : "in stripes", fed, Seconds(start));
   return 0;
 }
 
