@@ -592,7 +592,12 @@ void Par2Writer::Write(FileSystem& fs, const std::wstring& folder, std::uint32_t
       }
       for (std::int64_t begin = 0; begin < layout_.slice_size; begin += stripe_) {
         const std::int64_t end = std::min(begin + stripe_, layout_.slice_size);
-        if (begin > 0) ComputeStripe(fs, segment_folder, begin, end);
+        // The first stripe is the one fed; once later stripes took its
+        // place (a Write that failed), it comes from the disk too.
+        if (begin > 0 || !first_stripe_kept_) {
+          first_stripe_kept_ = false;
+          ComputeStripe(fs, segment_folder, begin, end);
+        }
         for (std::int32_t r = 0; r < count; ++r) {
           const std::span<const std::byte> data(
               recovery_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(stripe_),

@@ -179,6 +179,7 @@ class Par2Writer {
   std::int64_t stripe_ = 0;          // bytes of each recovery slice kept at once
   std::vector<std::byte> recovery_;  // recovery_slices blocks of stripe_ bytes
   std::int64_t fed_ = 0;             // by Add
+  bool first_stripe_kept_ = true;    // recovery_ holds the stripe that was fed
 };
 
 enum class Par2FileState {

@@ -483,6 +483,17 @@ TEST(Par2Writer, StripesGiveTheSameFilesAsASinglePass) {
   EXPECT_EQ(ReadBytes(striped / set.IndexName()), ReadBytes(single / set.IndexName()));
   Apply(set, striped, {Damage::Delete, 1});
   Apply(set, striped, {Damage::Flip, 5, 10});
+  // A Write that failed half way, then one that succeeds: the same files.
+  {
+    ScratchFolder again;
+    set.WriteSegments(again);
+    Par2Writer writer(set.name, set.Layout(2), set.Heads(), 32 * 1024);
+    writer.Add(std::as_bytes(std::span(set.data)));
+    testing::FaultyFileSystem fs(100);  // while the second stripe is read
+    EXPECT_THROW(writer.Write(fs, again.path(), 0, again.path()), IoError);
+    writer.Write(SystemFileSystem(), again.path(), 0, again.path());
+    EXPECT_EQ(ReadBytes(again / volume), ReadBytes(single / volume));
+  }
   const Par2Verdict verdict = RepairOurselves(set, striped, 3000, 3);
   EXPECT_EQ(verdict.damaged_files(), 2);
   for (std::size_t i = 0; i < set.parts.size(); ++i)
