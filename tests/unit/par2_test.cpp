@@ -653,14 +653,14 @@ TEST(Par2FaultInjection, NoTemporaryFileStaysAndNoSegmentChanges) {
       if (!fs.failed()) {
         completed_at = n;
         ASSERT_EQ(rebuilt.size(), 1u);
+        rebuilt[0].Abandon();  // closed first: Windows shares it with no reader
         EXPECT_EQ(ReadBytes(rebuilt[0].path()), set.parts[1]);
-        rebuilt[0].Abandon();
         std::filesystem::remove(std::filesystem::path(rebuilt[0].path()));
       } else if (!rebuilt.empty()) {
         // A call that failed was not one the result depends on (a
         // listing's extra entry, a deletion): the result still holds.
-        EXPECT_EQ(ReadBytes(rebuilt[0].path()), set.parts[1]);
         rebuilt[0].Abandon();
+        EXPECT_EQ(ReadBytes(rebuilt[0].path()), set.parts[1]);
         std::filesystem::remove(std::filesystem::path(rebuilt[0].path()));
       }
       EXPECT_TRUE(Temporaries(out.path()).empty());
