@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -394,6 +395,7 @@ Par2Writer::Par2Writer(std::wstring name, const Par2Layout& layout, std::vector<
   recovery_.assign(
       static_cast<std::size_t>(stripe_) * static_cast<std::size_t>(layout.recovery_slices),
       std::byte{0});
+  locks_ = std::vector<std::mutex>(static_cast<std::size_t>(layout.recovery_slices));
 }
 
 void Par2Writer::AddChecksums(std::int64_t offset, std::span<const std::byte> block) {
@@ -448,26 +450,38 @@ void Par2Writer::Accumulate(std::int64_t slice, std::int64_t at, std::span<const
     return recovery_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(stripe_) +
            static_cast<std::size_t>(offset - stripe_begin);
   };
+  // Each recovery slice is locked while a piece is added to it, so that
+  // any number of threads may feed at once. Pieces of different input
+  // slices start at different recovery slices, so that two threads seldom
+  // wait for the same one.
+  const auto count = static_cast<std::size_t>(share.end - share.first);
+  const auto start = static_cast<std::size_t>(slice) % count;
+  const auto each = [&](auto&& add) {
+    for (std::size_t q = 0; q < count; ++q) {
+      const std::size_t i = (start + q) % count;
+      const std::int32_t r = share.first + static_cast<std::int32_t>(i);
+      const std::lock_guard lock(locks_[static_cast<std::size_t>(r)]);
+      add(r, factors[i]);
+    }
+  };
   if (at % 2 != 0) {
     // The high byte of a word whose low byte came in an earlier block.
     const gf16::Word word = static_cast<gf16::Word>(std::to_integer<gf16::Word>(data[0]) << 8);
-    for (std::int32_t r = share.first; r < share.end; ++r) {
-      const gf16::Word product =
-          gf16::Multiply(factors[static_cast<std::size_t>(r - share.first)].factor(), word);
+    each([&](std::int32_t r, const gf16::Multiplier& m) {
+      const gf16::Word product = gf16::Multiply(m.factor(), word);
       std::byte* dst = dst_at(r, at - 1);
       dst[0] ^= static_cast<std::byte>(product & 0xFF);
       dst[1] ^= static_cast<std::byte>(product >> 8);
-    }
+    });
     data = data.subspan(1);
     ++at;
   }
   for (std::size_t done = 0; done < data.size(); done += kCacheChunk) {
     const std::span<const std::byte> piece =
         data.subspan(done, std::min(kCacheChunk, data.size() - done));
-    for (std::int32_t r = share.first; r < share.end; ++r) {
-      AddProduct(dst_at(r, at + static_cast<std::int64_t>(done)), piece,
-                 factors[static_cast<std::size_t>(r - share.first)]);
-    }
+    each([&](std::int32_t r, const gf16::Multiplier& m) {
+      AddProduct(dst_at(r, at + static_cast<std::int64_t>(done)), piece, m);
+    });
   }
 }
 

@@ -11,9 +11,9 @@
 //
 // Writing: a Par2Writer is fed the segments' bytes as the split produces
 // them. Its checksums need each segment's bytes in order, segments on any
-// threads (AddChecksums); its recovery data takes the bytes in any order and
-// is shared out among threads by recovery slices (AddRecovery with disjoint
-// Par2Shares). Write then writes both files.
+// threads (AddChecksums); its recovery data takes the bytes in any order on
+// any threads, and can be shared out among threads by recovery slices
+// (AddRecovery with disjoint Par2Shares). Write then writes both files.
 //
 // Repairing: a Par2Repair reads the PAR2 files of a set (damaged packets,
 // packets of another set and cut files are passed over), checks every
@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -130,8 +131,10 @@ class Par2Writer {
   void AddChecksums(std::int64_t offset, std::span<const std::byte> block);
   // Recovery data of `block`, which starts `offset` bytes into the source
   // (the segments one after another). Blocks may come in any order, each
-  // byte once per share; calls for disjoint shares may run on different
-  // threads at the same time.
+  // byte once per share, on any number of threads at once: each recovery
+  // slice is locked while a piece is added to it. Threads that feed every
+  // byte to disjoint shares never wait for each other; threads that feed
+  // different segments to all() do so seldom.
   void AddRecovery(std::int64_t offset, std::span<const std::byte> block, const Par2Share& share);
   // Both, for a caller that feeds every byte in order on one thread.
   void Add(std::span<const std::byte> block);
@@ -178,6 +181,7 @@ class Par2Writer {
   std::vector<std::int32_t> first_;  // each segment's first input slice number
   std::int64_t stripe_ = 0;          // bytes of each recovery slice kept at once
   std::vector<std::byte> recovery_;  // recovery_slices blocks of stripe_ bytes
+  std::vector<std::mutex> locks_;    // one for each recovery slice
   std::int64_t fed_ = 0;             // by Add
   bool first_stripe_kept_ = true;    // recovery_ holds the stripe that was fed
 };

@@ -542,6 +542,26 @@ TEST(Par2Writer, SharesFedSeparatelyGiveTheSameVolume) {
   const std::wstring volume = Par2VolumeName(set.name, 32);
   EXPECT_EQ(ReadBytes(shared / volume), ReadBytes(whole / volume));
   EXPECT_EQ(ReadBytes(shared / set.IndexName()), ReadBytes(whole / set.IndexName()));
+
+  // Whole segments on three threads, as workers that each read a segment
+  // back would feed them: every thread adds to every recovery slice.
+  ScratchFolder by_segment;
+  Par2Writer second(set.name, set.Layout(2), set.Heads());
+  std::vector<std::thread> workers;
+  for (std::size_t w = 0; w < 3; ++w) {
+    workers.emplace_back([&, w] {
+      for (std::size_t k = w; k < 6; k += 3) {
+        for (std::size_t at = k * 70000; at < (k + 1) * 70000; at += 4097) {
+          const auto block = bytes.subspan(at, std::min<std::size_t>(4097, (k + 1) * 70000 - at));
+          second.AddChecksums(static_cast<std::int64_t>(at), block);
+          second.AddRecovery(static_cast<std::int64_t>(at), block, second.all());
+        }
+      }
+    });
+  }
+  for (std::thread& t : workers) t.join();
+  second.Write(SystemFileSystem(), by_segment.path());
+  EXPECT_EQ(ReadBytes(by_segment / volume), ReadBytes(whole / volume));
 }
 
 TEST(Par2Writer, SharesCoverEverySliceOnceAndSpareTheChecksumThread) {
