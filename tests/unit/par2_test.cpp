@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
 #include <thread>
 
 #include "engine/segment_set.h"
@@ -466,6 +467,67 @@ TEST(Par2Repair, DamagedForeignOrCutPar2FilesAreNotTrusted) {
     for (const std::size_t i : {0u, 1u, 3u, 4u}) EXPECT_TRUE(Untouched(set, dir, i));
     EXPECT_TRUE(Temporaries(dir.path()).empty());
   }
+}
+
+// PAR2 files damaged at random (bytes changed, cut, bytes put in or taken
+// out): the repair never fails other than by saying so, and whatever it
+// hands over is right.
+TEST(Par2Repair, RandomDamageToThePar2FilesNeverMisleads) {
+  const SplitSet set(3 * 30000 + 17, 30000, 15);
+  ScratchFolder made;
+  set.WriteSegments(made);
+  set.WritePar2(made, 2);
+  const std::wstring volume = Par2VolumeName(set.name, set.Layout(2).recovery_slices);
+  const std::string index_bytes = ReadBytes(made / set.IndexName());
+  const std::string volume_bytes = ReadBytes(made / volume);
+  std::mt19937 random(16);
+  const auto spoil = [&](std::string bytes) {
+    const auto at = [&] { return static_cast<std::size_t>(random() % bytes.size()); };
+    switch (random() % 4) {
+      case 0:
+        for (int i = 0; i < 1 + static_cast<int>(random() % 20); ++i)
+          bytes[at()] = static_cast<char>(random());
+        break;
+      case 1:
+        bytes.resize(at());
+        break;
+      case 2:
+        bytes.insert(at(), std::string(1 + random() % 100, static_cast<char>(random())));
+        break;
+      default: {
+        const std::size_t from = at();
+        bytes.erase(from, random() % 5000);
+      }
+    }
+    return bytes;
+  };
+  int repaired = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    ScratchFolder dir;
+    set.WriteSegments(dir);
+    WriteBytes(dir / set.IndexName(), round % 3 == 0 ? index_bytes : spoil(index_bytes));
+    WriteBytes(dir / volume, round % 3 == 1 ? volume_bytes : spoil(volume_bytes));
+    Apply(set, dir,
+          {round % 2 ? Damage::Delete : Damage::BadSector, static_cast<std::size_t>(round % 4),
+           1000});
+    try {
+      RepairOurselves(set, dir);
+    } catch (const Par2Error&) {
+    }
+    for (std::size_t i = 0; i < set.parts.size(); ++i) {
+      const std::wstring path = dir / SegmentName(set.name, i);
+      if (i != static_cast<std::size_t>(round % 4)) {
+        EXPECT_TRUE(Untouched(set, dir, i));
+      } else if (Untouched(set, dir, i)) {
+        ++repaired;
+      } else if (Exists(path)) {
+        EXPECT_NE(ReadBytes(path), set.parts[i]);  // still the damaged one
+      }
+    }
+    EXPECT_TRUE(Temporaries(dir.path()).empty());
+  }
+  EXPECT_GT(repaired, 10) << "the damage left too little to repair with to be worth testing";
 }
 
 // Recovery data larger than the memory it may use is computed a stripe at a
