@@ -4,9 +4,8 @@
 //
 // A split writes two files beside the segments of NAME: the index NAME.par2
 // (the description of the set: every segment's length, MD5 and the MD5 and
-// CRC-32 of each of its slices) and one volume NAME.volE+C.par2 with C
-// recovery slices (exponents E = 0 ... C - 1) plus a copy of the
-// description. The input files of the PAR2 set are the segments themselves,
+// CRC-32 of each of its slices) and one volume NAME.vol0+C.par2 with C
+// recovery slices (exponents 0 ... C - 1) plus a copy of the description. The input files of the PAR2 set are the segments themselves,
 // NAME.001 ..., named without their folder.
 //
 // Writing: a Par2Writer is fed the segments' bytes as the split produces
@@ -73,7 +72,13 @@ struct Par2Layout {
 // Slices per segment: recovery slices of one segment's worth rebuild one
 // whole segment, or as many damaged slices anywhere in the set (a bad
 // sector on each of several discs). More slices cover finer damage, and
-// creation time grows with them (bench/RESULTS.md, "PAR2 recovery data").
+// creation time grows with them: every input byte is multiplied into every
+// recovery slice. For 1 GiB in segments of 11 MiB with one segment's worth,
+// on two cores, creation took 3.7 s of CPU with 4 slices per segment, 4.3 s
+// with 8, 6.0 s with 16, 9.6 s with 32 and 16.4 s with 64 (about 3 s of it
+// the checksums and reading); par2cmdline took 27.7 s with the same 16
+// slices (bench/RESULTS.md, "Slices per segment"). 16 places of damage per
+// segment's worth, at a fifth of the reference tool's time.
 inline constexpr std::int32_t kPar2SlicesPerSegment = 16;
 // No slice is smaller, so small segments are not cut into crumbs.
 inline constexpr std::int64_t kPar2MinSliceSize = 4096;
