@@ -1029,10 +1029,17 @@ const Par2Verdict& Par2Repair::Verify() {
 
 std::vector<File> Par2Repair::Rebuild(std::span<const std::size_t> files,
                                       const std::wstring& folder) {
-  if (!set_ || !verdict_.repairable()) throw Par2Error("the set cannot be repaired");
+  if (!set_) throw Par2Error("the set cannot be repaired");
   Set& set = *set_;
   std::vector<std::size_t> targets;
   for (const std::size_t f : files) targets.push_back(set.by_name.at(f));
+  // A file whose slices are all intact (one that is only too long) is
+  // copied; any other needs the whole set to be repairable.
+  const bool solve = std::any_of(targets.begin(), targets.end(), [&](std::size_t t) {
+    const std::vector<bool>& intact = set.inputs[t].intact;
+    return std::find(intact.begin(), intact.end(), false) != intact.end();
+  });
+  if (solve && !verdict_.repairable()) throw Par2Error("the set cannot be repaired");
 
   // Every damaged slice of the set is an unknown; as many recovery slices
   // give as many equations.
@@ -1041,7 +1048,7 @@ std::vector<File> Par2Repair::Rebuild(std::span<const std::size_t> files,
     std::int32_t slice;
   };
   std::vector<Unknown> unknowns;
-  for (std::size_t i = 0; i < set.inputs.size(); ++i) {
+  for (std::size_t i = 0; i < set.inputs.size() && solve; ++i) {
     for (std::int32_t j = 0; j < set.inputs[i].slices; ++j) {
       if (!set.inputs[i].intact[static_cast<std::size_t>(j)]) unknowns.push_back({i, j});
     }

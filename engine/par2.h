@@ -5,8 +5,8 @@
 // A split writes two files beside the segments of NAME: the index NAME.par2
 // (the description of the set: every segment's length, MD5 and the MD5 and
 // CRC-32 of each of its slices) and one volume NAME.vol0+C.par2 with C
-// recovery slices (exponents 0 ... C - 1) plus a copy of the description. The input files of the PAR2 set are the segments themselves,
-// NAME.001 ..., named without their folder.
+// recovery slices (exponents 0 ... C - 1) plus a copy of the description. The input files of the
+// PAR2 set are the segments themselves, NAME.001 ..., named without their folder.
 //
 // Writing: a Par2Writer is fed the segments' bytes as the split produces
 // them. Its checksums need each segment's bytes in order, segments on any
@@ -239,9 +239,12 @@ class Par2Repair {
   // Rebuilds the files `files` (indices into Verify's files, damaged or
   // missing) in one pass, each into a temporary file in `folder` (empty or
   // ending in a separator), and checks each against its MD5. Returns them
-  // open, in the same order, for the caller to rename or delete. Raises
-  // Par2Error when the set is not repairable or a result does not match,
-  // IoError for the disk; either way no temporary file stays behind.
+  // open, in the same order, for the caller to rename or delete. Every
+  // damaged slice of the set is an unknown of one system of equations, so
+  // either all damaged files can be rebuilt or none, save a file whose
+  // slices are all intact (it is only too long), which is always copied.
+  // Raises Par2Error when the set is not repairable or a result does not
+  // match, IoError for the disk; either way no temporary file stays behind.
   std::vector<File> Rebuild(std::span<const std::size_t> files, const std::wstring& folder);
 
   struct Set;

@@ -389,6 +389,18 @@ TEST(Par2Repair, BeyondRepairIsSaidAndNothingIsWritten) {
   EXPECT_THROW(repair.Rebuild(damaged, out.path()), Par2Error);
   EXPECT_TRUE(Names(out.path()).empty());
   EXPECT_FALSE(Exists(dir / SegmentName(set.name, 0)));
+  // A segment that only grew is cut back all the same.
+  WriteBytes(dir / SegmentName(set.name, 2), set.parts[2] + "tail");
+  Par2Repair again(SystemFileSystem(), dir.path(), set.name, dir.path());
+  const Par2Verdict& longer = again.Verify();
+  EXPECT_EQ(longer.files[2].state, Par2FileState::Damaged);
+  EXPECT_EQ(longer.files[2].damaged_slices, 0);
+  EXPECT_FALSE(longer.repairable());
+  const std::size_t grown[] = {2};
+  std::vector<File> cut = again.Rebuild(grown, out.path());
+  ASSERT_EQ(cut.size(), 1u);
+  cut[0].RenameTo(out / L"cut", Replace::Plain);
+  EXPECT_EQ(ReadBytes(out / L"cut"), set.parts[2]);
 }
 
 // The PAR2 files themselves damaged, cut, or of another set.
