@@ -668,6 +668,15 @@ std::int32_t Par2Verdict::damaged_files() const {
                     [](const Par2FileReport& f) { return f.state != Par2FileState::Intact; }));
 }
 
+std::int32_t Par2Verdict::restorable_files() const {
+  if (!found) return 0;
+  if (repairable()) return damaged_files();
+  return static_cast<std::int32_t>(
+      std::count_if(files.begin(), files.end(), [](const Par2FileReport& f) {
+        return f.state == Par2FileState::Damaged && f.damaged_slices == 0;
+      }));
+}
+
 struct Par2Repair::Set {
   struct Input {
     Md5Digest id{};

@@ -214,6 +214,9 @@ struct Par2Verdict {
   std::int64_t recovery_slices = 0;  // intact recovery slices at hand
 
   std::int32_t damaged_files() const;  // damaged or missing
+  // Of those, how many Rebuild can restore: all when the set is
+  // repairable, otherwise only those that are just too long.
+  std::int32_t restorable_files() const;
   bool complete() const { return found && damaged_files() == 0; }
   bool repairable() const { return found && damaged_slices <= recovery_slices; }
 };

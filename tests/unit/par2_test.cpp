@@ -266,6 +266,7 @@ TEST(Par2Interop, Par2cmdlineVerifiesAndBothRepairTheSameDamage) {
     const Par2Verdict verdict = RepairOurselves(set, ours);
     EXPECT_TRUE(verdict.found);
     EXPECT_EQ(verdict.damaged_files(), static_cast<std::int32_t>(c.damage.size()));
+    EXPECT_EQ(verdict.restorable_files(), verdict.damaged_files());
     EXPECT_TRUE(verdict.repairable());
     for (std::size_t i = 0; i < set.parts.size(); ++i) {
       EXPECT_TRUE(Untouched(set, theirs, i)) << "par2cmdline, segment " << i + 1;
@@ -367,6 +368,7 @@ TEST(Par2Repair, ReportsEachFileAndTheCounts) {
   EXPECT_EQ(verdict.files[5].state, Par2FileState::Damaged);
   EXPECT_EQ(verdict.files[5].damaged_slices, 2);  // the cut runs into the second-to-last slice
   EXPECT_EQ(verdict.damaged_files(), 3);
+  EXPECT_EQ(verdict.restorable_files(), 0);
   EXPECT_EQ(verdict.damaged_slices, 19);
   EXPECT_FALSE(verdict.repairable());
 }
@@ -396,6 +398,8 @@ TEST(Par2Repair, BeyondRepairIsSaidAndNothingIsWritten) {
   EXPECT_EQ(longer.files[2].state, Par2FileState::Damaged);
   EXPECT_EQ(longer.files[2].damaged_slices, 0);
   EXPECT_FALSE(longer.repairable());
+  EXPECT_EQ(longer.damaged_files(), 3);
+  EXPECT_EQ(longer.restorable_files(), 1);
   const std::size_t grown[] = {2};
   std::vector<File> cut = again.Rebuild(grown, out.path());
   ASSERT_EQ(cut.size(), 1u);
