@@ -71,7 +71,7 @@ for ((round = 1; round <= rounds; round++)); do
     clean
     if [[ $side == ours ]]; then
       timed "create-ours" "$bench" create src.bin $segment . 1 16 "$threads"
-      par2 v -q src.bin.par2 > /dev/null || { echo "par2 v refused our files" >&2; exit 1; }
+      (cd "$work/set" && par2 v -q src.bin.par2 > /dev/null) || { echo "par2 v refused our files" >&2; exit 1; }
       delete_one
       timed "repair-ours" env PARCELLA_PAR2_THREADS="$threads" "$bench" repair . src.bin
     else
@@ -96,7 +96,7 @@ for memory in 640000000 50331648; do
   rm -f "$work/set"/src.bin.0*
   split -b 536870912 -a 3 -d --numeric-suffixes=1 "$work/src.bin" "$work/set/src.bin."
   timed "stripes-$memory" env PARCELLA_PAR2_MEMORY=$memory "$bench" create src.bin 536870912 . 1 16 "$threads"
-  par2 v -q src.bin.par2 > /dev/null || { echo "par2 v refused the striped files" >&2; exit 1; }
+  (cd "$work/set" && par2 v -q src.bin.par2 > /dev/null) || { echo "par2 v refused the striped files" >&2; exit 1; }
 done
 
 echo

@@ -1,15 +1,16 @@
 // The PAR2 recovery data on its own, for bench/par2.sh, which times it
 // against par2cmdline:
 //
-//   parcella_par2_bench gf                     region multiply throughput of each code
+//   parcella_par2_bench gf                     region multiply throughput of each code, and
+//                                              of the checksums
 //   parcella_par2_bench create SRC SEGSIZE DIR N [SLICES [THREADS]]
 //        the PAR2 files of SRC's split into SEGSIZE segments, which lie in
 //        DIR, with N segments' worth of recovery data: SRC read in 1 MiB
 //        blocks as a split reads it. SLICES overrides the slices per segment
 //        (for measuring the trade-off), THREADS (default 1) shares the
 //        recovery slices among that many threads, the first also doing the
-//        checksums. PARCELLA_PAR2_MEMORY (bytes) overrides the memory the
-//        recovery data may take.
+//        checksums (and so getting fewer slices). PARCELLA_PAR2_MEMORY (bytes) overrides the memory
+//        the recovery data may take.
 //   parcella_par2_bench repair DIR NAME        checks NAME's set in DIR and rebuilds every
 //                                              damaged or missing segment in place, on
 //                                              PARCELLA_PAR2_THREADS threads (default 1)
@@ -26,6 +27,7 @@
 
 #include "engine/file_system.h"
 #include "engine/gf16.h"
+#include "engine/md5.h"
 #include "engine/par2.h"
 #include "engine/segment_set.h"
 #include "engine/text.h"
@@ -86,6 +88,26 @@ int Gf() {
     std::printf("%-8s %6.2f GB/s in the cache, %6.2f GB/s into 16 slices of 704 KiB\n",
                 names[static_cast<int>(code)], cached, spread);
   }
+  // The checksums of a slice, for comparison: two MD5 digests at once and
+  // the CRC-32, over the same 1 MiB again and again.
+  std::vector<std::byte> data(1 << 20, std::byte{5});
+  Md5 file, slice;
+  auto start = std::chrono::steady_clock::now();
+  std::size_t bytes = 0;
+  while (Seconds(start) < 0.5) {
+    Md5::UpdateBoth(file, slice, data);
+    bytes += data.size();
+  }
+  std::printf("MD5 x2   %6.2f GB/s\n", static_cast<double>(bytes) / Seconds(start) / 1e9);
+  std::uint32_t crc = 0;
+  start = std::chrono::steady_clock::now();
+  bytes = 0;
+  while (Seconds(start) < 0.5) {
+    crc = Crc32(data, crc);
+    bytes += data.size();
+  }
+  std::printf("CRC-32   %6.2f GB/s (%08x)\n", static_cast<double>(bytes) / Seconds(start) / 1e9,
+              crc);
   return 0;
 }
 
@@ -109,8 +131,9 @@ int Create(const std::vector<std::string>& args) {
   std::size_t memory = kDefaultPar2Memory;
   if (const char* limit = std::getenv("PARCELLA_PAR2_MEMORY")) memory = std::stoull(limit);
   Par2Writer writer(FileNameOf(source), layout, ReadSegmentHeads(fs, source, layout), memory);
-  const std::vector<Par2Share> shares = writer.Shares(static_cast<unsigned>(threads));
+  const std::vector<Par2Share> shares = writer.Shares(static_cast<unsigned>(threads), true);
 
+  const auto start = std::chrono::steady_clock::now();
   std::vector<std::byte> block(kBlock);
   std::int64_t offset = 0;
   std::size_t got = 0;
@@ -139,10 +162,11 @@ int Create(const std::vector<std::string>& args) {
   }
   for (std::thread& helper : helpers) helper.join();
   in.Close();
+  const double fed = Seconds(start);
   writer.Write(fs, folder, 0, folder);
-  std::printf("slice %lld bytes, %d recovery slices, %s\n",
+  std::printf("slice %lld bytes, %d recovery slices, %s; fed in %.2f s, written after %.2f s\n",
               static_cast<long long>(layout.slice_size), layout.recovery_slices,
-              writer.single_pass() ? "one pass" : "in stripes");
+              writer.single_pass() ? "one pass" : "in stripes", fed, Seconds(start));
   return 0;
 }
 

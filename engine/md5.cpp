@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+
+#include "engine/crc32_instructions.h"
 
 namespace parcella {
 namespace {
@@ -25,6 +28,42 @@ constexpr std::uint32_t Rotate(std::uint32_t x, int n) {
   return x << n | x >> (32 - n);
 }
 
+// One of the 64 steps, for each of `N` states; the step's number is a
+// template argument so that its function, word and shift are fixed at
+// compile time.
+template <int I, int N>
+inline void Step(std::uint32_t (&a)[N], std::uint32_t (&b)[N], std::uint32_t (&c)[N],
+                 std::uint32_t (&d)[N], const std::uint32_t* m) {
+  constexpr int kRound = I / 16;
+  constexpr int kIndex = kRound == 0   ? I
+                         : kRound == 1 ? (5 * I + 1) % 16
+                         : kRound == 2 ? (3 * I + 5) % 16
+                                       : 7 * I % 16;
+  for (int j = 0; j < N; ++j) {
+    std::uint32_t f;
+    if constexpr (kRound == 0) {
+      f = d[j] ^ (b[j] & (c[j] ^ d[j]));
+    } else if constexpr (kRound == 1) {
+      f = c[j] ^ (d[j] & (b[j] ^ c[j]));
+    } else if constexpr (kRound == 2) {
+      f = b[j] ^ c[j] ^ d[j];
+    } else {
+      f = c[j] ^ (b[j] | ~d[j]);
+    }
+    const std::uint32_t sum = a[j] + f + kAdd[I] + m[kIndex];
+    a[j] = d[j];
+    d[j] = c[j];
+    c[j] = b[j];
+    b[j] = b[j] + Rotate(sum, kRotate[kRound][I % 4]);
+  }
+}
+
+template <int N, std::size_t... I>
+inline void Steps(std::uint32_t (&a)[N], std::uint32_t (&b)[N], std::uint32_t (&c)[N],
+                  std::uint32_t (&d)[N], const std::uint32_t* m, std::index_sequence<I...>) {
+  (Step<static_cast<int>(I), N>(a, b, c, d, m), ...);
+}
+
 // Runs the compression of one 64-byte block for each of `N` states at once.
 template <int N>
 inline void Compress(std::array<std::uint32_t, 4>* const (&states)[N], const std::byte* block) {
@@ -41,36 +80,7 @@ inline void Compress(std::array<std::uint32_t, 4>* const (&states)[N], const std
   for (int j = 0; j < N; ++j) {
     a[j] = (*states[j])[0], b[j] = (*states[j])[1], c[j] = (*states[j])[2], d[j] = (*states[j])[3];
   }
-#pragma GCC unroll 64
-  for (int i = 0; i < 64; ++i) {
-    const int round = i / 16;
-    const int index = round == 0   ? i
-                      : round == 1 ? (5 * i + 1) % 16
-                      : round == 2 ? (3 * i + 5) % 16
-                                   : 7 * i % 16;
-    for (int j = 0; j < N; ++j) {
-      std::uint32_t f;
-      switch (round) {
-        case 0:
-          f = d[j] ^ (b[j] & (c[j] ^ d[j]));
-          break;
-        case 1:
-          f = c[j] ^ (d[j] & (b[j] ^ c[j]));
-          break;
-        case 2:
-          f = b[j] ^ c[j] ^ d[j];
-          break;
-        default:
-          f = c[j] ^ (b[j] | ~d[j]);
-          break;
-      }
-      const std::uint32_t sum = a[j] + f + kAdd[i] + m[index];
-      a[j] = d[j];
-      d[j] = c[j];
-      c[j] = b[j];
-      b[j] = b[j] + Rotate(sum, kRotate[round][i % 4]);
-    }
-  }
+  Steps<N>(a, b, c, d, m, std::make_index_sequence<64>());
   for (int j = 0; j < N; ++j) {
     (*states[j])[0] += a[j], (*states[j])[1] += b[j], (*states[j])[2] += c[j],
         (*states[j])[3] += d[j];
@@ -186,6 +196,12 @@ std::uint32_t Crc32(std::span<const std::byte> data, std::uint32_t crc) noexcept
   std::uint32_t c = ~crc;
   const std::byte* p = data.data();
   std::size_t n = data.size();
+  if (n >= 64 && HasCarrylessMultiply()) {
+    const std::size_t folded = n & ~std::size_t{15};
+    c = Crc32Folded(p, folded, c);
+    p += folded;
+    n -= folded;
+  }
   for (; n >= 8; n -= 8, p += 8) {
     std::uint32_t low = 0, high = 0;
     std::memcpy(&low, p, 4);

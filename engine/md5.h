@@ -1,7 +1,8 @@
 // The two checksums PAR2 files are made of: MD5 (RFC 1321) for files,
 // slices and packets, and the CRC-32 of zlib and Ethernet (reflected
-// polynomial 0xEDB88320) for slices. Portable code, for any number of
-// threads at once.
+// polynomial 0xEDB88320) for slices. Portable code (the CRC on the
+// processor's carry-less multiplication where it has it), for any number
+// of threads at once.
 #pragma once
 
 #include <array>

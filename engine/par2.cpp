@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -394,6 +395,7 @@ Par2Writer::Par2Writer(std::wstring name, const Par2Layout& layout, std::vector<
   recovery_.assign(
       static_cast<std::size_t>(stripe_) * static_cast<std::size_t>(layout.recovery_slices),
       std::byte{0});
+  locks_ = std::vector<std::mutex>(static_cast<std::size_t>(layout.recovery_slices));
 }
 
 void Par2Writer::AddChecksums(std::int64_t offset, std::span<const std::byte> block) {
@@ -448,26 +450,38 @@ void Par2Writer::Accumulate(std::int64_t slice, std::int64_t at, std::span<const
     return recovery_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(stripe_) +
            static_cast<std::size_t>(offset - stripe_begin);
   };
+  // Each recovery slice is locked while a piece is added to it, so that
+  // any number of threads may feed at once. Pieces of different input
+  // slices start at different recovery slices, so that two threads seldom
+  // wait for the same one.
+  const auto count = static_cast<std::size_t>(share.end - share.first);
+  const auto start = static_cast<std::size_t>(slice) % count;
+  const auto each = [&](auto&& add) {
+    for (std::size_t q = 0; q < count; ++q) {
+      const std::size_t i = (start + q) % count;
+      const std::int32_t r = share.first + static_cast<std::int32_t>(i);
+      const std::lock_guard lock(locks_[static_cast<std::size_t>(r)]);
+      add(r, factors[i]);
+    }
+  };
   if (at % 2 != 0) {
     // The high byte of a word whose low byte came in an earlier block.
     const gf16::Word word = static_cast<gf16::Word>(std::to_integer<gf16::Word>(data[0]) << 8);
-    for (std::int32_t r = share.first; r < share.end; ++r) {
-      const gf16::Word product =
-          gf16::Multiply(factors[static_cast<std::size_t>(r - share.first)].factor(), word);
+    each([&](std::int32_t r, const gf16::Multiplier& m) {
+      const gf16::Word product = gf16::Multiply(m.factor(), word);
       std::byte* dst = dst_at(r, at - 1);
       dst[0] ^= static_cast<std::byte>(product & 0xFF);
       dst[1] ^= static_cast<std::byte>(product >> 8);
-    }
+    });
     data = data.subspan(1);
     ++at;
   }
   for (std::size_t done = 0; done < data.size(); done += kCacheChunk) {
     const std::span<const std::byte> piece =
         data.subspan(done, std::min(kCacheChunk, data.size() - done));
-    for (std::int32_t r = share.first; r < share.end; ++r) {
-      AddProduct(dst_at(r, at + static_cast<std::int64_t>(done)), piece,
-                 factors[static_cast<std::size_t>(r - share.first)]);
-    }
+    each([&](std::int32_t r, const gf16::Multiplier& m) {
+      AddProduct(dst_at(r, at + static_cast<std::int64_t>(done)), piece, m);
+    });
   }
 }
 
@@ -502,13 +516,19 @@ void Par2Writer::Add(std::span<const std::byte> block) {
   fed_ += static_cast<std::int64_t>(block.size());
 }
 
-std::vector<Par2Share> Par2Writer::Shares(unsigned count) const {
+std::vector<Par2Share> Par2Writer::Shares(unsigned count, bool first_with_checksums) const {
   const std::int32_t total = layout_.recovery_slices;
   const auto parts =
       static_cast<std::int32_t>(std::clamp<std::int64_t>(count, 1, std::max(total, 1)));
+  // The checksums count as slices that the first share already has.
+  const std::int32_t lead = first_with_checksums && parts > 1 ? kChecksumsInSlices : 0;
   std::vector<Par2Share> shares;
-  for (std::int32_t p = 0; p < parts; ++p)
-    shares.push_back({total * p / parts, total * (p + 1) / parts});
+  for (std::int32_t p = 0; p < parts; ++p) {
+    const auto edge = [&](std::int32_t q) {
+      return std::clamp((total + lead) * q / parts - lead, 0, total);
+    };
+    shares.push_back({p == 0 ? 0 : edge(p), p + 1 == parts ? total : edge(p + 1)});
+  }
   return shares;
 }
 
@@ -586,7 +606,12 @@ void Par2Writer::Write(FileSystem& fs, const std::wstring& folder, std::uint32_t
       }
       for (std::int64_t begin = 0; begin < layout_.slice_size; begin += stripe_) {
         const std::int64_t end = std::min(begin + stripe_, layout_.slice_size);
-        if (begin > 0) ComputeStripe(fs, segment_folder, begin, end);
+        // The first stripe is the one fed; once later stripes took its
+        // place (a Write that failed), it comes from the disk too.
+        if (begin > 0 || !first_stripe_kept_) {
+          first_stripe_kept_ = false;
+          ComputeStripe(fs, segment_folder, begin, end);
+        }
         for (std::int32_t r = 0; r < count; ++r) {
           const std::span<const std::byte> data(
               recovery_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(stripe_),
@@ -641,6 +666,15 @@ std::int32_t Par2Verdict::damaged_files() const {
   return static_cast<std::int32_t>(
       std::count_if(files.begin(), files.end(),
                     [](const Par2FileReport& f) { return f.state != Par2FileState::Intact; }));
+}
+
+std::int32_t Par2Verdict::restorable_files() const {
+  if (!found) return 0;
+  if (repairable()) return damaged_files();
+  return static_cast<std::int32_t>(
+      std::count_if(files.begin(), files.end(), [](const Par2FileReport& f) {
+        return f.state == Par2FileState::Damaged && f.damaged_slices == 0;
+      }));
 }
 
 struct Par2Repair::Set {
@@ -1004,10 +1038,17 @@ const Par2Verdict& Par2Repair::Verify() {
 
 std::vector<File> Par2Repair::Rebuild(std::span<const std::size_t> files,
                                       const std::wstring& folder) {
-  if (!set_ || !verdict_.repairable()) throw Par2Error("the set cannot be repaired");
+  if (!set_) throw Par2Error("the set cannot be repaired");
   Set& set = *set_;
   std::vector<std::size_t> targets;
   for (const std::size_t f : files) targets.push_back(set.by_name.at(f));
+  // A file whose slices are all intact (one that is only too long) is
+  // copied; any other needs the whole set to be repairable.
+  const bool solve = std::any_of(targets.begin(), targets.end(), [&](std::size_t t) {
+    const std::vector<bool>& intact = set.inputs[t].intact;
+    return std::find(intact.begin(), intact.end(), false) != intact.end();
+  });
+  if (solve && !verdict_.repairable()) throw Par2Error("the set cannot be repaired");
 
   // Every damaged slice of the set is an unknown; as many recovery slices
   // give as many equations.
@@ -1016,7 +1057,7 @@ std::vector<File> Par2Repair::Rebuild(std::span<const std::size_t> files,
     std::int32_t slice;
   };
   std::vector<Unknown> unknowns;
-  for (std::size_t i = 0; i < set.inputs.size(); ++i) {
+  for (std::size_t i = 0; i < set.inputs.size() && solve; ++i) {
     for (std::int32_t j = 0; j < set.inputs[i].slices; ++j) {
       if (!set.inputs[i].intact[static_cast<std::size_t>(j)]) unknowns.push_back({i, j});
     }

@@ -4,16 +4,15 @@
 //
 // A split writes two files beside the segments of NAME: the index NAME.par2
 // (the description of the set: every segment's length, MD5 and the MD5 and
-// CRC-32 of each of its slices) and one volume NAME.volE+C.par2 with C
-// recovery slices (exponents E = 0 ... C - 1) plus a copy of the
-// description. The input files of the PAR2 set are the segments themselves,
-// NAME.001 ..., named without their folder.
+// CRC-32 of each of its slices) and one volume NAME.vol0+C.par2 with C
+// recovery slices (exponents 0 ... C - 1) plus a copy of the description. The input files of the
+// PAR2 set are the segments themselves, NAME.001 ..., named without their folder.
 //
 // Writing: a Par2Writer is fed the segments' bytes as the split produces
 // them. Its checksums need each segment's bytes in order, segments on any
-// threads (AddChecksums); its recovery data takes the bytes in any order and
-// is shared out among threads by recovery slices (AddRecovery with disjoint
-// Par2Shares). Write then writes both files.
+// threads (AddChecksums); its recovery data takes the bytes in any order on
+// any threads, and can be shared out among threads by recovery slices
+// (AddRecovery with disjoint Par2Shares). Write then writes both files.
 //
 // Repairing: a Par2Repair reads the PAR2 files of a set (damaged packets,
 // packets of another set and cut files are passed over), checks every
@@ -27,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -72,7 +72,13 @@ struct Par2Layout {
 // Slices per segment: recovery slices of one segment's worth rebuild one
 // whole segment, or as many damaged slices anywhere in the set (a bad
 // sector on each of several discs). More slices cover finer damage, and
-// creation time grows with them (bench/RESULTS.md, "PAR2 recovery data").
+// creation time grows with them: every input byte is multiplied into every
+// recovery slice. For 1 GiB in segments of 11 MiB with one segment's worth,
+// on two cores, creation took 3.7 s of CPU with 4 slices per segment, 4.3 s
+// with 8, 6.0 s with 16, 9.6 s with 32 and 16.4 s with 64 (about 3 s of it
+// the checksums and reading); par2cmdline took 27.7 s with the same 16
+// slices (bench/RESULTS.md, "Slices per segment"). 16 places of damage per
+// segment's worth, at a fifth of the reference tool's time.
 inline constexpr std::int32_t kPar2SlicesPerSegment = 16;
 // No slice is smaller, so small segments are not cut into crumbs.
 inline constexpr std::int64_t kPar2MinSliceSize = 4096;
@@ -130,15 +136,22 @@ class Par2Writer {
   void AddChecksums(std::int64_t offset, std::span<const std::byte> block);
   // Recovery data of `block`, which starts `offset` bytes into the source
   // (the segments one after another). Blocks may come in any order, each
-  // byte once per share; calls for disjoint shares may run on different
-  // threads at the same time.
+  // byte once per share, on any number of threads at once: each recovery
+  // slice is locked while a piece is added to it. Threads that feed every
+  // byte to disjoint shares never wait for each other; threads that feed
+  // different segments to all() do so seldom.
   void AddRecovery(std::int64_t offset, std::span<const std::byte> block, const Par2Share& share);
   // Both, for a caller that feeds every byte in order on one thread.
   void Add(std::span<const std::byte> block);
 
-  // The recovery work cut into `count` shares of nearly equal size (fewer
-  // when there are fewer recovery slices); every slice in exactly one.
-  std::vector<Par2Share> Shares(unsigned count) const;
+  // The recovery work cut into `count` shares of nearly equal cost (fewer
+  // when there are fewer recovery slices); every slice in exactly one. With
+  // `first_with_checksums` the first share goes to the thread that also
+  // feeds AddChecksums, and is smaller by their cost: two MD5 digests and a
+  // CRC per byte cost about as much as kChecksumsInSlices recovery slices.
+  // A share may be empty.
+  std::vector<Par2Share> Shares(unsigned count, bool first_with_checksums = false) const;
+  static constexpr std::int32_t kChecksumsInSlices = 12;
   Par2Share all() const noexcept { return {0, layout_.recovery_slices}; }
 
   // Writes the index and the volume (when there are recovery slices) into
@@ -173,7 +186,9 @@ class Par2Writer {
   std::vector<std::int32_t> first_;  // each segment's first input slice number
   std::int64_t stripe_ = 0;          // bytes of each recovery slice kept at once
   std::vector<std::byte> recovery_;  // recovery_slices blocks of stripe_ bytes
+  std::vector<std::mutex> locks_;    // one for each recovery slice
   std::int64_t fed_ = 0;             // by Add
+  bool first_stripe_kept_ = true;    // recovery_ holds the stripe that was fed
 };
 
 enum class Par2FileState {
@@ -199,6 +214,9 @@ struct Par2Verdict {
   std::int64_t recovery_slices = 0;  // intact recovery slices at hand
 
   std::int32_t damaged_files() const;  // damaged or missing
+  // Of those, how many Rebuild can restore: all when the set is
+  // repairable, otherwise only those that are just too long.
+  std::int32_t restorable_files() const;
   bool complete() const { return found && damaged_files() == 0; }
   bool repairable() const { return found && damaged_slices <= recovery_slices; }
 };
@@ -224,9 +242,12 @@ class Par2Repair {
   // Rebuilds the files `files` (indices into Verify's files, damaged or
   // missing) in one pass, each into a temporary file in `folder` (empty or
   // ending in a separator), and checks each against its MD5. Returns them
-  // open, in the same order, for the caller to rename or delete. Raises
-  // Par2Error when the set is not repairable or a result does not match,
-  // IoError for the disk; either way no temporary file stays behind.
+  // open, in the same order, for the caller to rename or delete. Every
+  // damaged slice of the set is an unknown of one system of equations, so
+  // either all damaged files can be rebuilt or none, save a file whose
+  // slices are all intact (it is only too long), which is always copied.
+  // Raises Par2Error when the set is not repairable or a result does not
+  // match, IoError for the disk; either way no temporary file stays behind.
   std::vector<File> Rebuild(std::span<const std::size_t> files, const std::wstring& folder);
 
   struct Set;

@@ -85,6 +85,29 @@ TEST(Md5, ZerosAreLikeZeroBytes) {
   }
 }
 
+// Bit by bit, as the polynomial defines it.
+std::uint32_t SlowCrc32(std::span<const std::byte> data) {
+  std::uint32_t c = 0xFFFFFFFF;
+  for (const std::byte b : data) {
+    c ^= std::to_integer<std::uint32_t>(b);
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+  }
+  return ~c;
+}
+
+TEST(Crc32, AgreesWithTheDefinitionForEveryLengthAndPlace) {
+  const std::string data = testing::Pattern(5000, 8);
+  for (std::size_t size = 0; size < 300; ++size) {
+    for (const std::size_t offset : {0u, 1u, 7u}) {
+      const auto part = Bytes(data).subspan(offset, size);
+      ASSERT_EQ(Crc32(part), SlowCrc32(part)) << size << " at " << offset;
+    }
+  }
+  for (const std::size_t size : {1000u, 4096u, 4999u}) {
+    EXPECT_EQ(Crc32(Bytes(data).first(size)), SlowCrc32(Bytes(data).first(size))) << size;
+  }
+}
+
 TEST(Crc32, CheckValuesAndPieces) {
   EXPECT_EQ(Crc32(Bytes("")), 0u);
   EXPECT_EQ(Crc32(Bytes("123456789")), 0xCBF43926u);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
 #include <thread>
 
 #include "engine/segment_set.h"
@@ -265,6 +266,7 @@ TEST(Par2Interop, Par2cmdlineVerifiesAndBothRepairTheSameDamage) {
     const Par2Verdict verdict = RepairOurselves(set, ours);
     EXPECT_TRUE(verdict.found);
     EXPECT_EQ(verdict.damaged_files(), static_cast<std::int32_t>(c.damage.size()));
+    EXPECT_EQ(verdict.restorable_files(), verdict.damaged_files());
     EXPECT_TRUE(verdict.repairable());
     for (std::size_t i = 0; i < set.parts.size(); ++i) {
       EXPECT_TRUE(Untouched(set, theirs, i)) << "par2cmdline, segment " << i + 1;
@@ -366,6 +368,7 @@ TEST(Par2Repair, ReportsEachFileAndTheCounts) {
   EXPECT_EQ(verdict.files[5].state, Par2FileState::Damaged);
   EXPECT_EQ(verdict.files[5].damaged_slices, 2);  // the cut runs into the second-to-last slice
   EXPECT_EQ(verdict.damaged_files(), 3);
+  EXPECT_EQ(verdict.restorable_files(), 0);
   EXPECT_EQ(verdict.damaged_slices, 19);
   EXPECT_FALSE(verdict.repairable());
 }
@@ -388,6 +391,20 @@ TEST(Par2Repair, BeyondRepairIsSaidAndNothingIsWritten) {
   EXPECT_THROW(repair.Rebuild(damaged, out.path()), Par2Error);
   EXPECT_TRUE(Names(out.path()).empty());
   EXPECT_FALSE(Exists(dir / SegmentName(set.name, 0)));
+  // A segment that only grew is cut back all the same.
+  WriteBytes(dir / SegmentName(set.name, 2), set.parts[2] + "tail");
+  Par2Repair again(SystemFileSystem(), dir.path(), set.name, dir.path());
+  const Par2Verdict& longer = again.Verify();
+  EXPECT_EQ(longer.files[2].state, Par2FileState::Damaged);
+  EXPECT_EQ(longer.files[2].damaged_slices, 0);
+  EXPECT_FALSE(longer.repairable());
+  EXPECT_EQ(longer.damaged_files(), 3);
+  EXPECT_EQ(longer.restorable_files(), 1);
+  const std::size_t grown[] = {2};
+  std::vector<File> cut = again.Rebuild(grown, out.path());
+  ASSERT_EQ(cut.size(), 1u);
+  cut[0].RenameTo(out / L"cut", Replace::Plain);
+  EXPECT_EQ(ReadBytes(out / L"cut"), set.parts[2]);
 }
 
 // The PAR2 files themselves damaged, cut, or of another set.
@@ -468,6 +485,67 @@ TEST(Par2Repair, DamagedForeignOrCutPar2FilesAreNotTrusted) {
   }
 }
 
+// PAR2 files damaged at random (bytes changed, cut, bytes put in or taken
+// out): the repair never fails other than by saying so, and whatever it
+// hands over is right.
+TEST(Par2Repair, RandomDamageToThePar2FilesNeverMisleads) {
+  const SplitSet set(3 * 30000 + 17, 30000, 15);
+  ScratchFolder made;
+  set.WriteSegments(made);
+  set.WritePar2(made, 2);
+  const std::wstring volume = Par2VolumeName(set.name, set.Layout(2).recovery_slices);
+  const std::string index_bytes = ReadBytes(made / set.IndexName());
+  const std::string volume_bytes = ReadBytes(made / volume);
+  std::mt19937 random(16);
+  const auto spoil = [&](std::string bytes) {
+    const auto at = [&] { return static_cast<std::size_t>(random() % bytes.size()); };
+    switch (random() % 4) {
+      case 0:
+        for (int i = 0; i < 1 + static_cast<int>(random() % 20); ++i)
+          bytes[at()] = static_cast<char>(random());
+        break;
+      case 1:
+        bytes.resize(at());
+        break;
+      case 2:
+        bytes.insert(at(), std::string(1 + random() % 100, static_cast<char>(random())));
+        break;
+      default: {
+        const std::size_t from = at();
+        bytes.erase(from, random() % 5000);
+      }
+    }
+    return bytes;
+  };
+  int repaired = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    ScratchFolder dir;
+    set.WriteSegments(dir);
+    WriteBytes(dir / set.IndexName(), round % 3 == 0 ? index_bytes : spoil(index_bytes));
+    WriteBytes(dir / volume, round % 3 == 1 ? volume_bytes : spoil(volume_bytes));
+    Apply(set, dir,
+          {round % 2 ? Damage::Delete : Damage::BadSector, static_cast<std::size_t>(round % 4),
+           1000});
+    try {
+      RepairOurselves(set, dir);
+    } catch (const Par2Error&) {
+    }
+    for (std::size_t i = 0; i < set.parts.size(); ++i) {
+      const std::wstring path = dir / SegmentName(set.name, i);
+      if (i != static_cast<std::size_t>(round % 4)) {
+        EXPECT_TRUE(Untouched(set, dir, i));
+      } else if (Untouched(set, dir, i)) {
+        ++repaired;
+      } else if (Exists(path)) {
+        EXPECT_NE(ReadBytes(path), set.parts[i]);  // still the damaged one
+      }
+    }
+    EXPECT_TRUE(Temporaries(dir.path()).empty());
+  }
+  EXPECT_GT(repaired, 10) << "the damage left too little to repair with to be worth testing";
+}
+
 // Recovery data larger than the memory it may use is computed a stripe at a
 // time, the rest from the segments on disk, and repaired the same way; the
 // files are the same as from a single pass.
@@ -483,6 +561,17 @@ TEST(Par2Writer, StripesGiveTheSameFilesAsASinglePass) {
   EXPECT_EQ(ReadBytes(striped / set.IndexName()), ReadBytes(single / set.IndexName()));
   Apply(set, striped, {Damage::Delete, 1});
   Apply(set, striped, {Damage::Flip, 5, 10});
+  // A Write that failed half way, then one that succeeds: the same files.
+  {
+    ScratchFolder again;
+    set.WriteSegments(again);
+    Par2Writer writer(set.name, set.Layout(2), set.Heads(), 32 * 1024);
+    writer.Add(std::as_bytes(std::span(set.data)));
+    testing::FaultyFileSystem fs(100);  // while the second stripe is read
+    EXPECT_THROW(writer.Write(fs, again.path(), 0, again.path()), IoError);
+    writer.Write(SystemFileSystem(), again.path(), 0, again.path());
+    EXPECT_EQ(ReadBytes(again / volume), ReadBytes(single / volume));
+  }
   const Par2Verdict verdict = RepairOurselves(set, striped, 3000, 3);
   EXPECT_EQ(verdict.damaged_files(), 2);
   for (std::size_t i = 0; i < set.parts.size(); ++i)
@@ -502,6 +591,7 @@ TEST(Par2Writer, SharesFedSeparatelyGiveTheSameVolume) {
   ASSERT_EQ(shares.size(), 3u);
   EXPECT_EQ(shares.front().first, 0);
   EXPECT_EQ(shares.back().end, 32);
+  for (std::size_t i = 1; i < shares.size(); ++i) EXPECT_EQ(shares[i].first, shares[i - 1].end);
   std::vector<std::thread> threads;
   for (const Par2Share& share : shares) {
     threads.emplace_back([&, share] {
@@ -530,6 +620,60 @@ TEST(Par2Writer, SharesFedSeparatelyGiveTheSameVolume) {
   const std::wstring volume = Par2VolumeName(set.name, 32);
   EXPECT_EQ(ReadBytes(shared / volume), ReadBytes(whole / volume));
   EXPECT_EQ(ReadBytes(shared / set.IndexName()), ReadBytes(whole / set.IndexName()));
+
+  // Whole segments on three threads, as workers that each read a segment
+  // back would feed them: every thread adds to every recovery slice.
+  ScratchFolder by_segment;
+  Par2Writer second(set.name, set.Layout(2), set.Heads());
+  std::vector<std::thread> workers;
+  for (std::size_t w = 0; w < 3; ++w) {
+    workers.emplace_back([&, w] {
+      for (std::size_t k = w; k < 6; k += 3) {
+        for (std::size_t at = k * 70000; at < (k + 1) * 70000; at += 4097) {
+          const auto block = bytes.subspan(at, std::min<std::size_t>(4097, (k + 1) * 70000 - at));
+          second.AddChecksums(static_cast<std::int64_t>(at), block);
+          second.AddRecovery(static_cast<std::int64_t>(at), block, second.all());
+        }
+      }
+    });
+  }
+  for (std::thread& t : workers) t.join();
+  second.Write(SystemFileSystem(), by_segment.path());
+  EXPECT_EQ(ReadBytes(by_segment / volume), ReadBytes(whole / volume));
+}
+
+TEST(Par2Writer, SharesCoverEverySliceOnceAndSpareTheChecksumThread) {
+  struct Case {
+    std::int32_t recovery_segments;
+    unsigned count;
+    bool checksums;
+    std::vector<std::pair<std::int32_t, std::int32_t>> expected;
+  };
+  const Case cases[] = {
+      {1, 1, false, {{0, 16}}},
+      {1, 1, true, {{0, 16}}},
+      {1, 2, false, {{0, 8}, {8, 16}}},
+      {1, 2, true, {{0, 2}, {2, 16}}},  // (16 + 12) / 2 = 14 each, 12 of them checksums
+      {1, 4, true, {{0, 0}, {0, 2}, {2, 9}, {9, 16}}},
+      {3, 2, true, {{0, 18}, {18, 48}}},
+      {1, 40, false, {}},  // no more shares than slices
+  };
+  const SplitSet set(4 * 64000, 64000, 14);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.recovery_segments << " segments' worth, " << c.count << " shares");
+    const Par2Writer writer(set.name, set.Layout(c.recovery_segments), set.Heads());
+    const std::vector<Par2Share> shares = writer.Shares(c.count, c.checksums);
+    if (c.expected.empty()) {
+      EXPECT_EQ(shares.size(), 16u);
+      continue;
+    }
+    ASSERT_EQ(shares.size(), c.expected.size());
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+      EXPECT_EQ(shares[i].first, c.expected[i].first) << i;
+      EXPECT_EQ(shares[i].end, c.expected[i].second) << i;
+    }
+  }
 }
 
 TEST(Par2Writer, RefusesBytesThatDoNotFitTheSet) {
@@ -607,14 +751,14 @@ TEST(Par2FaultInjection, NoTemporaryFileStaysAndNoSegmentChanges) {
       if (!fs.failed()) {
         completed_at = n;
         ASSERT_EQ(rebuilt.size(), 1u);
+        rebuilt[0].Abandon();  // closed first: Windows shares it with no reader
         EXPECT_EQ(ReadBytes(rebuilt[0].path()), set.parts[1]);
-        rebuilt[0].Abandon();
         std::filesystem::remove(std::filesystem::path(rebuilt[0].path()));
       } else if (!rebuilt.empty()) {
         // A call that failed was not one the result depends on (a
         // listing's extra entry, a deletion): the result still holds.
-        EXPECT_EQ(ReadBytes(rebuilt[0].path()), set.parts[1]);
         rebuilt[0].Abandon();
+        EXPECT_EQ(ReadBytes(rebuilt[0].path()), set.parts[1]);
         std::filesystem::remove(std::filesystem::path(rebuilt[0].path()));
       }
       EXPECT_TRUE(Temporaries(out.path()).empty());
