@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "engine/file_system.h"
-#include "engine/segment_set.h"
+#include "engine/path.h"
 #include "shell/dirscan.h"
 
 namespace parcella {

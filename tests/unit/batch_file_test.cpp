@@ -6,6 +6,7 @@
 
 #include "engine/copy_engine.h"
 #include "engine/file_system.h"
+#include "engine/text.h"
 #include "support/test_files.h"
 
 #ifdef _WIN32
