@@ -21,7 +21,7 @@
 #include "app/taskbar_progress.h"
 #include "app/taskbar_win.h"
 #include "ui/dialog_window_win.h"
-#include "ui/handles_win.h"
+#include "win32/handles_win.h"
 
 namespace parcella {
 

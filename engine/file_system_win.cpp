@@ -5,6 +5,7 @@
 
 #include "engine/file_system.h"
 #include "engine/text.h"
+#include "win32/error_win.h"
 
 namespace parcella {
 namespace {
@@ -28,10 +29,6 @@ std::wstring Extended(const std::wstring& path) {
   full.resize(n);
   if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share\...
   return L"\\\\?\\" + full;
-}
-
-[[noreturn]] void ThrowLastError(const std::wstring& path) {
-  throw IoError(static_cast<int>(::GetLastError()), path);
 }
 
 DirEntry EntryOf(const WIN32_FIND_DATAW& data) {
@@ -62,18 +59,6 @@ HANDLE OpenEntry(const std::wstring& path, DWORD access) {
 // replace fail for a short while; it is tried again for up to a second.
 bool Transient(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
 
-std::wstring SystemText(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD n = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring result = n != 0 ? std::wstring(text, n) : L"Fehler " + std::to_wstring(code);
-  if (text != nullptr) ::LocalFree(text);
-  while (!result.empty() && (result.back() == L'\r' || result.back() == L'\n' || result.back() == L' '))
-    result.pop_back();
-  return result;
-}
-
 }  // namespace
 
 IoError IoError::NameTooLong(std::wstring path) {
@@ -101,7 +86,7 @@ std::wstring DescribeError(const std::exception& error) {
     if (io->not_regular()) {
       return io->path() + L":\rDas ist keine reguläre Datei, sondern ein Ordner, ein Gerät oder eine Pipe.";
     }
-    return io->path() + L":\r" + SystemText(static_cast<DWORD>(io->code_value()));
+    return io->path() + L":\r" + SystemErrorText(static_cast<DWORD>(io->code_value()));
   }
   return FromUtf8(error.what());
 }
@@ -142,7 +127,7 @@ class WinFileSystem final : public FileSystem {
     }
     const HANDLE h = ::CreateFileW(Extended(path).c_str(), access, share, nullptr, disposition,
                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) ThrowLastError(path);
+    if (h == INVALID_HANDLE_VALUE) ThrowLastError<IoError>(path);
     BY_HANDLE_FILE_INFORMATION info{};
     if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -158,7 +143,7 @@ class WinFileSystem final : public FileSystem {
       DWORD got = 0;
       if (!::ReadFile(AsHandle(file), buffer.data() + done, static_cast<DWORD>(buffer.size() - done),
                       &got, nullptr)) {
-        ThrowLastError(path);
+        ThrowLastError<IoError>(path);
       }
       if (got == 0) break;
       done += got;
@@ -172,7 +157,7 @@ class WinFileSystem final : public FileSystem {
       DWORD put = 0;
       if (!::WriteFile(AsHandle(file), data.data() + done, static_cast<DWORD>(data.size() - done),
                        &put, nullptr)) {
-        ThrowLastError(path);
+        ThrowLastError<IoError>(path);
       }
       if (put == 0) throw IoError(ERROR_DISK_FULL, path);
       done += put;
@@ -188,7 +173,7 @@ class WinFileSystem final : public FileSystem {
 
   FileFacts Facts(Handle file, const std::wstring& path) override {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(AsHandle(file), &info)) ThrowLastError(path);
+    if (!::GetFileInformationByHandle(AsHandle(file), &info)) ThrowLastError<IoError>(path);
     const auto size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
                                                 info.nFileSizeLow);
     return FileFacts{size, 0, IdOf(info)};
@@ -198,11 +183,11 @@ class WinFileSystem final : public FileSystem {
   void SetPermissions(Handle, std::uint32_t, const std::wstring&) override {}
 
   void Flush(Handle file, const std::wstring& path) override {
-    if (!::FlushFileBuffers(AsHandle(file))) ThrowLastError(path);
+    if (!::FlushFileBuffers(AsHandle(file))) ThrowLastError<IoError>(path);
   }
 
   void Close(Handle file, const std::wstring& path) override {
-    if (!::CloseHandle(AsHandle(file))) ThrowLastError(path);
+    if (!::CloseHandle(AsHandle(file))) ThrowLastError<IoError>(path);
   }
 
   void Abandon(Handle file) noexcept override { ::CloseHandle(AsHandle(file)); }
