@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "win32/error_win.h"
+
 namespace parcella {
 namespace {
 
@@ -12,24 +14,6 @@ constexpr const wchar_t* kRequestHeaders = L"Accept: text/html, */*\r\nContent-T
 
 [[noreturn]] void ThrowLastHttpError(TextLanguage language) {
   throw HttpError(HttpErrorText(::GetLastError(), language));
-}
-
-std::wstring TrimmedLineEnd(std::wstring text) {
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
-  return text;
-}
-
-// The message text of `error` in `module` (null: the system's), empty when
-// there is none.
-std::wstring MessageText(DWORD flags, HMODULE module, DWORD error) {
-  wchar_t* buffer = nullptr;
-  const DWORD length =
-      ::FormatMessageW(flags | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, module, error, 0,
-                       reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  if (buffer == nullptr) return {};
-  std::wstring text(buffer, length);
-  ::LocalFree(buffer);
-  return TrimmedLineEnd(std::move(text));
 }
 
 // A header of the response as text; empty when it has none.
@@ -68,10 +52,8 @@ std::int64_t ParseLength(const std::wstring& text) {
 
 std::wstring HttpErrorText(DWORD error, TextLanguage language) {
   std::wstring text;
-  if (const HMODULE winhttp = ::GetModuleHandleW(L"winhttp.dll")) {
-    text = MessageText(FORMAT_MESSAGE_FROM_HMODULE, winhttp, error);
-  }
-  if (text.empty()) text = MessageText(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error);
+  if (const HMODULE winhttp = ::GetModuleHandleW(L"winhttp.dll")) text = FindErrorText(error, winhttp);
+  if (text.empty()) text = FindErrorText(error);
   if (text.empty()) text = ConnectionFailed(language, error);
   return text;
 }

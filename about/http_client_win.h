@@ -11,7 +11,7 @@
 #include <string>
 
 #include "about/info_dialog.h"
-#include "ui/handles_win.h"
+#include "win32/handles_win.h"
 
 namespace parcella {
 

@@ -9,6 +9,10 @@
 namespace parcella {
 namespace {
 
+// Every separator Windows takes, on every platform: unlike the engine's
+// path pieces (engine/path.h), which follow the platform they run on, the
+// dialog's logic always deals in Windows paths, also where it is checked on
+// Linux.
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/' || c == L':'; }
 
 // Where the file name of a path begins.

@@ -6,10 +6,11 @@
 #include <limits>
 
 #include "engine/file_system.h"
-#include "shell/com_scope_win.h"
 #include "shell/dirscan.h"
 #include "shell/version.h"
-#include "ui/handles_win.h"
+#include "win32/com_win.h"
+#include "win32/error_win.h"
+#include "win32/handles_win.h"
 
 namespace parcella {
 namespace {
@@ -79,7 +80,7 @@ void Win32InfoPlatform::WriteWholeFile(const std::wstring& path, const std::stri
   if (data.size() > std::numeric_limits<DWORD>::max()) throw IoError(ERROR_FILE_TOO_LARGE, path);
   unique_file_handle file(
       ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) throw IoError(static_cast<int>(::GetLastError()), path);
+  if (!file) ThrowLastError<IoError>(path);
   DWORD written = 0;
   DWORD error = ERROR_SUCCESS;
   if (!::WriteFile(file.get(), data.data(), static_cast<DWORD>(data.size()), &written, nullptr)) {

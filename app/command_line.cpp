@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 
-#include "engine/segment_set.h"
+#include "engine/path.h"
 
 namespace parcella {
 

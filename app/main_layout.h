@@ -1,11 +1,9 @@
-// The main window's layout and the rule of its size field. Plain code with
-// no Windows header, so it can be checked on any platform.
+// The main window's layout. Plain code with no Windows header, so it can be
+// checked on any platform.
 #pragma once
 
-#include <algorithm>
 #include <optional>
 #include <span>
-#include <string_view>
 
 #include "resources/resource.h"
 #include "ui/layout.h"
@@ -59,14 +57,6 @@ constexpr std::optional<Box> MainClientBox(int id, int dpi) {
   const std::optional<Box> box = MainClientBox(id);
   if (!box) return std::nullopt;
   return ScaleForDpi(*box, dpi);
-}
-
-// The size field takes a whole number: digits, and one sign "+" or "-" as
-// the first character only. An empty text and a lone sign are allowed, so
-// the user can type the number in steps; both count as 0.
-constexpr bool IsSizeFieldText(std::wstring_view text) {
-  if (!text.empty() && (text.front() == L'+' || text.front() == L'-')) text.remove_prefix(1);
-  return std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 
 }  // namespace parcella

@@ -5,7 +5,6 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <cwctype>
 #include <string_view>
 #include <utility>
 
@@ -16,6 +15,7 @@
 #include "resources/resource.h"
 #include "shell/dirscan.h"
 #include "shell/installer_win.h"
+#include "ui/dropped_files_win.h"
 #include "ui/flag_scope.h"
 #include "ui/help_topics.h"
 
@@ -121,19 +121,6 @@ constexpr ClickHandler<MainCommands> kCommandButtons[] = {
 
 }  // namespace
 
-std::vector<std::wstring> DroppedPaths(HDROP drop) {
-  std::vector<std::wstring> paths;
-  const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-  for (UINT i = 0; i < count; ++i) {
-    const UINT length = ::DragQueryFileW(drop, i, nullptr, 0);
-    std::wstring path(static_cast<std::size_t>(length) + 1, L'\0');
-    const UINT copied = ::DragQueryFileW(drop, i, path.data(), length + 1);
-    path.resize(copied);
-    paths.push_back(std::move(path));
-  }
-  return paths;
-}
-
 MainWindow::MainWindow(std::wstring ini_file_name, std::wstring temp_dir)
     : DialogWindow(kFrame, kControls, nullptr),
       form_(std::move(ini_file_name), std::move(temp_dir), *this, *this, *this),
@@ -161,9 +148,8 @@ void MainWindow::OnControlsCreated() {
     ::SetWindowLongPtrW(group, GWL_STYLE, ::GetWindowLongPtrW(group, GWL_STYLE) | WS_CLIPSIBLINGS);
     ::SetWindowPos(group, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
-  const HWND size = Child(IDC_SEGMENTSIZE);
-  ::SendMessageW(size, EM_SETLIMITTEXT, 12, 0);
-  ::SetWindowSubclass(size, &MainWindow::SizeFieldProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  size_field_.Attach(Child(IDC_SEGMENTSIZE));
+  list_.Attach(Child(IDC_LISTE));
   SetUnitIndex(1);
   ShowProgress();
 }
@@ -176,7 +162,7 @@ Box MainWindow::FitControl(const ControlItem& item, HWND control, HFONT font, Bo
 // width in the new font.
 void MainWindow::OnDpiApplied(UINT dpi) {
   LoadIcons(dpi);
-  UpdateListExtent();
+  list_.ApplyDpi(dpi);
 }
 
 void MainWindow::LoadIcons(UINT dpi) {
@@ -234,7 +220,7 @@ void MainWindow::RunCommand(Command&& command) noexcept {
   --running_;
   if (running_ != 0) return;
   // A run that failed or was cancelled left names it had added unshown.
-  ShowHeldItems();
+  list_.ShowHeld();
   // A run the command left open failed or was cancelled.
   taskbar_feed_.CommandEnds(cancel_.requested());
   if (std::exchange(close_pending_, false)) ::PostMessageW(hwnd(), WM_CLOSE, 0, 0);
@@ -252,63 +238,9 @@ void MainWindow::OnUncaughtException() noexcept {
 
 // ---- ProgressView ----
 
-void MainWindow::ClearList() {
-  list_batch_.Restart();
-  ::SendMessageW(Child(IDC_LISTE), LB_RESETCONTENT, 0, 0);
-  UpdateListExtent();
-}
+void MainWindow::ClearList() { list_.Clear(); }
 
-void MainWindow::AddToList(const std::wstring& name) {
-  list_batch_.Hold(name);
-  if (list_batch_.Due()) ShowHeldItems();
-}
-
-void MainWindow::ShowHeldItems() { AppendToList(list_batch_.Take()); }
-
-// With the list's drawing off while the items go in, its scroll bars are
-// redrawn once for all of them.
-void MainWindow::AppendToList(const std::vector<std::wstring>& items) {
-  if (items.empty()) return;
-  const HWND list = Child(IDC_LISTE);
-  // The list is not sorted: the new items follow the ones it has.
-  const int first = static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0));
-  ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-  for (const std::wstring& item : items) {
-    ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
-  }
-  ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-  ::InvalidateRect(list, nullptr, TRUE);
-  UpdateListExtent(first);
-}
-
-// Long paths (the merge lists full paths) can be scrolled into view. Only
-// the items from `first` on are measured; the widest of those before it is
-// list_widest_. Measuring every item again after every segment made a split
-// of 99 segments measure nearly 5000 items, each a round trip to the window
-// system under Wine.
-void MainWindow::UpdateListExtent(int first) {
-  const HWND list = Child(IDC_LISTE);
-  const int count = static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0));
-  const WindowDc dc(list);
-  if (!dc) return;
-  const SelectedObject selected(dc.get(), font());
-  const int before = first > 0 ? list_widest_ : 0;
-  int widest = before;
-  std::wstring item;
-  for (int i = first; i < count; ++i) {
-    const LRESULT length = ::SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
-    if (length == LB_ERR) continue;
-    item.assign(static_cast<std::size_t>(length) + 1, L'\0');
-    ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item.data()));
-    SIZE extent{};
-    ::GetTextExtentPoint32W(dc.get(), item.c_str(), static_cast<int>(length), &extent);
-    widest = std::max(widest, static_cast<int>(extent.cx));
-  }
-  list_widest_ = widest;
-  if (first > 0 && widest == before) return;
-  const int padding = ScaleForDpi(6, static_cast<int>(dpi()));
-  ::SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest > 0 ? widest + padding : 0), 0);
-}
+void MainWindow::AddToList(const std::wstring& name) { list_.Add(name); }
 
 void MainWindow::SetMax(std::int64_t total) {
   cancel_.RunStarts();
@@ -326,7 +258,7 @@ void MainWindow::SetMax(std::int64_t total) {
 
 void MainWindow::SetPosition(std::int64_t done) {
   // 0 ends a run: every name it added is shown.
-  if (done == 0) ShowHeldItems();
+  if (done == 0) list_.ShowHeld();
   progress_done_ = done;
   // The first and the last state are always shown.
   paint_due_ = paint_pacer_.Due(done == 0 || done >= progress_total_);
@@ -347,9 +279,9 @@ void MainWindow::ShowProgress() {
 // about every control and cost a split of 1 GiB 0.2 s.
 void MainWindow::Update() {
   if (!paint_due_) return;
-  if (list_batch_.Due()) ShowHeldItems();
+  list_.ShowHeldIfDue();
   ::UpdateWindow(Child(IDC_PROGRESS));
-  ::UpdateWindow(Child(IDC_LISTE));
+  ::UpdateWindow(list_.hwnd());
 }
 
 // Runs while a command copies, after every block: clicks, keys and painting
@@ -367,8 +299,8 @@ bool MainWindow::CancelRequested() { return cancel_.requested(); }
 void MainWindow::FocusControl(FocusTarget target) {
   HWND control = nullptr;
   if (target == FocusTarget::Size) {
-    control = Child(IDC_SEGMENTSIZE);
-    ::SendMessageW(control, EM_SETSEL, 0, -1);
+    control = size_field_.hwnd();
+    size_field_.SelectAll();
   } else {
     control = Child(UnitIndex() == 1 ? IDC_EINHEIT_MBYTE : IDC_EINHEIT_KBYTE);
   }
@@ -393,10 +325,7 @@ void MainWindow::RestoreFocus(HWND control) {
 
 void MainWindow::SetCaption(const std::wstring& caption) { ::SetWindowTextW(hwnd(), caption.c_str()); }
 
-void MainWindow::SetListItems(const std::vector<std::wstring>& items) {
-  ClearList();
-  AppendToList(items);
-}
+void MainWindow::SetListItems(const std::vector<std::wstring>& items) { list_.SetItems(items); }
 
 void MainWindow::EnableBatchButton() { ::EnableWindow(Child(IDC_BATCHFILEBUTTON), TRUE); }
 
@@ -406,11 +335,9 @@ void MainWindow::CloseWindow() { ::PostMessageW(hwnd(), WM_CLOSE, 0, 0); }
 
 // ---- SettingsHolders ----
 
-std::wstring MainWindow::SizeText() const { return WindowText(Child(IDC_SEGMENTSIZE)); }
+std::wstring MainWindow::SizeText() const { return size_field_.Text(); }
 
-void MainWindow::SetSizeText(const std::wstring& text) {
-  ::SetWindowTextW(Child(IDC_SEGMENTSIZE), text.c_str());
-}
+void MainWindow::SetSizeText(const std::wstring& text) { size_field_.SetText(text); }
 
 std::int32_t MainWindow::UnitIndex() const {
   if (::SendMessageW(Child(IDC_EINHEIT_KBYTE), BM_GETCHECK, 0, 0) == BST_CHECKED) return 0;
@@ -461,92 +388,6 @@ void MainWindow::ReportLeftBehind(const std::wstring& text) {
 // moment before the program ends.
 void MainWindow::Terminate() { ::PostMessageW(hwnd(), WM_CLOSE, 0, 0); }
 
-// ---- The size field ----
-
-LRESULT CALLBACK MainWindow::SizeFieldProc(HWND field, UINT message, WPARAM wparam, LPARAM lparam,
-                                           UINT_PTR, DWORD_PTR self) noexcept {
-  try {
-    return reinterpret_cast<MainWindow*>(self)->OnSizeFieldMessage(field, message, wparam, lparam);
-  } catch (...) {
-    return ::DefSubclassProc(field, message, wparam, lparam);
-  }
-}
-
-LRESULT MainWindow::OnSizeFieldMessage(HWND field, UINT message, WPARAM wparam, LPARAM lparam) {
-  switch (message) {
-    case WM_CHAR: {
-      const auto typed = static_cast<wchar_t>(wparam);
-      if (typed == VK_ESCAPE) {
-        RestoreSizeField();
-        return 0;
-      }
-      if (typed == L'\r' || typed == L'\n') return 0;  // Enter belongs to the default button
-      // Backspace and the editing shortcuts (Ctrl+C, V, X, Z, A) arrive as
-      // control characters; the edit control knows them.
-      if (typed < L' ') break;
-      if (!SizeFieldAccepts(field, std::wstring(1, typed))) {
-        Beep();
-        return 0;
-      }
-      break;
-    }
-    case WM_PASTE: {
-      if (!::IsClipboardFormatAvailable(CF_UNICODETEXT) || !::OpenClipboard(field)) return 0;
-      std::wstring pasted;
-      if (const HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* text = static_cast<const wchar_t*>(::GlobalLock(data))) {
-          pasted = text;
-          ::GlobalUnlock(data);
-        }
-      }
-      ::CloseClipboard();
-      // A number copied from elsewhere often brings blanks or a line end.
-      const auto blank = [](wchar_t c) { return std::iswspace(c) != 0; };
-      while (!pasted.empty() && blank(pasted.back())) pasted.pop_back();
-      pasted.erase(pasted.begin(), std::find_if_not(pasted.begin(), pasted.end(), blank));
-      if (pasted.empty() || !SizeFieldAccepts(field, pasted)) {
-        Beep();
-        return 0;
-      }
-      ::SendMessageW(field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(pasted.c_str()));
-      return 0;
-    }
-    case WM_SETTEXT: {
-      const LRESULT result = ::DefSubclassProc(field, message, wparam, lparam);
-      size_taken_ = WindowText(field);
-      return result;
-    }
-    case WM_SETFOCUS:
-      size_taken_ = WindowText(field);
-      break;
-    case WM_NCDESTROY:
-      ::RemoveWindowSubclass(field, &MainWindow::SizeFieldProc, 1);
-      break;
-    default:
-      break;
-  }
-  return ::DefSubclassProc(field, message, wparam, lparam);
-}
-
-// Whether the field's text stays a whole number when `typed` replaces its
-// selection.
-bool MainWindow::SizeFieldAccepts(HWND field, const std::wstring& typed) const {
-  DWORD start = 0, end = 0;
-  ::SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  std::wstring text = WindowText(field);
-  start = std::min<DWORD>(start, static_cast<DWORD>(text.size()));
-  end = std::clamp<DWORD>(end, start, static_cast<DWORD>(text.size()));
-  text.replace(start, end - start, typed);
-  return IsSizeFieldText(text);
-}
-
-void MainWindow::RestoreSizeField() {
-  const HWND field = Child(IDC_SEGMENTSIZE);
-  const std::wstring taken = size_taken_;
-  ::SetWindowTextW(field, taken.c_str());
-  const auto end = static_cast<LPARAM>(taken.size());
-  ::SendMessageW(field, EM_SETSEL, static_cast<WPARAM>(end), end);
-}
 // ---- Keys and messages ----
 
 // Escape during a copy asks whether to stop it; in the size field it gives
@@ -554,8 +395,8 @@ void MainWindow::RestoreSizeField() {
 void MainWindow::OnEscape(HWND focus) {
   if (pumping_) {
     cancel_.Ask();
-  } else if (focus == Child(IDC_SEGMENTSIZE)) {
-    RestoreSizeField();
+  } else if (focus == size_field_.hwnd()) {
+    size_field_.Restore();
   }
 }
 
@@ -640,8 +481,7 @@ LRESULT MainWindow::OnOtherMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 // Files dropped from the Explorer. During a copy (the unattended one
 // included) the drop is refused with the busy beep.
 void MainWindow::OnDropFiles(HDROP drop) {
-  std::vector<std::wstring> paths = DroppedPaths(drop);
-  ::DragFinish(drop);
+  const std::vector<std::wstring> paths = DroppedPaths(unique_hdrop(drop));
   if (Running() || commands_.busy()) {
     Beep();
     return;

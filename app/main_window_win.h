@@ -14,19 +14,17 @@
 #include <vector>
 
 #include "app/copy_cancel.h"
-#include "app/list_batch.h"
 #include "app/main_commands.h"
 #include "app/main_form.h"
-#include "app/pacer.h"
 #include "app/taskbar_progress.h"
 #include "app/taskbar_win.h"
 #include "ui/dialog_window_win.h"
-#include "ui/handles_win.h"
+#include "ui/pacer.h"
+#include "ui/segment_list_win.h"
+#include "ui/size_field_win.h"
+#include "win32/handles_win.h"
 
 namespace parcella {
-
-// The paths of a drop, in the order the Explorer gives them.
-std::vector<std::wstring> DroppedPaths(HDROP drop);
 
 class MainWindow final : public DialogWindow<MainWindow>,
                          public MainView,
@@ -108,22 +106,10 @@ class MainWindow final : public DialogWindow<MainWindow>,
 
   void LoadIcons(UINT dpi);
   void ShowProgress();
-  // The list's scroll width, measuring its items from `first` on.
-  void UpdateListExtent(int first = 0);
-  void AppendToList(const std::vector<std::wstring>& items);
-  void ShowHeldItems();
   void ShowInfoDialog();
   void OnDestroy() noexcept;
   void OnDropFiles(HDROP drop);
   void UpdateUnitTabStop();
-
-  // The size field: what it holds when it last took its value, and the
-  // filter that keeps its text a whole number.
-  static LRESULT CALLBACK SizeFieldProc(HWND field, UINT message, WPARAM wparam, LPARAM lparam,
-                                        UINT_PTR id, DWORD_PTR self) noexcept;
-  LRESULT OnSizeFieldMessage(HWND field, UINT message, WPARAM wparam, LPARAM lparam);
-  bool SizeFieldAccepts(HWND field, const std::wstring& typed) const;
-  void RestoreSizeField();
 
   ParcellaMainForm form_;
   MainCommands commands_;
@@ -134,14 +120,12 @@ class MainWindow final : public DialogWindow<MainWindow>,
   // moves 30 times a second looks no different from one that moves after
   // every block.
   Pacer paint_pacer_{std::chrono::milliseconds(30)};
-  // The list's items a copy adds appear a few times a second, not one by one.
-  ListBatch list_batch_{std::chrono::milliseconds(200)};
-  int list_widest_ = 0;  // pixels of the widest item in the list, as last measured
+  SegmentList list_;
+  SizeField size_field_;
   UINT taskbar_button_created_ = 0;
 
   unique_hicon icon_big_;
   unique_hicon icon_small_;
-  std::wstring size_taken_;
   std::int64_t progress_total_ = 0;
   std::int64_t progress_done_ = 0;
   int running_ = 0;

@@ -10,7 +10,7 @@
 
 #include "engine/file_system.h"
 #include "engine/run_output.h"
-#include "engine/segment_set.h"
+#include "engine/path.h"
 #include "engine/text.h"
 
 namespace parcella {

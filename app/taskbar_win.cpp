@@ -5,17 +5,14 @@
 namespace parcella {
 
 void Win32Taskbar::Attach(HWND window) noexcept {
-  list_.reset();
+  list_.Reset();
   window_ = window;
   if (!com_) com_.emplace();
-  ITaskbarList3* list = nullptr;
-  if (FAILED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
-                                reinterpret_cast<void**>(&list))) ||
-      list == nullptr) {
-    return;
+  // A failed creation leaves the pointer null, as COM promises.
+  if (FAILED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&list_))) ||
+      !list_ || FAILED(list_->HrInit())) {
+    list_.Reset();
   }
-  list_.reset(list);
-  if (FAILED(list_->HrInit())) list_.reset();
 }
 
 void Win32Taskbar::SetState(State state) {

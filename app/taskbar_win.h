@@ -6,11 +6,10 @@
 #include <windows.h>
 #include <shobjidl.h>
 
-#include <memory>
 #include <optional>
 
 #include "app/taskbar_progress.h"
-#include "shell/com_scope_win.h"
+#include "win32/com_win.h"
 
 namespace parcella {
 
@@ -24,12 +23,9 @@ class Win32Taskbar final : public TaskbarPort {
   void SetValue(std::int64_t done, std::int64_t total) override;
 
  private:
-  struct Release {
-    void operator()(ITaskbarList3* list) const noexcept { list->Release(); }
-  };
   HWND window_ = nullptr;
   std::optional<ComScope> com_;
-  std::unique_ptr<ITaskbarList3, Release> list_;
+  ComPtr<ITaskbarList3> list_;
 };
 
 }  // namespace parcella

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/pacer.h"
 #include "engine/progress_view.h"
+#include "ui/pacer.h"
 
 namespace parcella {
 

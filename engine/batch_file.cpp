@@ -1,7 +1,8 @@
 #include "engine/batch_file.h"
 
 #include "engine/file_system.h"
-#include "engine/segment_set.h"
+#include "engine/path.h"
+#include "engine/text.h"
 
 namespace parcella {
 namespace {

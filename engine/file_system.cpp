@@ -1,6 +1,5 @@
 #include "engine/file_system.h"
 
-#include "engine/segment_set.h"
 #include "engine/text.h"
 
 namespace parcella {

@@ -243,11 +243,6 @@ class File {
 // The system file system's listing entry of one path (SystemFileSystem().LookUp).
 std::optional<DirEntry> LookUp(const std::wstring& path);
 
-// `bytes` read in the system's ANSI code page (Windows-1252 on a western
-// Windows; Windows-1252 elsewhere), for text that older versions and
-// editors wrote in it.
-std::wstring FromAnsiCodePage(std::string_view bytes);
-
 // True when the file system takes `a` and `b` for one name. Windows ignores
 // case for every letter, as NTFS does (not only A to Z); elsewhere names are
 // compared exactly.
@@ -255,13 +250,6 @@ bool SameFileName(std::wstring_view a, std::wstring_view b) noexcept;
 
 // Deletes one file of the system's file system (SystemFileSystem().Delete).
 bool DeleteFileAt(const std::wstring& path) noexcept;
-
-// `text` in the code page in which the command processor reads batch files
-// (the OEM code page, 850 on a German system), or nothing when any of its
-// characters has no exact form there. No look-alike is ever put in place of
-// a missing character: a best fit turns a typographic quote into '"', which
-// ends a quoted name in the batch file.
-std::optional<std::string> ToOemCodePage(std::wstring_view text);
 
 // --- Temporary files -------------------------------------------------------
 //

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "engine/file_system.h"
-#include "engine/segment_set.h"
+#include "engine/text.h"
+#include "win32/error_win.h"
 
 namespace parcella {
 namespace {
@@ -28,10 +29,6 @@ std::wstring Extended(const std::wstring& path) {
   full.resize(n);
   if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share\...
   return L"\\\\?\\" + full;
-}
-
-[[noreturn]] void ThrowLastError(const std::wstring& path) {
-  throw IoError(static_cast<int>(::GetLastError()), path);
 }
 
 DirEntry EntryOf(const WIN32_FIND_DATAW& data) {
@@ -62,18 +59,6 @@ HANDLE OpenEntry(const std::wstring& path, DWORD access) {
 // replace fail for a short while; it is tried again for up to a second.
 bool Transient(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
 
-std::wstring SystemText(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD n = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring result = n != 0 ? std::wstring(text, n) : L"Fehler " + std::to_wstring(code);
-  if (text != nullptr) ::LocalFree(text);
-  while (!result.empty() && (result.back() == L'\r' || result.back() == L'\n' || result.back() == L' '))
-    result.pop_back();
-  return result;
-}
-
 }  // namespace
 
 IoError IoError::NameTooLong(std::wstring path) {
@@ -101,22 +86,9 @@ std::wstring DescribeError(const std::exception& error) {
     if (io->not_regular()) {
       return io->path() + L":\rDas ist keine reguläre Datei, sondern ein Ordner, ein Gerät oder eine Pipe.";
     }
-    return io->path() + L":\r" + SystemText(static_cast<DWORD>(io->code_value()));
+    return io->path() + L":\r" + SystemErrorText(static_cast<DWORD>(io->code_value()));
   }
-  const char* what = error.what();
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, what, -1, nullptr, 0);
-  std::wstring text(n > 0 ? n - 1 : 0, L'\0');
-  if (n > 1) ::MultiByteToWideChar(CP_UTF8, 0, what, -1, text.data(), n);
-  return text;
-}
-
-std::wstring FromAnsiCodePage(std::string_view bytes) {
-  if (bytes.empty()) return {};
-  const int length = static_cast<int>(bytes.size());
-  const int n = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, out.data(), n);
-  return out;
+  return FromUtf8(error.what());
 }
 
 bool SameFileName(std::wstring_view a, std::wstring_view b) noexcept {
@@ -155,7 +127,7 @@ class WinFileSystem final : public FileSystem {
     }
     const HANDLE h = ::CreateFileW(Extended(path).c_str(), access, share, nullptr, disposition,
                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) ThrowLastError(path);
+    if (h == INVALID_HANDLE_VALUE) ThrowLastError<IoError>(path);
     BY_HANDLE_FILE_INFORMATION info{};
     if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -171,7 +143,7 @@ class WinFileSystem final : public FileSystem {
       DWORD got = 0;
       if (!::ReadFile(AsHandle(file), buffer.data() + done, static_cast<DWORD>(buffer.size() - done),
                       &got, nullptr)) {
-        ThrowLastError(path);
+        ThrowLastError<IoError>(path);
       }
       if (got == 0) break;
       done += got;
@@ -185,7 +157,7 @@ class WinFileSystem final : public FileSystem {
       DWORD put = 0;
       if (!::WriteFile(AsHandle(file), data.data() + done, static_cast<DWORD>(data.size() - done),
                        &put, nullptr)) {
-        ThrowLastError(path);
+        ThrowLastError<IoError>(path);
       }
       if (put == 0) throw IoError(ERROR_DISK_FULL, path);
       done += put;
@@ -201,7 +173,7 @@ class WinFileSystem final : public FileSystem {
 
   FileFacts Facts(Handle file, const std::wstring& path) override {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(AsHandle(file), &info)) ThrowLastError(path);
+    if (!::GetFileInformationByHandle(AsHandle(file), &info)) ThrowLastError<IoError>(path);
     const auto size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
                                                 info.nFileSizeLow);
     return FileFacts{size, 0, IdOf(info)};
@@ -217,11 +189,11 @@ class WinFileSystem final : public FileSystem {
   void SetPermissions(Handle, std::uint32_t, const std::wstring&) override {}
 
   void Flush(Handle file, const std::wstring& path) override {
-    if (!::FlushFileBuffers(AsHandle(file))) ThrowLastError(path);
+    if (!::FlushFileBuffers(AsHandle(file))) ThrowLastError<IoError>(path);
   }
 
   void Close(Handle file, const std::wstring& path) override {
-    if (!::CloseHandle(AsHandle(file))) ThrowLastError(path);
+    if (!::CloseHandle(AsHandle(file))) ThrowLastError<IoError>(path);
   }
 
   void Abandon(Handle file) noexcept override { ::CloseHandle(AsHandle(file)); }
@@ -365,28 +337,6 @@ class WinFileSystem final : public FileSystem {
 FileSystem& SystemFileSystem() {
   static WinFileSystem system;
   return system;
-}
-
-// WC_NO_BEST_FIT_CHARS keeps the conversion from choosing a look-alike, and
-// the default character it falls back to instead is reported. A UTF-8 OEM
-// code page takes neither; there every character has a form except a lone
-// surrogate, which WC_ERR_INVALID_CHARS reports.
-std::optional<std::string> ToOemCodePage(std::wstring_view text) {
-  if (text.empty()) return std::string();
-  const UINT code_page = ::GetOEMCP();
-  const bool utf8 = code_page == CP_UTF8;
-  const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
-  BOOL used_default = FALSE;
-  BOOL* const report = utf8 ? nullptr : &used_default;
-  const int length = static_cast<int>(text.size());
-  const int n = ::WideCharToMultiByte(code_page, flags, text.data(), length, nullptr, 0, nullptr, report);
-  if (n <= 0 || used_default) return std::nullopt;
-  std::string out(static_cast<std::size_t>(n), '\0');
-  if (::WideCharToMultiByte(code_page, flags, text.data(), length, out.data(), n, nullptr, report) != n ||
-      used_default) {
-    return std::nullopt;
-  }
-  return out;
 }
 
 }  // namespace parcella

@@ -1,6 +1,6 @@
-// How segments are named, found again, checked and removed, and the path
-// pieces the engines share. A segment is the source's whole file name plus
-// ".001" ... ".099", a raw slice of the source with no header.
+// How segments are named, found again, checked and removed. A segment is
+// the source's whole file name plus ".001" ... ".099", a raw slice of the
+// source with no header.
 #pragma once
 
 #include <cstdint>
@@ -8,25 +8,12 @@
 #include <vector>
 
 #include "engine/file_system.h"
+#include "engine/path.h"
 
 namespace parcella {
 
 // Full paths of one file's segments, in ascending order of their names.
 using SegmentSet = std::vector<std::wstring>;
-
-#ifdef _WIN32
-inline constexpr wchar_t kSeparator = L'\\';
-constexpr bool IsSeparator(wchar_t c) noexcept { return c == L'\\' || c == L':'; }
-#else
-inline constexpr wchar_t kSeparator = L'/';
-constexpr bool IsSeparator(wchar_t c) noexcept { return c == L'/'; }
-#endif
-
-// Path pieces, split at the last separator.
-std::wstring ExtensionOf(const std::wstring& path);  // from the last "." on, "" when a separator follows it
-std::wstring FileNameOf(const std::wstring& path);   // after the last separator
-std::wstring FolderOf(const std::wstring& path);     // up to and including the last separator
-std::wstring StripExtension(const std::wstring& path);
 
 // "." and the last three characters of "000" + n: 1 -> ".001", 1234 -> ".234".
 std::wstring SegmentExtension(std::int32_t n);

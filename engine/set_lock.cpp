@@ -1,6 +1,6 @@
 #include "engine/set_lock.h"
 
-#include "engine/segment_set.h"
+#include "engine/path.h"
 
 namespace parcella {
 

@@ -1,6 +1,6 @@
 #include "shell/dirscan.h"
 
-#include "engine/segment_set.h"
+#include "engine/path.h"
 
 namespace parcella {
 

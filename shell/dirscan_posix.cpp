@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "engine/file_system.h"
-#include "engine/segment_set.h"
+#include "engine/path.h"
 #include "engine/text.h"
 #include "shell/dirscan.h"
 

@@ -1,11 +1,10 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include <system_error>
-
 #include "engine/file_system.h"
-#include "engine/segment_set.h"
+#include "engine/path.h"
 #include "shell/dirscan.h"
+#include "win32/error_win.h"
 
 namespace parcella {
 namespace {
@@ -43,9 +42,7 @@ std::wstring ExecutablePath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) {
-      throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), "GetModuleFileNameW");
-    }
+    if (n == 0) ThrowLastError("GetModuleFileNameW");
     if (n < path.size()) {
       path.resize(n);
       return path;
@@ -66,7 +63,7 @@ std::wstring SettingsFolder() {
 std::wstring TempFolder() {
   wchar_t path[MAX_PATH + 1] = {};
   const DWORD n = ::GetTempPathW(MAX_PATH + 1, path);
-  if (n == 0 || n > MAX_PATH) throw IoError(static_cast<int>(::GetLastError()), L"%TEMP%");
+  if (n == 0 || n > MAX_PATH) ThrowLastError<IoError>(L"%TEMP%");
   return WithSeparator(path);
 }
 

@@ -10,56 +10,12 @@
 #include <utility>
 
 #include "engine/text.h"
-#include "shell/com_scope_win.h"
+#include "win32/com_win.h"
+#include "win32/error_win.h"
+#include "win32/handles_win.h"
 
 namespace parcella {
 namespace {
-
-// Owns an open registry key.
-class UniqueKey {
- public:
-  UniqueKey() noexcept = default;
-  UniqueKey(const UniqueKey&) = delete;
-  UniqueKey& operator=(const UniqueKey&) = delete;
-  ~UniqueKey() {
-    if (key_ != nullptr) ::RegCloseKey(key_);
-  }
-  HKEY get() const noexcept { return key_; }
-  HKEY* out() noexcept { return &key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
-// Owns one reference to a COM interface.
-template <typename T>
-class ComPtr {
- public:
-  ComPtr() noexcept = default;
-  ComPtr(const ComPtr&) = delete;
-  ComPtr& operator=(const ComPtr&) = delete;
-  ~ComPtr() {
-    if (pointer_ != nullptr) pointer_->Release();
-  }
-  T* operator->() const noexcept { return pointer_; }
-  T* get() const noexcept { return pointer_; }
-  void** out() noexcept { return reinterpret_cast<void**>(&pointer_); }
-
- private:
-  T* pointer_ = nullptr;
-};
-
-// The system's own description of an error code, in the user's language.
-std::wstring SystemMessage(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-      0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = length != 0 ? std::wstring(buffer, length) : L"Fehler " + std::to_wstring(code);
-  if (buffer != nullptr) ::LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
-  return text;
-}
 
 [[noreturn]] void RaiseText(const std::wstring& text) { throw std::runtime_error(ToUtf8(text)); }
 
@@ -76,13 +32,14 @@ void WriteDefaultValue(HKEY key, const std::wstring& data) {
 
 void RegisterExtension(const std::wstring& extension, const std::wstring& prog_id, const std::wstring& exe_path) {
   for (const RegistryEntry& entry : ExtensionEntries(extension, prog_id, exe_path)) {
-    UniqueKey key;
+    HKEY created = nullptr;
     // Only the right to write is asked for: a key the user may write but
     // not fully control is written all the same.
     if (::RegCreateKeyExW(HKEY_CURRENT_USER, entry.key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                          KEY_SET_VALUE, nullptr, key.out(), nullptr) != ERROR_SUCCESS) {
+                          KEY_SET_VALUE, nullptr, &created, nullptr) != ERROR_SUCCESS) {
       continue;  // a key that cannot be opened is skipped; the others are still written
     }
+    const unique_hkey key(created);
     WriteDefaultValue(key.get(), entry.data);
   }
   ::SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
@@ -112,8 +69,8 @@ std::wstring CreateShortcut(const std::wstring& target, int place, const std::ws
   const ComScope com;
   ComPtr<IShellLinkW> link;
   const HRESULT created =
-      ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.out());
-  if (FAILED(created)) RaiseText(SystemMessage(static_cast<DWORD>(created)));
+      ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link));
+  if (FAILED(created)) RaiseText(SystemErrorText(static_cast<DWORD>(created)));
   link->SetPath(target.c_str());
   link->SetArguments(arguments.c_str());
   link->SetDescription(description.c_str());
@@ -130,7 +87,7 @@ std::wstring CreateShortcut(const std::wstring& target, int place, const std::ws
   // A link that cannot be saved is simply missing; the user sees it in the
   // SendTo menu, and there is nothing the program could do about it.
   ComPtr<IPersistFile> file;
-  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.out()))) file->Save(link_path.c_str(), FALSE);
+  if (SUCCEEDED(link.As(&file))) file->Save(link_path.c_str(), FALSE);
   return link_path;
 }
 

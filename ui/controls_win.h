@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "ui/handles_win.h"
 #include "ui/layout.h"
+#include "win32/handles_win.h"
 
 namespace parcella {
 

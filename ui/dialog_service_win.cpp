@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "ui/error_report_win.h"
-#include "ui/handles_win.h"
 #include "ui/help_topics.h"
 #include "ui/help_win.h"
 #include "ui/message_box_win.h"
+#include "win32/com_win.h"
 
 namespace parcella {
 namespace {

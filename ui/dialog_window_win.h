@@ -36,16 +36,16 @@
 #include <cstddef>
 #include <exception>
 #include <span>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "ui/controls_win.h"
 #include "ui/dialog_service_win.h"
 #include "ui/error_report_win.h"
-#include "ui/handles_win.h"
 #include "ui/layout.h"
 #include "ui/window_base_win.h"
+#include "win32/error_win.h"
+#include "win32/handles_win.h"
 
 namespace parcella {
 
@@ -160,9 +160,7 @@ class DialogWindow : public WindowBase<Derived> {
       const HWND created = ::CreateWindowExW(item.ex_style, item.window_class, derived().CaptionOf(item), item.style,
                                              0, 0, 0, 0, hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)),
                                              instance, nullptr);
-      if (created == nullptr) {
-        throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), "CreateWindowExW");
-      }
+      if (created == nullptr) ThrowLastError("CreateWindowExW");
     }
     derived().OnControlsCreated();
     for (const ControlItem& item : controls_) {

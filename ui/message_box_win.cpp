@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ui/controls_win.h"
-#include "ui/handles_win.h"
 #include "ui/layout.h"
+#include "win32/handles_win.h"
 
 namespace parcella {
 namespace {

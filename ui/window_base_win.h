@@ -8,10 +8,10 @@
 
 #include <windows.h>
 
-#include <system_error>
 #include <utility>
 
 #include "ui/error_report_win.h"
+#include "win32/error_win.h"
 
 namespace parcella {
 
@@ -42,10 +42,7 @@ class WindowBase {
     WNDCLASSEXW existing{};
     existing.cbSize = sizeof existing;
     if (::GetClassInfoExW(window_class.hInstance, window_class.lpszClassName, &existing)) return;
-    if (::RegisterClassExW(&window_class) == 0) {
-      throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(),
-                              "RegisterClassExW");
-    }
+    if (::RegisterClassExW(&window_class) == 0) ThrowLastError("RegisterClassExW");
   }
 
   void CreateHwnd(DWORD ex_style, const wchar_t* class_name, const wchar_t* title, DWORD style,
@@ -53,10 +50,7 @@ class WindowBase {
     ::CreateWindowExW(ex_style, class_name, title, style, CW_USEDEFAULT, CW_USEDEFAULT,
                       CW_USEDEFAULT, CW_USEDEFAULT, parent, nullptr, instance,
                       static_cast<Derived*>(this));
-    if (hwnd_ == nullptr) {
-      throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(),
-                              "CreateWindowExW");
-    }
+    if (hwnd_ == nullptr) ThrowLastError("CreateWindowExW");
   }
 
   LRESULT DefaultProc(UINT message, WPARAM wparam, LPARAM lparam) noexcept {

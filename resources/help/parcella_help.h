@@ -1,5 +1,5 @@
 /* Help topic ids of Parcella.chm: the program's help contexts. The
-   program keeps the same ids with their pages in app/help_topics.cpp. */
+   program keeps the same ids with their pages in ui/help_topics.cpp. */
 #define IDH_UEBERSICHT 100
 #define IDH_SEGMENTGROESSE 200
 #define IDH_SPLITTEN 300

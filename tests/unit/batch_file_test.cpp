@@ -7,6 +7,7 @@
 #include "engine/copy_engine.h"
 #include "engine/file_system.h"
 #include "support/split_with.h"
+#include "engine/text.h"
 #include "support/test_files.h"
 
 #ifdef _WIN32

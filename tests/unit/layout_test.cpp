@@ -6,6 +6,7 @@
 #include <string>
 
 #include "about/info_layout.h"
+#include "ui/size_field.h"
 
 namespace parcella {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/list_batch.h"
+#include "ui/list_batch.h"
 
 #include <gtest/gtest.h>
 

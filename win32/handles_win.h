@@ -1,16 +1,15 @@
 // Every kind of Windows handle the program holds, with its owner: move-only,
 // closes what it holds, and hands the raw value out only when asked by name
 // (get), so a handle never leaks into an API call or a copy by accident.
-// Besides the handles: a window's device context, an object selected into
-// one, and the COM/OLE scope of a thread.
+// Besides the handles: a window's device context and an object selected
+// into one. COM has its own header (com_win.h).
 #pragma once
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <utility>
-
-#include "shell/com_scope_win.h"
 
 namespace parcella {
 
@@ -67,6 +66,15 @@ struct KernelHandleCloser {
   static void Close(HANDLE handle) noexcept { ::CloseHandle(handle); }
 };
 
+struct RegistryKeyCloser {
+  static void Close(HKEY key) noexcept { ::RegCloseKey(key); }
+};
+
+// A drop from the Explorer (WM_DROPFILES) is the receiver's to release.
+struct DropCloser {
+  static void Close(HDROP drop) noexcept { ::DragFinish(drop); }
+};
+
 // CreateFileW and friends report failure as INVALID_HANDLE_VALUE, not null.
 struct FileHandleCloser {
   static HANDLE Invalid() noexcept { return INVALID_HANDLE_VALUE; }
@@ -79,6 +87,8 @@ using unique_hicon = unique_handle<HICON, IconCloser>;
 using unique_himagelist = unique_handle<HIMAGELIST, ImageListCloser>;
 using unique_kernel_handle = unique_handle<HANDLE, KernelHandleCloser>;
 using unique_file_handle = unique_handle<HANDLE, FileHandleCloser>;
+using unique_hkey = unique_handle<HKEY, RegistryKeyCloser>;
+using unique_hdrop = unique_handle<HDROP, DropCloser>;
 
 // The device context of a window's client area (null: the screen's),
 // released with the object. Empty when the system has none to give.

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/pacer.h"
+#include "ui/pacer.h"
 
 namespace parcella {
 

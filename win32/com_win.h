@@ -1,13 +1,17 @@
 // COM for the current thread while an object lives, optionally with OLE on
 // top (drag and drop, the clipboard, the shell dialogs' autocompletion). A
 // thread that already lives in another apartment keeps it; COM works there
-// as well, OLE does not (ok() tells).
+// as well, OLE does not (ok() tells). A reference to a COM object is held in
+// WRL's ComPtr, which releases it when it goes.
 #pragma once
 
 #include <objbase.h>
 #include <ole2.h>
+#include <wrl/client.h>
 
 namespace parcella {
+
+using Microsoft::WRL::ComPtr;
 
 class ComScope {
  public:
