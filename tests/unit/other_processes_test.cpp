@@ -308,6 +308,23 @@ class PickingDialogs final : public testing::RecordingDialogs {
   std::deque<std::wstring> files;
 };
 
+// The main window's commands without a window, split size 1 KByte.
+struct WindowAt {
+  explicit WindowAt(const ScratchFolder& temp)
+      : form(temp / L"Parcella.ini", temp.path(), holders, main_view, no_host),
+        commands(form, holders, main_view, dialogs, temp / L"Parcella.exe") {
+    form.FormCreate(L"");
+    holders.SetSizeText(L"1");
+    holders.SetUnitIndex(0);
+  }
+  PlainHolders holders;
+  testing::RecordingMainView main_view;
+  testing::NoHost no_host;
+  PickingDialogs dialogs;
+  ParcellaMainForm form;
+  MainCommands commands;
+};
+
 // --- two runs on one set -------------------------------------------------------------
 
 // Another process works on the set: every run on the same set, unattended
@@ -347,15 +364,8 @@ TEST(SameSet, ASecondRunIsRefusedUntilTheFirstEnds) {
   }
   {
     SCOPED_TRACE("from the window");
-    PlainHolders holders;
-    testing::RecordingMainView main_view;
-    testing::NoHost no_host;
-    PickingDialogs dialogs;
-    ParcellaMainForm form(s.temp / L"Parcella.ini", s.temp.path(), holders, main_view, no_host);
-    MainCommands commands(form, holders, main_view, dialogs, s.temp / L"Parcella.exe");
-    form.FormCreate(L"");
-    holders.SetSizeText(L"1");
-    holders.SetUnitIndex(0);
+    WindowAt w(s.temp);
+    auto& [holders, main_view, no_host, dialogs, form, commands] = w;
     dialogs.files = {source, source + L".001"};
     commands.Splitbutclick();
     commands.Mergebutclick();
@@ -367,15 +377,8 @@ TEST(SameSet, ASecondRunIsRefusedUntilTheFirstEnds) {
     SCOPED_TRACE("a verification of a set that another run took meanwhile");
     const std::wstring other = s.files / L"g.bin";
     WriteBytes(other, new_data);
-    PlainHolders holders;
-    testing::RecordingMainView main_view;
-    testing::NoHost no_host;
-    PickingDialogs dialogs;
-    ParcellaMainForm form(s.temp / L"Parcella.ini", s.temp.path(), holders, main_view, no_host);
-    MainCommands commands(form, holders, main_view, dialogs, s.temp / L"Parcella.exe");
-    form.FormCreate(L"");
-    holders.SetSizeText(L"1");
-    holders.SetUnitIndex(0);
+    WindowAt w(s.temp);
+    auto& [holders, main_view, no_host, dialogs, form, commands] = w;
     dialogs.files = {other};
     dialogs.answers = {mrYes};
     std::optional<Child> second;
