@@ -6,6 +6,7 @@
 #include "engine/file_system.h"
 #include "engine/text.h"
 #include "win32/error_win.h"
+#include "win32/handles_win.h"
 
 namespace parcella {
 namespace {
@@ -125,16 +126,15 @@ class WinFileSystem final : public FileSystem {
         disposition = CREATE_NEW;
         break;
     }
-    const HANDLE h = ::CreateFileW(Extended(path).c_str(), access, share, nullptr, disposition,
-                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) ThrowLastError<IoError>(path);
+    unique_file_handle h(::CreateFileW(Extended(path).c_str(), access, share, nullptr, disposition,
+                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!h) ThrowLastError<IoError>(path);
     BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
+    if (::GetFileType(h.get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h.get(), &info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      ::CloseHandle(h);
       throw IoError::NotARegularFile(path, true);
     }
-    return reinterpret_cast<Handle>(h);
+    return reinterpret_cast<Handle>(h.release());
   }
 
   std::int32_t Read(Handle file, std::span<std::byte> buffer, const std::wstring& path) override {
@@ -243,8 +243,8 @@ class WinFileSystem final : public FileSystem {
   std::vector<DirEntry> List(const std::wstring& folder, const std::wstring& pattern) override {
     std::vector<DirEntry> entries;
     WIN32_FIND_DATAW data;
-    const HANDLE find = ::FindFirstFileW(Extended(folder + pattern).c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) {
+    const unique_find_handle find(::FindFirstFileW(Extended(folder + pattern).c_str(), &data));
+    if (!find) {
       const DWORD error = ::GetLastError();
       if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_NO_MORE_FILES) {
         return entries;
@@ -255,18 +255,15 @@ class WinFileSystem final : public FileSystem {
       const std::wstring_view name(data.cFileName);
       if (name == L"." || name == L"..") continue;
       entries.push_back(EntryOf(data));
-    } while (::FindNextFileW(find, &data));
+    } while (::FindNextFileW(find.get(), &data));
     const DWORD error = ::GetLastError();
-    ::FindClose(find);
     if (error != ERROR_NO_MORE_FILES) throw IoError(static_cast<int>(error), folder);
     return entries;
   }
 
   std::optional<DirEntry> LookUp(const std::wstring& path) override {
     WIN32_FIND_DATAW data;
-    const HANDLE find = ::FindFirstFileW(Extended(path).c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return std::nullopt;
-    ::FindClose(find);
+    if (!unique_find_handle(::FindFirstFileW(Extended(path).c_str(), &data))) return std::nullopt;
     return EntryOf(data);
   }
 
@@ -279,24 +276,21 @@ class WinFileSystem final : public FileSystem {
   }
 
   std::optional<FileId> Identify(const std::wstring& path) override {
-    const HANDLE h = OpenEntry(path, 0);
-    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    const unique_file_handle h(OpenEntry(path, 0));
+    if (!h) return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};
-    const bool ok = ::GetFileInformationByHandle(h, &info) != 0;
-    ::CloseHandle(h);
-    if (!ok) return std::nullopt;
+    if (!::GetFileInformationByHandle(h.get(), &info)) return std::nullopt;
     return IdOf(info);
   }
 
   bool DeleteIfSame(const std::wstring& path, const FileId& id) override {
-    const HANDLE h = OpenEntry(path, DELETE);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    // The file goes when the handle closes, on the way out.
+    const unique_file_handle h(OpenEntry(path, DELETE));
+    if (!h) return false;
     BY_HANDLE_FILE_INFORMATION info{};
     FILE_DISPOSITION_INFO dispose{TRUE};
-    const bool deleted = ::GetFileInformationByHandle(h, &info) && IdOf(info) == id &&
-                         ::SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose);
-    ::CloseHandle(h);
-    return deleted;
+    return ::GetFileInformationByHandle(h.get(), &info) && IdOf(info) == id &&
+           ::SetFileInformationByHandle(h.get(), FileDispositionInfo, &dispose, sizeof dispose);
   }
 
   // A running process holds its temporary file without sharing deletion.

@@ -81,12 +81,20 @@ struct FileHandleCloser {
   static void Close(HANDLE handle) noexcept { ::CloseHandle(handle); }
 };
 
+// A listing that FindFirstFileW opened; it, too, fails as
+// INVALID_HANDLE_VALUE.
+struct FindHandleCloser {
+  static HANDLE Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE handle) noexcept { ::FindClose(handle); }
+};
+
 using unique_hfont = unique_handle<HFONT, GdiObjectCloser>;
 using unique_hbitmap = unique_handle<HBITMAP, GdiObjectCloser>;
 using unique_hicon = unique_handle<HICON, IconCloser>;
 using unique_himagelist = unique_handle<HIMAGELIST, ImageListCloser>;
 using unique_kernel_handle = unique_handle<HANDLE, KernelHandleCloser>;
 using unique_file_handle = unique_handle<HANDLE, FileHandleCloser>;
+using unique_find_handle = unique_handle<HANDLE, FindHandleCloser>;
 using unique_hkey = unique_handle<HKEY, RegistryKeyCloser>;
 using unique_hdrop = unique_handle<HDROP, DropCloser>;
 
