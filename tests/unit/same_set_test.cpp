@@ -153,6 +153,9 @@ TEST(UnattendedMerge, AFirstSegmentAnotherProgramHoldsKeepsTheSet) {
 // A split that stops removes the files it created, and only those: a file
 // that another process put at one of their names meanwhile stays.
 TEST(SplitFile, ItsCleanUpDeletesOnlyTheFilesItCreated) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the split holds its segments without delete sharing: nobody can replace one meanwhile";
+#endif
   ScratchFolder dir;
   const std::wstring source = dir / L"c.bin";
   WriteBytes(source, Pattern(3500));
