@@ -183,7 +183,7 @@ class WinFileSystem final : public FileSystem {
   void Seek(Handle file, std::int64_t offset, const std::wstring& path) override {
     LARGE_INTEGER to{};
     to.QuadPart = offset;
-    if (!::SetFilePointerEx(AsHandle(file), to, nullptr, FILE_BEGIN)) ThrowLastError(path);
+    if (!::SetFilePointerEx(AsHandle(file), to, nullptr, FILE_BEGIN)) ThrowLastError<IoError>(path);
   }
 
   void SetPermissions(Handle, std::uint32_t, const std::wstring&) override {}

@@ -399,7 +399,10 @@ rm -f "$work/files"/*
 # Another program appends to the file meanwhile: the split notices it, removes
 # what it wrote, says so and fails. strace makes every copy of a segment
 # take 0.3 s, so that the file changes while the split still runs.
-slowed=(strace -f -qq -o /dev/null -e trace=copy_file_range -e inject=copy_file_range:delay_exit=300000)
+# The leak check of a sanitizer build cannot work under ptrace and would
+# end the run with its own status; it is off for the traced run alone.
+slowed=(env ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=copy_file_range
+  -e inject=copy_file_range:delay_exit=300000)
 if ! command -v strace >/dev/null; then
   fail "strace is missing"
 elif ! "${slowed[@]}" true 2>/dev/null; then
