@@ -33,6 +33,13 @@ split_case() {
   expect_status 0
   local -a want
   mapfile -t want < <(segment_lines data.bin "$@")
+  # From ten segments on the split writes recovery data; it is checked
+  # here and left out of the listing.
+  if ((${#want[@]} >= 10)); then
+    [[ -f $case_dir/data.bin.par2 ]] && compgen -G "$case_dir/data.bin.vol*.par2" >/dev/null ||
+      fail "no recovery data beside ${#want[@]} segments"
+    rm -f "$case_dir"/data.bin*.par2
+  fi
   expect_listing "$case_dir" "data.bin $size" "other.bin.001 9" "${want[@]}" \
     "$(checksum_entry data.bin ${#want[@]})"
   expect_joined "$case_dir" data.bin "$case_dir.source"
