@@ -414,6 +414,13 @@ expect_big_split_complete() {
   expect_status 0
   local -a want
   mapfile -t want < <(big_segments)
+  # Ten or more segments get recovery data; it is checked here and left
+  # out of the listing.
+  if ((big_count >= 10)); then
+    [[ -f $case_dir/big.bin.par2 ]] && compgen -G "$case_dir/big.bin.vol*.par2" >/dev/null ||
+      fail "no recovery data beside $big_count segments"
+    rm -f "$case_dir"/big.bin*.par2
+  fi
   expect_listing "$case_dir" "big.bin $big_size" "${want[@]}" "$(checksum_entry big.bin "$big_count")"
   expect_joined "$case_dir" big.bin "$case_dir/big.bin"
 }
