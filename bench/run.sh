@@ -22,6 +22,11 @@
 #                                  them from the disk
 #   PARCELLA_BENCH_SCRATCH=DIR     scratch folder (default build/bench/scratch,
 #                                  on the build's file system); emptied at the end
+#   PARCELLA_BENCH_OPS="OP..."     only these operations (default: all of
+#                                  split merge compare verify split+sha256
+#                                  merge+sha256 program-split program-merge)
+#   PARCELLA_BENCH_PAUSE=SECONDS   pause between removing the previous
+#                                  outputs and starting the clock (default 0)
 #
 # Every timed run is one `sh -c` command line started by `parcella_bench
 # time`, for both sides alike. Outputs of the previous run are removed and
@@ -36,6 +41,9 @@ export LC_ALL=C  # segment names sort the same for the shell and for us
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 rounds=${1:-9}
 cache=${PARCELLA_BENCH_CACHE:-warm}
+all_ops="split merge compare verify split+sha256 merge+sha256 program-split program-merge"
+ops=${PARCELLA_BENCH_OPS:-$all_ops}
+pause=${PARCELLA_BENCH_PAUSE:-0}
 build=$root/build/bench
 scratch=${PARCELLA_BENCH_SCRATCH:-$build/scratch}
 
@@ -46,6 +54,10 @@ needed_kib=$(( 8 * source_size / 1024 ))  # source, copy, three sets, one output
 
 case $rounds in '' | *[!0-9]*) echo "rounds must be a number" >&2; exit 2 ;; esac
 if (( rounds < 1 )); then echo "rounds must be at least 1" >&2; exit 2; fi
+for op in $ops; do
+  case " $all_ops " in *" $op "*) ;; *) echo "unknown operation $op (known: $all_ops)" >&2; exit 2 ;; esac
+done
+case $pause in '' | *[!0-9.]*) echo "PARCELLA_BENCH_PAUSE must be a number of seconds" >&2; exit 2 ;; esac
 case $cache in
   warm | cold) ;;
   *) echo "PARCELLA_BENCH_CACHE must be warm or cold" >&2; exit 2 ;;
@@ -154,8 +166,11 @@ clean_outputs() {
 
 # Flushes before the previous outputs go, and those go right before the
 # run: the pages they free are reused at once. Freed memory that sits idle
-# for a few seconds may be handed back to a virtual machine's host, and the
-# side that touches it again would pay for that.
+# may be handed back to a virtual machine's host, and the side that touches
+# it again pays for that; on such a machine what a run pays for the memory
+# it writes into depends on whether the freed pages went back yet, which is
+# a race with the side's start-up. PARCELLA_BENCH_PAUSE waits after the
+# removal, so that both sides meet freed memory that has settled.
 settle() {
   sync
   if [[ $cache == cold ]]; then evict_inputs; fi
@@ -174,6 +189,7 @@ timed() {  # operation side
   [[ $1 == merge+sha256 || $1 == program-merge ]] && clean_outputs "$1"
   settle
   [[ $1 == merge+sha256 || $1 == program-merge ]] || clean_outputs "$1"
+  sleep "$pause"
   if ! "${priority[@]}" "$bench" time "$log" sh -c "${run[$1 $2]}"; then
     echo "$2 $1 failed" >&2
     exit 1
@@ -222,7 +238,7 @@ check_outputs() {  # operation side
 # virtual machines), and that must not fall on whichever side runs first.
 echo "== one warm-up round and $rounds timed rounds, page cache $cache"
 for ((round = 0; round <= rounds; round++)); do
-  for op in split merge compare verify split+sha256 merge+sha256 program-split program-merge; do
+  for op in $ops; do
     if (( round % 2 )); then order=(ours gnu); else order=(gnu ours); fi
     [[ -n ${run[$op plain]:-} ]] && order+=(plain)
     # The first run of an operation after another one was slow for the
@@ -268,7 +284,7 @@ else
   echo "page cache: cold (sync and inputs dropped from the cache before every timed run, untimed)"
 fi
 echo
-awk '
+awk -v ops_run="$ops" '
   { key = $1 " " $2; k = ++n[key]; wall[key, k] = $3 / 1e6; cpu[key, k] = $4 / 1e6 }
   function median(t, key,   i, j, m, v, a) {
     m = n[key]
@@ -278,7 +294,7 @@ awk '
   }
   function list(t, key,   i, s) { for (i = 1; i <= n[key]; i++) s = s sprintf(" %.3f", t[key, i]); return s }
   END {
-    nops = split("split merge compare verify split+sha256 merge+sha256 program-split program-merge", ops, " ")
+    nops = split(ops_run, ops, " ")
     base["split"] = "split -b S -a 3 -d --numeric-suffixes=1 SRC PREFIX"
     base["merge"] = "cat SEGS > OUT && sync OUT"
     base["compare"] = "cmp A B"
@@ -302,8 +318,9 @@ awk '
     print ""
     print "what the checksum file costs: the same engine with hashing switched off"
     printf "%-13s %9s %9s %7s  %9s %9s %7s\n", "", "hashing", "without", "ratio", "CPU", "without", "ratio"
-    for (i = 5; i <= 6; i++) {
-      op = ops[i]; o = median(wall, op " ours"); p = median(wall, op " plain")
+    for (i = 1; i <= nops; i++) {
+      op = ops[i]; if (!(op in plain)) continue
+      o = median(wall, op " ours"); p = median(wall, op " plain")
       co = median(cpu, op " ours"); cp = median(cpu, op " plain")
       printf "%-13s %9.3f %9.3f %6.2fx  %9.3f %9.3f %6.2fx\n", op, o, p, o / p, co, cp, co / cp
     }
@@ -311,7 +328,7 @@ awk '
     print "GNU side:"
     for (i = 1; i <= nops; i++) printf "  %-13s %s\n", ops[i], base[ops[i]]
     print "without hashing:"
-    for (i = 5; i <= 6; i++) printf "  %-13s %s\n", ops[i], plain[ops[i]]
+    for (i = 1; i <= nops; i++) if (ops[i] in plain) printf "  %-13s %s\n", ops[i], plain[ops[i]]
     print ""
     print "wall clock of every round, seconds:"
     for (i = 1; i <= nops; i++) {
@@ -323,7 +340,9 @@ awk '
 
 # The Windows program under Wine against Wine's own copy, when it is built.
 echo
-if [[ -f ${PARCELLA_WINDOWS_BUILD:-$root/build/windows}/Parcella.exe ]] && command -v wine > /dev/null; then
+if [[ $ops != "$all_ops" ]]; then
+  echo "Parcella.exe under Wine: skipped (PARCELLA_BENCH_OPS chose some operations)"
+elif [[ -f ${PARCELLA_WINDOWS_BUILD:-$root/build/windows}/Parcella.exe ]] && command -v wine > /dev/null; then
   echo "== Parcella.exe under Wine (bench/wine.sh)"
   "$root/bench/wine.sh" "$rounds"
 else
