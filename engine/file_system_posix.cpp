@@ -89,6 +89,22 @@ void RefuseIrregular(const std::wstring& path, const struct stat& st) {
   if (!S_ISREG(st.st_mode)) throw IoError::NotARegularFile(path, S_ISDIR(st.st_mode));
 }
 
+// What `fd`, just opened as `path`, is; closes it and raises unless it is a
+// regular file (a FIFO or device swapped in after a look by name).
+struct stat OpenedRegular(int fd, const std::wstring& path) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw IoError(error, path);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    RefuseIrregular(path, st);
+  }
+  return st;
+}
+
 // Makes a rename in `folder` durable. Some file systems cannot sync a
 // folder; they say so with EINVAL, which is no failure of the rename.
 void SyncFolder(const std::wstring& file) {
@@ -148,16 +164,7 @@ class PosixFileSystem final : public FileSystem {
     int fd = ::open(native.c_str(), flags, mode == OpenMode::CreateTemporary ? 0600 : 0666);
     if (fd < 0) throw IoError(errno, path);
     if (mode == OpenMode::CreateTemporary) fd = LockNew(fd, path);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-      const int error = errno;
-      ::close(fd);
-      throw IoError(error, path);
-    }
-    if (!S_ISREG(st.st_mode)) {
-      ::close(fd);
-      RefuseIrregular(path, st);  // swapped in after the look above
-    }
+    OpenedRegular(fd, path);
     if ((flags & O_NONBLOCK) != 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // Segments are read and written front to back once.
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -343,16 +350,7 @@ class PosixFileSystem final : public FileSystem {
     for (int attempt = 0;; ++attempt) {
       const int fd = ::open(native.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
       if (fd < 0) throw IoError(errno, path);
-      struct stat st {};
-      if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw IoError(error, path);
-      }
-      if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        RefuseIrregular(path, st);
-      }
+      struct stat st = OpenedRegular(fd, path);
       int locked = 0;
       while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
       }
