@@ -65,8 +65,9 @@ std::wstring RefusalText(const Refusal& refusal) {
              std::to_wstring(refusal.damaged) + L" Segment(e) fehlen oder sind beschädigt, die "
              L"Wiederherstellungsdaten reichen für " + std::to_wstring(refusal.repairable) + L".";
     case Kind::RepairReadOnly:
-      return L"Diese Segmente ließen sich aus den Wiederherstellungsdaten neu erstellen, aber in ihren Ordner "
-             L"kann nicht geschrieben werden:\r" + NameLines(refusal.files) +
+      return L"Diese Segmente ließen sich aus den Wiederherstellungsdaten neu erstellen, aber weder in ihren "
+             L"Ordner noch in den Ordner der wiederhergestellten Datei kann geschrieben werden:\r" +
+             NameLines(refusal.files) +
              L"Kopieren Sie die Segmente mit den .par2-Dateien in einen beschreibbaren Ordner und führen Sie sie "
              L"dort zusammen.";
   }

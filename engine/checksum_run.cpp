@@ -32,9 +32,11 @@ Sha256Digest Await(HashWorkers& workers, std::size_t job, ProgressView& view) {
 // `chmod` alters no byte), but which bytes the copy took is not known.
 class SegmentCheck final : public MergeCheck {
  public:
-  SegmentCheck(const SegmentSet& set, std::vector<Sha256Digest> expected, std::wstring file, FileSystem& fs)
-      : set_(set), expected_(std::move(expected)), file_(std::move(file)), fs_(fs) {
-    for (const std::wstring& entry : set) {
+  // Segment set[i] is read from files[i].
+  SegmentCheck(const SegmentSet& set, const SegmentSet& files, std::vector<Sha256Digest> expected,
+               std::wstring file, FileSystem& fs)
+      : set_(set), files_(files), expected_(std::move(expected)), file_(std::move(file)), fs_(fs) {
+    for (const std::wstring& entry : files) {
       ids_.push_back(fs_.Identify(entry));
       workers_.Add(entry);  // job i is entry i
     }
@@ -51,7 +53,7 @@ class SegmentCheck final : public MergeCheck {
   void BeforeReplace(ProgressView& view) override {
     while (next_ < expected_.size()) Compare(Await(workers_, next_, view));
     for (std::size_t i = 0; i < set_.size(); ++i) {
-      if (!ids_[i] || fs_.Identify(set_[i]) != ids_[i]) Refuse(i, SetRefusal::Kind::Changed);
+      if (!ids_[i] || fs_.Identify(files_[i]) != ids_[i]) Refuse(i, SetRefusal::Kind::Changed);
     }
   }
 
@@ -66,7 +68,8 @@ class SegmentCheck final : public MergeCheck {
   }
 
   const SegmentSet& set_;
-  std::vector<std::optional<FileId>> ids_;  // entry i as the merge found it
+  const SegmentSet& files_;
+  std::vector<std::optional<FileId>> ids_;  // file i as the merge found it
   // One processor fewer than a split uses: a merge waits for the device,
   // and its copy slows down when the workers take every processor, more
   // than the extra worker gains (on two processors the merge of 1 GiB took
@@ -110,14 +113,14 @@ bool SplitChecksums::Finish(ProgressView& view, RunOutput& written) {
   return true;
 }
 
-Companion::MergeStart ChecksumCompanion::ForMerge(const SegmentSet& set, const std::wstring& path,
-                                                  FileSystem& fs) {
+Companion::MergeStart ChecksumCompanion::ForMerge(const SegmentSet& set, const SegmentSet& files,
+                                                  const std::wstring& path, FileSystem& fs) {
   const std::wstring name = FileNameOf(path);
   ChecksumMatch match = MatchChecksums(set, ReadChecksumFile(path, fs));
   if (match.problem != ChecksumMatch::Problem::None) {
     return {SetRefusal{KindOf(match.problem), match.name, name, match.line}, nullptr};
   }
-  return {std::nullopt, std::make_unique<SegmentCheck>(set, std::move(match.expected), name, fs)};
+  return {std::nullopt, std::make_unique<SegmentCheck>(set, files, std::move(match.expected), name, fs)};
 }
 
 }  // namespace parcella

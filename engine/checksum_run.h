@@ -56,7 +56,8 @@ class ChecksumCompanion final : public Companion {
                                            FileSystem& fs) override {
     return std::make_unique<SplitChecksums>(path, plan.permissions, fs);
   }
-  MergeStart ForMerge(const SegmentSet& set, const std::wstring& path, FileSystem& fs) override;
+  MergeStart ForMerge(const SegmentSet& set, const SegmentSet& files, const std::wstring& path,
+                      FileSystem& fs) override;
 };
 
 }  // namespace parcella

@@ -37,6 +37,10 @@ class IoError : public std::system_error {
   bool missing() const noexcept;
   // True when the error says that something is at the path already.
   bool taken() const noexcept;
+  // True when the error says that the path may not be written: no rights,
+  // a read-only file, share or medium, or a file another program holds.
+  // An entry that is no regular file (not_regular) is not among them.
+  bool denied() const noexcept;
   // True when the error says that the path or a name in it is too long.
   bool too_long() const noexcept { return code_value() == NameTooLong(std::wstring()).code_value(); }
   // True when NotARegularFile made the error.

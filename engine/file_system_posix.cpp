@@ -43,6 +43,9 @@ IoError IoError::NotARegularFile(std::wstring path, bool folder) {
 
 bool IoError::missing() const noexcept { return code_value() == ENOENT || code_value() == ENOTDIR; }
 bool IoError::taken() const noexcept { return code_value() == EEXIST; }
+bool IoError::denied() const noexcept {
+  return !not_regular_ && (code_value() == EACCES || code_value() == EPERM || code_value() == EROFS);
+}
 
 std::wstring DescribeError(const std::exception& error) {
   if (const auto* changed = dynamic_cast<const SourceChanged*>(&error)) return changed->Describe();

@@ -80,6 +80,18 @@ bool IoError::taken() const noexcept {
   return code_value() == ERROR_FILE_EXISTS || code_value() == ERROR_ALREADY_EXISTS;
 }
 
+bool IoError::denied() const noexcept {
+  switch (code_value()) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return !not_regular_;
+    default:
+      return false;
+  }
+}
+
 std::wstring DescribeError(const std::exception& error) {
   if (const auto* changed = dynamic_cast<const SourceChanged*>(&error)) return changed->Describe();
   if (const auto* io = dynamic_cast<const IoError*>(&error)) {

@@ -154,13 +154,98 @@ SplitResult RunSplit(const SplitRequest& request, ProgressView& view, FileSystem
 
 namespace {
 
-// The merge itself, under the set's lock (RunMerge).
-MergeResult MergeOnce(const MergeRequest& request, ProgressView& view, FileSystem& fs) {
+// The segments the recovery data rebuilt, open under temporary names as
+// Rebuild hands them over. Each either takes its segment's place in the
+// set's folder, or, where that folder cannot take it, stays beside the
+// target and stands in for its segment while the merge reads the set: then
+// nothing is written where the set lies. Whatever is still under its
+// temporary name when this goes is removed (RunOutput), whatever the
+// merge's outcome; until then the files are held open, so that another
+// run's clean-up (RemoveLeftovers) leaves them alone.
+class RebuiltSegments {
+ public:
+  explicit RebuiltSegments(FileSystem& fs) : fs_(fs), output_(fs) {}
+
+  // `files` as Rebuild returned them, rebuilt for `segments` (full paths in
+  // the set's folder), in the same order.
+  void Take(std::vector<File> files, SegmentSet segments) {
+    for (std::size_t k = 0; k < files.size(); ++k) {
+      try {
+        output_.Add(files[k]);
+      } catch (...) {
+        for (std::size_t j = k + 1; j < files.size(); ++j) {
+          const std::wstring path = files[j].path();
+          files[j].Abandon();
+          fs_.Delete(path);
+        }
+        throw;
+      }
+      files_.push_back(std::move(files[k]));
+      segments_.push_back(segments[k]);
+    }
+  }
+
+  // Gives each its segment's name, replacing a damaged one.
+  void PutInPlace() {
+    for (std::size_t k = 0; k < files_.size(); ++k) files_[k].RenameTo(segments_[k], Replace::Plain);
+    files_.clear();
+    segments_.clear();
+  }
+
+  // `set` (a set's listing) completed with the segments that have a stand-in,
+  // in their places.
+  void Complete(SegmentSet& set) const {
+    for (const std::wstring& segment : segments_) {
+      if (IndexIn(set, segment)) continue;
+      const std::wstring number = ExtensionOf(segment);
+      const auto at = std::find_if(set.begin(), set.end(),
+                                   [&](const std::wstring& entry) { return ExtensionOf(entry) > number; });
+      set.insert(at, segment);
+    }
+  }
+  // Where each entry of `set` is read from: the entry itself, or its stand-in.
+  SegmentSet FilesOf(const SegmentSet& set) const {
+    SegmentSet files = set;
+    for (std::size_t k = 0; k < segments_.size(); ++k) {
+      if (const std::optional<std::size_t> i = IndexIn(set, segments_[k])) files[*i] = files_[k].path();
+    }
+    return files;
+  }
+  // The segment that the stand-in `path` stands in for; nothing for any
+  // other path.
+  std::optional<std::wstring> SegmentOf(const std::wstring& path) const {
+    for (std::size_t k = 0; k < files_.size(); ++k) {
+      if (files_[k].path() == path) return segments_[k];
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static std::optional<std::size_t> IndexIn(const SegmentSet& set, const std::wstring& segment) {
+    for (std::size_t i = 0; i < set.size(); ++i) {
+      if (FolderOf(set[i]) == FolderOf(segment) && SameFileName(FileNameOf(set[i]), FileNameOf(segment))) return i;
+    }
+    return std::nullopt;
+  }
+
+  FileSystem& fs_;
+  RunOutput output_;  // before the files: they are closed before it deletes
+  std::vector<File> files_;
+  SegmentSet segments_;
+};
+
+// The merge itself, under the set's lock (RunMerge), reading the segments
+// that have a stand-in from it.
+MergeResult MergeOnce(const MergeRequest& request, ProgressView& view, FileSystem& fs,
+                      const RebuiltSegments& stand_ins) {
   MergeResult result;
   result.target = StripExtension(request.segment);
   const std::wstring name = FileNameOf(result.target);
+  const std::wstring folder = SetFolderOf(request.segment, request.target_folder);
   SegmentSet& set = result.set;
   FindSegments(request.segment, request.target_folder, set, fs);
+  stand_ins.Complete(set);
+  const SegmentSet files = stand_ins.FilesOf(set);
   if (request.found) request.found(set);
   if (!CheckSequence(set)) {
     // A merge stopped while it deleted its set leaves the last segments.
@@ -171,46 +256,50 @@ MergeResult MergeOnce(const MergeRequest& request, ProgressView& view, FileSyste
     }
     return result;
   }
-  if (!CheckSizes(set, fs)) {
+  if (!CheckSizes(files, fs)) {
     result.refusal = Refuse(Refusal::Kind::SizesDiffer);
     return result;
   }
-  for (const std::wstring& entry : set) {
-    const std::optional<DirEntry> found = fs.LookUp(entry);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::optional<DirEntry> found = fs.LookUp(files[i]);
     if (!found) {
       result.refusal = Refuse(Refusal::Kind::SegmentsMissing);
       return result;
     }
     if (found->kind != EntryKind::File) {
-      result.refusal = Refuse(Refusal::Kind::NotARegularFile, {}, {entry});
+      result.refusal = Refuse(Refusal::Kind::NotARegularFile, {}, {set[i]});
       return result;
     }
   }
   // The files that were checked are the ones merged and then deleted; a
   // segment that another run writes meanwhile under one of these names is
-  // another file and stays.
+  // another file and stays. A damaged segment that a stand-in replaced
+  // goes with the set too.
+  SegmentSet doomed;
   std::vector<FileId> checked;
   if (request.after == AfterMerge::DeleteSet) {
-    for (const std::wstring& entry : set) {
-      const std::optional<FileId> id = fs.Identify(entry);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const std::optional<FileId> id = fs.Identify(files[i]);
       if (!id) {  // gone since the listing: the set is no longer complete
         result.refusal = Refuse(Refusal::Kind::SegmentsMissing);
         return result;
       }
-      checked.push_back(*id);
+      const std::optional<FileId> own = files[i] == set[i] ? id : fs.Identify(set[i]);
+      if (!own) continue;  // missing: its stand-in is removed with the others
+      doomed.push_back(set[i]);
+      checked.push_back(*own);
     }
   }
 
   // Each companion file that lies beside the set must fit it, before
   // anything is written; then it checks the bytes while they are copied.
-  const std::wstring folder = FolderOf(set.front());
   std::vector<std::unique_ptr<MergeCheck>> checks;
   std::vector<std::wstring> vouching;
   for (Companion* companion : request.companions) {
     const std::wstring path = companion->FileOf(folder, name);
     std::optional<DirEntry> found;
     if (!Fits(fs, path, &found) || !found) continue;
-    Companion::MergeStart start = companion->ForMerge(set, path, fs);
+    Companion::MergeStart start = companion->ForMerge(set, files, path, fs);
     if (start.refusal) {
       result.refusal = Refusal{Refusal::Kind::Companion, name, {}, std::move(start.refusal)};
       return result;
@@ -226,25 +315,29 @@ MergeResult MergeOnce(const MergeRequest& request, ProgressView& view, FileSyste
   if (request.after == AfterMerge::DeleteSet) {
     for (Companion* companion : StandardCompanions()) {
       if (!Fits(fs, companion->FileOf(folder, name))) continue;
-      std::vector<std::wstring> files = companion->FilesOf(fs, folder, name);
+      std::vector<std::wstring> found = companion->FilesOf(fs, folder, name);
       const std::wstring main_file = companion->FileOf(folder, name);
-      if (std::find(files.begin(), files.end(), main_file) == files.end()) files.push_back(main_file);
-      companion_files.insert(companion_files.end(), files.begin(), files.end());
+      if (std::find(found.begin(), found.end(), main_file) == found.end()) found.push_back(main_file);
+      companion_files.insert(companion_files.end(), found.begin(), found.end());
     }
   }
   AllChecks all(std::move(checks));
   try {
-    MergeSegments(result.target, set, view, all.empty() ? nullptr : &all, fs);
+    MergeSegments(result.target, files, view, all.empty() ? nullptr : &all, fs);
   } catch (const SetRefused& refused) {
     result.refusal = Refusal{Refusal::Kind::Companion, name, {}, refused.refusal};
     return result;
+  } catch (const IoError& error) {
+    // The user knows a stand-in by its segment's name.
+    if (const std::optional<std::wstring> segment = stand_ins.SegmentOf(error.path())) throw error.About(*segment);
+    throw;
   }
   result.companion_files = std::move(vouching);
 
   // The engine has the restored file on the disk, not only in the cache,
   // before it returns; only then may the only other copy go.
   if (request.after == AfterMerge::DeleteSet) {
-    result.left_behind = DeleteMergedSet(set, checked, companion_files, fs);
+    result.left_behind = DeleteMergedSet(doomed, checked, companion_files, fs);
   }
   return result;
 }
@@ -266,19 +359,46 @@ bool RepairMayHelp(const Refusal& refusal) {
   }
 }
 
+// Where a repair may write.
+struct RepairPlaces {
+  std::wstring set_folder;     // where the set lies
+  bool set_folder_takes_files = false;  // a file could be made there (the set's lock)
+  std::wstring target_folder;  // where the merge writes the restored file
+};
+
+// True when every one of `segments` that is there may be replaced: opened
+// for writing, which changes nothing. False when the system refuses (a
+// read-only file, another program holds it); any other failure is raised.
+bool MayBeReplaced(const SegmentSet& segments, FileSystem& fs) {
+  for (const std::wstring& segment : segments) {
+    try {
+      fs.Open(segment, OpenMode::Write).Abandon();
+    } catch (const IoError& error) {
+      if (error.missing()) continue;
+      if (error.denied()) return false;
+      throw;
+    }
+  }
+  return true;
+}
+
 struct Repair {
   bool tried = false;  // there was recovery data that found something to rebuild
   std::optional<Refusal> refusal;
   std::vector<std::wstring> rebuilt;
 };
 
-// Rebuilds the missing or damaged segments of the set of `name` in `folder`
-// from its recovery data, checks each against the checksum file where there
-// is one, and puts them in place, so that the set is whole again. Nothing
-// is replaced when the damage is beyond repair or a rebuilt segment does
-// not match.
-Repair RepairSet(const std::wstring& folder, const std::wstring& name, FileSystem& fs) {
+// Rebuilds the missing or damaged segments of the set of `name` from its
+// recovery data and checks each against the checksum file where there is
+// one. Where the set's folder takes them, they are put in place, so that
+// the set is whole again; where it does not (a CD, a read-only share, a
+// read-only segment), they go into `stand_ins` beside the target, and
+// nothing is written where the set lies. Nothing is replaced when the
+// damage is beyond repair or a rebuilt segment does not match.
+Repair RepairSet(const RepairPlaces& places, const std::wstring& name, FileSystem& fs,
+                 RebuiltSegments& stand_ins) {
   Repair repair;
+  const std::wstring& folder = places.set_folder;
   std::optional<DirEntry> index;
   if (!Fits(fs, folder + Par2IndexName(name), &index) || !index) return repair;
   Par2Repair par2(fs, folder, name, folder, std::max(1u, HashWorkers::DefaultCount()));
@@ -312,6 +432,8 @@ Repair RepairSet(const std::wstring& folder, const std::wstring& name, FileSyste
       return repair;
     }
   }
+  SegmentSet segments;
+  for (const std::size_t i : broken) segments.push_back(folder + verdict.files[i].name);
   if (!verdict.repairable()) {
     Refusal refusal = Refuse(Refusal::Kind::BeyondRepair, name);
     refusal.damaged = static_cast<int>(broken.size());
@@ -320,66 +442,69 @@ Repair RepairSet(const std::wstring& folder, const std::wstring& name, FileSyste
     repair.refusal = std::move(refusal);
     return repair;
   }
-  std::vector<File> rebuilt;
-  try {
-    rebuilt = par2.Rebuild(broken, folder);
-  } catch (const IoError& error) {
-    // A folder that cannot be written (a CD, a read-only share): nothing of
-    // the set may change there.
-    if (error.missing()) throw;
-    SegmentSet names;
-    for (const std::size_t i : broken) names.push_back(folder + verdict.files[i].name);
-    Refusal refusal = Refuse(Refusal::Kind::RepairReadOnly, name, std::move(names));
-    repair.refusal = std::move(refusal);
+  // In place where the set's folder takes a new file and every damaged
+  // segment may be replaced; else beside the target, unless that is the
+  // same folder, which takes nothing.
+  const bool in_place = places.set_folder_takes_files && MayBeReplaced(segments, fs);
+  const std::wstring& place = in_place ? folder : places.target_folder;
+  const auto cannot_write = [&] {
+    repair.refusal = Refuse(Refusal::Kind::RepairReadOnly, name, segments);
     return repair;
+  };
+  if (!in_place && !places.set_folder_takes_files && place == folder) return cannot_write();
+  std::vector<File> files;
+  try {
+    files = par2.Rebuild(broken, place);
+  } catch (const IoError& error) {
+    // The target's folder takes no file either (errors about the set's
+    // own files name those in the set's folder).
+    if (in_place || place == folder || !error.denied() || FolderOf(error.path()) != place) throw;
+    return cannot_write();
   }
-  // Checked against the checksum file too, where the set has one.
+  stand_ins.Take(std::move(files), segments);
+  // Checked against the checksum file too, where the set has one; a
+  // rebuilt segment that fails is removed with the others.
   if (parsed) {
+    const SegmentSet rebuilt = stand_ins.FilesOf(segments);
     for (std::size_t k = 0; k < broken.size(); ++k) {
       const std::wstring& segment = verdict.files[broken[k]].name;
       const ChecksumEntry* entry = listed(segment);
       if (entry == nullptr) continue;
-      if (HashFile(rebuilt[k].path(), buffer) != entry->digest) {
-        for (File& file : rebuilt) {
-          const std::wstring path = file.path();
-          file.Abandon();
-          fs.Delete(path);
-        }
+      if (HashFile(rebuilt[k], buffer) != entry->digest) {
         repair.refusal = Refusal{Refusal::Kind::Companion, name, {},
                                  SetRefusal{SetRefusal::Kind::Damaged, segment, FileNameOf(sums), 0}};
         return repair;
       }
     }
   }
-  for (std::size_t k = 0; k < broken.size(); ++k) {
-    const std::wstring& segment = verdict.files[broken[k]].name;
-    rebuilt[k].RenameTo(folder + segment, Replace::Plain);
-    repair.rebuilt.push_back(segment);
-  }
+  if (in_place) stand_ins.PutInPlace();
+  for (const std::size_t i : broken) repair.rebuilt.push_back(verdict.files[i].name);
   return repair;
 }
 
 }  // namespace
 
 MergeResult RunMerge(const MergeRequest& request, ProgressView& view, FileSystem& fs) {
-  const std::wstring name = FileNameOf(StripExtension(request.segment));
+  const std::wstring target = StripExtension(request.segment);
+  const std::wstring name = FileNameOf(target);
   const std::wstring folder = SetFolderOf(request.segment, request.target_folder);
   const SetLock lock(fs, folder, name);
   if (lock.busy()) {
     MergeResult busy;
-    busy.target = StripExtension(request.segment);
+    busy.target = target;
     busy.refusal = Refuse(Refusal::Kind::SetBusy, name);
     return busy;
   }
-  MergeResult result = MergeOnce(request, view, fs);
+  RebuiltSegments rebuilt(fs);
+  MergeResult result = MergeOnce(request, view, fs, rebuilt);
   if (!result.refusal || !RepairMayHelp(*result.refusal)) return result;
-  Repair repair = RepairSet(folder, name, fs);
+  Repair repair = RepairSet(RepairPlaces{folder, lock.held(), FolderOf(target)}, name, fs, rebuilt);
   if (!repair.tried) return result;
   if (repair.refusal) {
     result.refusal = std::move(repair.refusal);
     return result;
   }
-  MergeResult again = MergeOnce(request, view, fs);
+  MergeResult again = MergeOnce(request, view, fs, rebuilt);
   again.rebuilt = std::move(repair.rebuilt);
   return again;
 }

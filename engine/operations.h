@@ -35,7 +35,7 @@ struct Refusal {
     Leftovers,        // `files`: what stayed of a set whose merge into `name` completed
     Companion,        // the set's companion file refused it: `companion` says why
     BeyondRepair,     // `damaged` segments are missing or damaged, the recovery data rebuilds `repairable`
-    RepairReadOnly,   // `files` could be rebuilt, but the set's folder cannot be written
+    RepairReadOnly,   // `files` could be rebuilt, but neither the set's folder nor the target's takes them
   };
   Kind kind = Kind::SegmentsMissing;
   std::wstring name;
@@ -115,6 +115,12 @@ struct MergeResult {
 // the target beside `segment` (MergeSegments), checked by the companions
 // while it is copied. With AfterMerge::DeleteSet it then deletes exactly
 // the files it merged, first segment first and companion files last.
+// A set with segments missing or damaged is first repaired from its
+// recovery data: each rebuilt segment is checked against the checksum file
+// and put in place; where the set's folder cannot take it (a CD, a
+// read-only share, a read-only segment), it goes to a temporary file beside
+// the target that the merge reads instead, removed again whatever comes of
+// the merge, and nothing is written where the set lies.
 MergeResult RunMerge(const MergeRequest& request, ProgressView& view, FileSystem& fs = SystemFileSystem());
 
 struct VerifyRequest {

@@ -73,8 +73,10 @@ class RecoveryCompanion final : public Companion {
   // Beside a checksum file it checks nothing (the checksum file does, while
   // the copy runs). Without one it checks every segment against the
   // recovery data before anything is written, so that a damaged segment is
-  // found and can be rebuilt.
-  MergeStart ForMerge(const SegmentSet& set, const std::wstring& path, FileSystem& fs) override;
+  // found and can be rebuilt. A set with stand-ins was checked against it
+  // and rebuilt from it just before: it is not read a second time.
+  MergeStart ForMerge(const SegmentSet& set, const SegmentSet& files, const std::wstring& path,
+                      FileSystem& fs) override;
 };
 
 }  // namespace parcella

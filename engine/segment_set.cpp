@@ -104,8 +104,10 @@ SegmentSet DeleteMergedSet(const SegmentSet& set, const std::vector<FileId>& che
   for (std::size_t i = 0; i < set.size(); ++i) {
     if (fs.DeleteIfSame(set[i], checked[i])) continue;
     left.push_back(set[i]);
-    // The first segment stays, so the set stays whole with it.
-    if (i == 0) return left;
+    // The first segment stays, so the set stays whole with it. (A set
+    // whose first segment was missing from the start, the merge having
+    // used a rebuilt copy of it, never looks whole again.)
+    if (i == 0 && ExtensionOf(set[0]) == SegmentExtension(1)) return left;
   }
   if (!left.empty()) return left;
   for (const std::wstring& file : companion_files) {

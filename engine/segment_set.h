@@ -50,7 +50,8 @@ SegmentSet UndeletedSegments(const SegmentSet& list, FileSystem& fs = SystemFile
 // After a merge: deletes the set that was merged, each segment only when
 // it still is the file `checked` says was merged (same index). The order
 // never leaves anything that looks like a whole set: the first segment goes
-// first, and when it stays, so does everything else; then the others; the
+// first, and when it stays, so does everything else (a set that lacks .001
+// tries every segment); then the others; the
 // files that travel with the set (`companion_files`: the checksum file)
 // last, and only once every segment is gone. Returns what stayed, in that
 // order; empty when all went.

@@ -28,6 +28,8 @@ class SetLock {
 
   // True when another running process holds the lock: refuse, change nothing.
   bool busy() const noexcept { return busy_; }
+  // True when this run holds the lock: a file could be made in the folder.
+  bool held() const noexcept { return handle_ != FileSystem::kNoHandle; }
 
  private:
   FileSystem& fs_;

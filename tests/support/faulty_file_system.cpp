@@ -1,5 +1,9 @@
 #include "support/faulty_file_system.h"
 
+#include <algorithm>
+
+#include "engine/path.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -11,8 +15,10 @@ namespace {
 
 #ifdef _WIN32
 constexpr int kInjectedError = ERROR_IO_DEVICE;
+constexpr int kDenied = ERROR_ACCESS_DENIED;
 #else
 constexpr int kInjectedError = EIO;
+constexpr int kDenied = EACCES;
 #endif
 
 }  // namespace
@@ -25,12 +31,19 @@ bool FaultyFileSystem::Fails() noexcept {
   return true;
 }
 
+bool FaultyFileSystem::ReadOnly(const std::wstring& path) const {
+  return std::any_of(read_only.begin(), read_only.end(), [&](const std::wstring& entry) {
+    return entry == path || (!entry.empty() && IsSeparator(entry.back()) && FolderOf(path) == entry);
+  });
+}
+
 void FaultyFileSystem::Step(const std::wstring& path) {
   if (Fails()) throw IoError(kInjectedError, path);
 }
 
 FileSystem::Handle FaultyFileSystem::OpenHandle(const std::wstring& path, OpenMode mode) {
   Step(path);
+  if (mode != OpenMode::Read && ReadOnly(path)) throw IoError(kDenied, path);
   return real_.OpenHandle(path, mode);
 }
 
@@ -88,9 +101,10 @@ void FaultyFileSystem::Abandon(Handle file) noexcept { real_.Abandon(file); }
 
 void FaultyFileSystem::Rename(Handle from, const std::wstring& from_path, const std::wstring& to,
                               Replace how) {
-  if (Fails()) {
+  const bool injected = Fails();
+  if (injected || ReadOnly(to)) {
     real_.Abandon(from);
-    throw IoError(kInjectedError, to);
+    throw IoError(injected ? kInjectedError : kDenied, to);
   }
   real_.Rename(from, from_path, to, how);
   journal.push_back(L"rename " + to);
@@ -107,7 +121,7 @@ std::optional<DirEntry> FaultyFileSystem::LookUp(const std::wstring& path) {
 }
 
 bool FaultyFileSystem::Delete(const std::wstring& path) noexcept {
-  if (Fails()) return false;
+  if (Fails() || ReadOnly(path)) return false;
   return real_.Delete(path);
 }
 
@@ -117,17 +131,18 @@ std::optional<FileId> FaultyFileSystem::Identify(const std::wstring& path) {
 }
 
 bool FaultyFileSystem::DeleteIfSame(const std::wstring& path, const FileId& id) {
-  if (Fails()) return false;
+  if (Fails() || ReadOnly(path)) return false;
   return real_.DeleteIfSame(path, id);
 }
 
 bool FaultyFileSystem::RemoveStale(const std::wstring& path) {
-  if (Fails()) return false;
+  if (Fails() || ReadOnly(path)) return false;
   return real_.RemoveStale(path);
 }
 
 FileSystem::Handle FaultyFileSystem::TakeLock(const std::wstring& path) {
   Step(path);
+  if (ReadOnly(path)) throw IoError(kDenied, path);
   return real_.TakeLock(path);
 }
 

@@ -33,6 +33,12 @@ class FaultyFileSystem final : public FileSystem {
   std::function<void(const std::wstring&)> after_flush;
   // What reached the device, in order: "flush PATH" and "rename TO".
   std::vector<std::wstring> journal;
+  // What may only be read, as on a CD, a read-only share or with the
+  // read-only attribute: a folder (ending in a separator) with everything
+  // in it, or one file. Creating there, opening for writing, renaming to,
+  // locking and deleting fail as the system refuses them (access denied),
+  // also for root, whom permission bits do not stop.
+  std::vector<std::wstring> read_only;
 
   Handle OpenHandle(const std::wstring& path, OpenMode mode) override;
   std::int32_t Read(Handle file, std::span<std::byte> buffer, const std::wstring& path) override;
@@ -59,6 +65,7 @@ class FaultyFileSystem final : public FileSystem {
  private:
   // Counts a call; true when this one is to fail.
   bool Fails() noexcept;
+  bool ReadOnly(const std::wstring& path) const;
   void Step(const std::wstring& path);
 
   FileSystem& real_ = SystemFileSystem();

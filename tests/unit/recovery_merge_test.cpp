@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "engine/par2.h"
 #include "engine/segment_set.h"
 #include "engine/text.h"
+#include "support/faulty_file_system.h"
 #include "support/test_files.h"
 
 namespace parcella {
@@ -31,16 +33,19 @@ using testing::WriteBytes;
 constexpr std::int32_t kSegment = 20000;
 
 // 12 segments of 20000 bytes and a shorter last one, with the checksum file
-// and the default recovery data; the source is removed.
-std::string SplitDefault(const ScratchFolder& dir, const std::wstring& name = L"r.bin", unsigned seed = 4) {
+// and the default recovery data, in `folder`; the source is removed.
+std::string SplitDefault(const std::wstring& folder, const std::wstring& name = L"r.bin", unsigned seed = 4) {
   const std::string data = Pattern(12 * kSegment + 777, seed);
-  WriteBytes(dir / name, data);
+  WriteBytes(folder + name, data);
   RecordingView view;
-  const SplitResult split = RunSplit(SplitRequest{dir / name, kSegment}, view);
+  const SplitResult split = RunSplit(SplitRequest{folder + name, kSegment}, view);
   EXPECT_FALSE(split.refusal);
   EXPECT_EQ(split.segments.size(), 13u);
-  fs::remove(fs::path(dir / name));
+  fs::remove(fs::path(folder + name));
   return data;
+}
+std::string SplitDefault(const ScratchFolder& dir, const std::wstring& name = L"r.bin", unsigned seed = 4) {
+  return SplitDefault(dir.path(), name, seed);
 }
 
 void Flip(const std::wstring& path, std::size_t at) {
@@ -49,7 +54,30 @@ void Flip(const std::wstring& path, std::size_t at) {
   WriteBytes(path, bytes);
 }
 
-std::wstring Segment(const ScratchFolder& dir, int n) { return dir / (L"r.bin" + SegmentExtension(n)); }
+std::wstring Segment(const std::wstring& folder, int n) { return folder + L"r.bin" + SegmentExtension(n); }
+std::wstring Segment(const ScratchFolder& dir, int n) { return Segment(dir.path(), n); }
+
+// A folder `name` in `dir`, ending in a separator.
+std::wstring Subfolder(const ScratchFolder& dir, const std::wstring& name) {
+  fs::create_directory(fs::path(dir / name));
+  return dir / (name + std::wstring(1, kSeparator));
+}
+
+// Every file in `folder` with its bytes.
+using Snapshot = std::map<std::wstring, std::string>;
+Snapshot Take(const std::wstring& folder) {
+  Snapshot files;
+  for (const std::wstring& name : Names(folder)) files[name] = ReadBytes(folder + name);
+  return files;
+}
+
+// Whether the PAR2 tool is here to ask.
+bool HavePar2Tool() { return std::system("par2 --version >/dev/null 2>&1") == 0; }
+// `par2 COMMAND -q NAME.par2` in `folder`: its exit status.
+int Par2Tool(const std::wstring& folder, const char* command, const std::string& name = "r.bin") {
+  return std::system(("cd '" + ToNativeName(folder) + "' && par2 " + command + " -q " + name +
+                      ".par2 >/dev/null 2>&1").c_str());
+}
 
 TEST(RecoveryData, ASplitOfTenOrMoreSegmentsWritesItAndNeverListsIt) {
   ScratchFolder dir;
@@ -195,16 +223,117 @@ TEST(RecoveryData, WhatItCannotRepairIsRefusedAndNothingChanges) {
 
 // Any PAR2 tool checks and repairs the set without this program.
 TEST(RecoveryData, ThePar2ToolVerifiesAndRepairsASplitSet) {
-  if (std::system("par2 --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no par2 tool here";
+  if (!HavePar2Tool()) GTEST_SKIP() << "no par2 tool here";
   ScratchFolder dir;
   const std::string data = SplitDefault(dir);
-  const std::string folder = ToNativeName(dir.path());
-  EXPECT_EQ(std::system(("cd '" + folder + "' && par2 v -q r.bin.par2 >/dev/null 2>&1").c_str()), 0);
+  EXPECT_EQ(Par2Tool(dir.path(), "v"), 0);
   const std::string segment = ReadBytes(Segment(dir, 7));
   fs::remove(fs::path(Segment(dir, 7)));
-  EXPECT_EQ(std::system(("cd '" + folder + "' && par2 r -q r.bin.par2 >/dev/null 2>&1").c_str()), 0);
+  EXPECT_EQ(Par2Tool(dir.path(), "r"), 0);
   EXPECT_EQ(ReadBytes(Segment(dir, 7)), segment);
 }
+
+// Where the set's folder takes no file (a CD, a read-only share) or a
+// damaged segment may not be replaced (read-only), the rebuilt segments go
+// to temporary files beside the target, which the merge reads in their
+// place and removes afterwards. Nothing where the set lies changes, so the
+// unattended merge cannot delete the set and names what stayed. A PAR2
+// tool still repairs the set as it was.
+TEST(RecoveryData, ASetThatMayNotBeWrittenIsRepairedBesideTheTarget) {
+  struct Case {
+    const char* what;
+    int spoiled;  // the segment
+    bool missing; // else damaged
+    bool read_only_folder;  // else the damaged segment alone is read-only, the target beside it
+    AfterMerge after;
+    std::vector<int> left_behind;
+  };
+  const Case cases[] = {
+      {"a middle segment missing, the set kept", 6, true, true, AfterMerge::KeepSet, {}},
+      {"the first segment damaged, the set to go", 1, false, true, AfterMerge::DeleteSet, {1}},
+      {"the first segment missing, the set to go", 1, true, true, AfterMerge::DeleteSet,
+       {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+      {"a read-only damaged segment, the set kept", 4, false, false, AfterMerge::KeepSet, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder dir;
+    const std::wstring set = Subfolder(dir, L"set");
+    const std::string data = SplitDefault(set);
+    const std::string intact = ReadBytes(Segment(set, c.spoiled));
+    if (c.missing) {
+      fs::remove(fs::path(Segment(set, c.spoiled)));
+    } else {
+      Flip(Segment(set, c.spoiled), 777);
+    }
+    // The unattended merge is given a segment path; with a target folder
+    // set, the set is looked for there and the file restored beside it.
+    const std::wstring out = c.read_only_folder ? Subfolder(dir, L"out") : set;
+    const Snapshot before = Take(set);
+
+    testing::FaultyFileSystem port;
+    port.read_only.push_back(c.read_only_folder ? set : Segment(set, c.spoiled));
+    RecordingView view;
+    const MergeResult merged = RunMerge(MergeRequest{out + L"r.bin.001", set, c.after}, view, port);
+    ASSERT_FALSE(merged.refusal) << static_cast<int>(merged.refusal->kind);
+    EXPECT_EQ(merged.rebuilt, std::vector<std::wstring>{FileNameOf(Segment(set, c.spoiled))});
+    EXPECT_EQ(ReadBytes(out + L"r.bin"), data);
+    SegmentSet left;
+    for (const int n : c.left_behind) left.push_back(Segment(set, n));
+    EXPECT_EQ(merged.left_behind, left);
+    Snapshot after = Take(set);
+    if (!c.read_only_folder) after.erase(L"r.bin");
+    EXPECT_EQ(after, before);
+    if (c.read_only_folder) {
+      EXPECT_EQ(Names(out), std::vector<std::wstring>{L"r.bin"});
+    }
+
+    if (c.spoiled == 6 && HavePar2Tool()) {
+      EXPECT_EQ(Par2Tool(set, "r"), 0);
+      EXPECT_EQ(ReadBytes(Segment(set, c.spoiled)), intact);
+    }
+  }
+
+  // Neither the set's folder nor the target's takes a file: refused,
+  // naming what could have been rebuilt; nothing changes.
+  ScratchFolder dir;
+  const std::wstring set = Subfolder(dir, L"set");
+  SplitDefault(set);
+  fs::remove(fs::path(Segment(set, 6)));
+  const Snapshot before = Take(set);
+  testing::FaultyFileSystem port;
+  port.read_only.push_back(set);
+  RecordingView view;
+  const MergeResult merged = RunMerge(MergeRequest{Segment(set, 1), L"", AfterMerge::DeleteSet}, view, port);
+  ASSERT_TRUE(merged.refusal);
+  EXPECT_EQ(merged.refusal->kind, Refusal::Kind::RepairReadOnly);
+  EXPECT_EQ(merged.refusal->files, SegmentSet{Segment(set, 6)});
+  EXPECT_EQ(Take(set), before);
+}
+
+#ifndef _WIN32
+// The same with the system's own permissions: a folder without write
+// rights, as an ordinary user meets it (root may write anyway).
+TEST(RecoveryData, AFolderWithoutWriteRightsIsNotWrittenByTheRepair) {
+  if (!testing::ReadOnlyFilesAreProtected()) GTEST_SKIP() << "read-only files are writable here";
+  ScratchFolder dir;
+  const std::wstring set = Subfolder(dir, L"set");
+  const std::wstring out = Subfolder(dir, L"out");
+  const std::string data = SplitDefault(set);
+  fs::remove(fs::path(Segment(set, 9)));
+  const Snapshot before = Take(set);
+  testing::SetReadOnly(set, true);
+  RecordingView view;
+  const MergeResult merged = RunMerge(MergeRequest{out + L"r.bin.001", set, AfterMerge::DeleteSet}, view);
+  testing::SetReadOnly(set, false);
+  ASSERT_FALSE(merged.refusal);
+  EXPECT_EQ(merged.rebuilt, std::vector<std::wstring>{L"r.bin.009"});
+  EXPECT_EQ(ReadBytes(out + L"r.bin"), data);
+  EXPECT_EQ(merged.left_behind, SegmentSet{Segment(set, 1)});
+  EXPECT_EQ(Take(set), before);
+  EXPECT_EQ(Names(out), std::vector<std::wstring>{L"r.bin"});
+}
+#endif
 
 }  // namespace
 }  // namespace parcella
