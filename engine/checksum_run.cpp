@@ -113,7 +113,7 @@ bool SplitChecksums::Finish(ProgressView& view, RunOutput& written) {
   return true;
 }
 
-Companion::MergeStart ChecksumCompanion::ForMerge(const SegmentSet& set, const SegmentSet& files,
+Companion::MergeStart ChecksumCompanion::ForMerge(const SegmentSet& set, const SegmentSet& files, bool /*checked*/,
                                                   const std::wstring& path, FileSystem& fs) {
   const std::wstring name = FileNameOf(path);
   ChecksumMatch match = MatchChecksums(set, ReadChecksumFile(path, fs));

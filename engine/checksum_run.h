@@ -56,7 +56,7 @@ class ChecksumCompanion final : public Companion {
                                            FileSystem& fs) override {
     return std::make_unique<SplitChecksums>(path, plan.permissions, fs);
   }
-  MergeStart ForMerge(const SegmentSet& set, const SegmentSet& files, const std::wstring& path,
+  MergeStart ForMerge(const SegmentSet& set, const SegmentSet& files, bool checked, const std::wstring& path,
                       FileSystem& fs) override;
 };
 

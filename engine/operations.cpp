@@ -172,13 +172,13 @@ class RebuiltSegments {
     for (std::size_t k = 0; k < files.size(); ++k) {
       try {
         output_.Add(files[k]);
-      } catch (...) {
+      } catch (const IoError& error) {
         for (std::size_t j = k + 1; j < files.size(); ++j) {
           const std::wstring path = files[j].path();
           files[j].Abandon();
           fs_.Delete(path);
         }
-        throw;
+        throw error.About(segments[k]);  // the user knows it by that name
       }
       files_.push_back(std::move(files[k]));
       segments_.push_back(segments[k]);
@@ -299,7 +299,7 @@ MergeResult MergeOnce(const MergeRequest& request, ProgressView& view, FileSyste
     const std::wstring path = companion->FileOf(folder, name);
     std::optional<DirEntry> found;
     if (!Fits(fs, path, &found) || !found) continue;
-    Companion::MergeStart start = companion->ForMerge(set, files, path, fs);
+    Companion::MergeStart start = companion->ForMerge(set, files, !checks.empty(), path, fs);
     if (start.refusal) {
       result.refusal = Refusal{Refusal::Kind::Companion, name, {}, std::move(start.refusal)};
       return result;

@@ -144,11 +144,11 @@ std::unique_ptr<SplitCompanion> RecoveryCompanion::ForSplit(const SplitPlan& pla
   return std::make_unique<SplitRecovery>(plan, fs);
 }
 
-Companion::MergeStart RecoveryCompanion::ForMerge(const SegmentSet& set, const SegmentSet& files,
+Companion::MergeStart RecoveryCompanion::ForMerge(const SegmentSet& set, const SegmentSet& files, bool checked,
                                                   const std::wstring& path, FileSystem& fs) {
+  if (checked || files != set) return {};
   const std::wstring folder = FolderOf(path);
   const std::wstring name = FileNameOf(StripExtension(set.front()));
-  if (files != set || fs.LookUp(folder + name + kChecksumExtension)) return {};
   Par2Repair par2(fs, folder, name, folder, std::max(1u, HashWorkers::DefaultCount()));
   const Par2Verdict& verdict = par2.Verify();
   if (!verdict.found) return {};  // another set's, or unreadable: it vouches for nothing

@@ -70,12 +70,13 @@ class RecoveryCompanion final : public Companion {
                                     const std::wstring& file_name) const override;
   std::unique_ptr<SplitCompanion> ForSplit(const SplitPlan& plan, const std::wstring& path,
                                            FileSystem& fs) override;
-  // Beside a checksum file it checks nothing (the checksum file does, while
-  // the copy runs). Without one it checks every segment against the
-  // recovery data before anything is written, so that a damaged segment is
-  // found and can be rebuilt. A set with stand-ins was checked against it
-  // and rebuilt from it just before: it is not read a second time.
-  MergeStart ForMerge(const SegmentSet& set, const SegmentSet& files, const std::wstring& path,
+  // Beside a checksum file that checks the copy it checks nothing. Without
+  // one (also one that merely could not be seen) it checks every segment
+  // against the recovery data before anything is written, so that a
+  // damaged segment is found and can be rebuilt. A set with stand-ins was
+  // checked against it and rebuilt from it just before: it is not read a
+  // second time.
+  MergeStart ForMerge(const SegmentSet& set, const SegmentSet& files, bool checked, const std::wstring& path,
                       FileSystem& fs) override;
 };
 

@@ -100,14 +100,15 @@ class Companion {
   // refusal when the file does not fit the set, else the check that
   // watches the copy. The bytes of segment set[i] are read from files[i]:
   // the segment itself, or a copy rebuilt from the set's recovery data
-  // that stands in for it (its own folder could not take it). Raises
-  // IoError when the file cannot be read.
+  // that stands in for it (its own folder could not take it). `checked`
+  // says that a companion asked before has a check that watches every
+  // byte. Raises IoError when the file cannot be read.
   struct MergeStart {
     std::optional<SetRefusal> refusal;
     std::unique_ptr<MergeCheck> check;
   };
-  virtual MergeStart ForMerge(const SegmentSet& set, const SegmentSet& files, const std::wstring& path,
-                              FileSystem& fs) = 0;
+  virtual MergeStart ForMerge(const SegmentSet& set, const SegmentSet& files, bool checked,
+                              const std::wstring& path, FileSystem& fs) = 0;
 };
 
 }  // namespace parcella

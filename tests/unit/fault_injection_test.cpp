@@ -5,6 +5,7 @@
 // the run is left, and the failure was reported.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "engine/compare.h"
@@ -61,6 +62,22 @@ FoundSet SetOf(const std::wstring& source) {
 
 constexpr int kMaxCalls = 10000;  // far above what the small runs below need
 
+// Runs `attempt` with the 1st file-system call failing, then the 2nd, ...
+// until a run meets no failure, so that every call of the operation has
+// failed once. Each attempt prepares its own files, runs against the file
+// system it is given and checks what is left.
+void FailEveryCallInTurn(const std::function<void(FaultyFileSystem&)>& attempt) {
+  int completed_at = 0;
+  for (int n = 1; n < kMaxCalls && completed_at == 0; ++n) {
+    SCOPED_TRACE(::testing::Message() << "failing call " << n);
+    FaultyFileSystem fs(n);
+    attempt(fs);
+    if (::testing::Test::HasFatalFailure()) return;
+    if (!fs.failed()) completed_at = n;
+  }
+  EXPECT_GT(completed_at, 10) << "the run made too few calls to be worth testing";
+}
+
 TEST(FaultInjection, SplitLeavesTheOldSetOrNoneThatRestoresAndNoTemporaryFile) {
   const std::string data = Pattern(3500, 1);
   const std::string old_data = Pattern(3200, 2);
@@ -77,9 +94,7 @@ TEST(FaultInjection, SplitLeavesTheOldSetOrNoneThatRestoresAndNoTemporaryFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    int completed_at = 0;
-    for (int n = 1; n < kMaxCalls && completed_at == 0; ++n) {
-      SCOPED_TRACE(::testing::Message() << "failing call " << n);
+    FailEveryCallInTurn([&](FaultyFileSystem& fs) {
       ScratchFolder dir;
       const std::wstring source = dir / L"a.bin";
       WriteBytes(source, data);
@@ -93,7 +108,6 @@ TEST(FaultInjection, SplitLeavesTheOldSetOrNoneThatRestoresAndNoTemporaryFile) {
       if (c.leftover) WriteBytes(dir / leftover, "killed run");
       const Snapshot before = Take(dir.path());
 
-      FaultyFileSystem fs(n);
       RecordingView view;
       SegmentSet list;
       std::int64_t count = 0;
@@ -108,7 +122,6 @@ TEST(FaultInjection, SplitLeavesTheOldSetOrNoneThatRestoresAndNoTemporaryFile) {
       }
       if (!fs.failed()) {
         ASSERT_TRUE(ok);
-        completed_at = n;
       }
       EXPECT_EQ(ReadBytes(source), data);
       EXPECT_EQ(ReadBytes(dir / L"other.txt"), "unrelated");
@@ -131,8 +144,7 @@ TEST(FaultInjection, SplitLeavesTheOldSetOrNoneThatRestoresAndNoTemporaryFile) {
       if (ok && c.leftover && !fs.failed()) {
         EXPECT_FALSE(testing::Exists(dir / leftover));
       }
-    }
-    EXPECT_GT(completed_at, 10) << "the run made too few calls to be worth testing";
+    });
   }
 }
 
@@ -142,9 +154,7 @@ TEST(FaultInjection, MergeLeavesTheTargetAsItWasAndNoTemporaryFile) {
   for (const std::string& part : parts) whole += part;
   for (const bool existing_target : {true, false}) {
     SCOPED_TRACE(existing_target ? "onto an existing target" : "without a target");
-    int completed_at = 0;
-    for (int n = 1; n < kMaxCalls && completed_at == 0; ++n) {
-      SCOPED_TRACE(::testing::Message() << "failing call " << n);
+    FailEveryCallInTurn([&](FaultyFileSystem& fs) {
       ScratchFolder dir;
       SegmentSet set;
       for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -155,7 +165,6 @@ TEST(FaultInjection, MergeLeavesTheTargetAsItWasAndNoTemporaryFile) {
       WriteBytes(dir / TemporaryName(L"x.bin", TemporaryKind::Merge, 7), "a killed merge");
       const Snapshot before = Take(dir.path());
 
-      FaultyFileSystem fs(n);
       RecordingView view;
       bool ok = false;
       try {
@@ -165,7 +174,6 @@ TEST(FaultInjection, MergeLeavesTheTargetAsItWasAndNoTemporaryFile) {
       }
       if (!fs.failed()) {
         ASSERT_TRUE(ok);
-        completed_at = n;
       }
       Snapshot after = Take(dir.path());
       if (ok) {
@@ -179,8 +187,7 @@ TEST(FaultInjection, MergeLeavesTheTargetAsItWasAndNoTemporaryFile) {
       for (const std::wstring& name : Temporaries(dir.path())) {
         EXPECT_TRUE(before.count(name) != 0) << "left behind: " << ToUtf8(name);
       }
-    }
-    EXPECT_GT(completed_at, 10);
+    });
   }
 }
 
@@ -193,9 +200,7 @@ TEST(FaultInjection, CheckedMergeLeavesTheSetOrTheWholeFileAndNoTemporaryFile) {
   const std::string data = Pattern(3500, 8);
   for (const AfterMerge after : {AfterMerge::KeepSet, AfterMerge::DeleteSet}) {
     SCOPED_TRACE(after == AfterMerge::KeepSet ? "keeping the set" : "deleting the set");
-    int completed_at = 0;
-    for (int n = 1; n < kMaxCalls && completed_at == 0; ++n) {
-      SCOPED_TRACE(::testing::Message() << "failing call " << n);
+    FailEveryCallInTurn([&](FaultyFileSystem& fs) {
       ScratchFolder dir;
       const std::wstring source = dir / L"x.bin";
       WriteBytes(source, data);
@@ -208,7 +213,6 @@ TEST(FaultInjection, CheckedMergeLeavesTheSetOrTheWholeFileAndNoTemporaryFile) {
       WriteBytes(source, "the old target");
       const Snapshot before = Take(dir.path());
 
-      FaultyFileSystem fs(n);
       RecordingView view;
       std::optional<MergeResult> merged;
       try {
@@ -219,7 +223,6 @@ TEST(FaultInjection, CheckedMergeLeavesTheSetOrTheWholeFileAndNoTemporaryFile) {
       const bool restored = merged && !merged->refusal;
       if (!fs.failed()) {
         ASSERT_TRUE(restored);
-        completed_at = n;
       }
       if (merged && merged->refusal && merged->refusal->companion) {
         EXPECT_NE(merged->refusal->companion->kind, SetRefusal::Kind::Damaged) << "an I/O error called damage";
@@ -238,16 +241,104 @@ TEST(FaultInjection, CheckedMergeLeavesTheSetOrTheWholeFileAndNoTemporaryFile) {
       for (const std::wstring& name : Temporaries(dir.path())) {
         EXPECT_TRUE(before.count(name) != 0) << "left behind: " << ToUtf8(name);
       }
-    }
-    EXPECT_GT(completed_at, 10);
+    });
+  }
+}
+
+// The repairing merge as the Explorer runs it (deleting the set; the
+// window's merge, which keeps it, makes a subset of these calls) of a set
+// with one segment missing and another damaged, in a folder that takes
+// files and in one that does not (the rebuilt segments then go beside the
+// target). Whatever call fails, every file of the set stays as it was, but
+// for the spoiled segments, which may come back whole, and what a
+// completed merge deleted; an existing target is the old one or the whole
+// file; and no temporary file stays, but for a rebuilt segment beside a
+// restored file when the very call that removes it failed (the next run
+// for the file removes it).
+TEST(FaultInjection, RepairingMergeLeavesTheSetOrRepairsItAndNoTemporaryFile) {
+  // Four segments, with the checksum file and two segments' worth of
+  // recovery data.
+  const std::string data = Pattern(3 * 1000 + 300, 3);
+  ScratchFolder model;
+  {
+    WriteBytes(model / L"r.bin", data);
+    SplitRequest request{model / L"r.bin", 1000};
+    request.recovery_segments = 2;
+    RecordingView view;
+    ASSERT_FALSE(RunSplit(request, view).refusal);
+    ASSERT_TRUE(DeleteFileAt(model / L"r.bin"));
+    ASSERT_TRUE(testing::Exists(model / L"r.bin.par2"));
+  }
+  const Snapshot set_files = Take(model.path());
+  const std::wstring missing = L"r.bin.001", damaged = L"r.bin.003";
+
+  for (const bool read_only : {false, true}) {
+    SCOPED_TRACE(read_only ? "a folder that takes no file" : "a folder that takes files");
+    FailEveryCallInTurn([&](FaultyFileSystem& fs) {
+      ScratchFolder dir, elsewhere;
+      for (const auto& [name, bytes] : set_files) {
+        if (name == missing) continue;
+        std::string spoiled = bytes;
+        if (name == damaged) spoiled[10] = static_cast<char>(spoiled[10] ^ 0x5A);
+        WriteBytes(dir / name, spoiled);
+      }
+      const std::wstring target_folder = read_only ? elsewhere.path() : dir.path();
+      WriteBytes(target_folder + L"r.bin", "the old target");
+      Snapshot before = Take(dir.path());
+      before.erase(L"r.bin");
+      if (read_only) fs.read_only.push_back(dir.path());
+
+      RecordingView view;
+      std::optional<MergeResult> merged;
+      try {
+        merged = RunMerge(MergeRequest{target_folder + L"r.bin.002", dir.path(), AfterMerge::DeleteSet}, view, fs);
+      } catch (const IoError& error) {
+        EXPECT_FALSE(IsTemporary(FileNameOf(error.path()))) << "the error names " << ToUtf8(error.path());
+      }
+      const bool restored = merged && !merged->refusal;
+      if (!fs.failed()) {
+        ASSERT_TRUE(restored);
+        EXPECT_EQ(merged->rebuilt, (std::vector<std::wstring>{missing, damaged}));
+      }
+      if (merged && merged->refusal && merged->refusal->companion &&
+          merged->refusal->companion->kind == SetRefusal::Kind::Damaged) {
+        EXPECT_EQ(merged->refusal->companion->segment, damaged) << "an I/O error called damage";
+      }
+
+      EXPECT_TRUE(ReadBytes(target_folder + L"r.bin") == (restored ? data : "the old target"))
+          << (restored ? "restored, but not the whole file" : "the old target changed");
+      Snapshot after = Take(dir.path());
+      after.erase(L"r.bin");
+      if (read_only) {
+        EXPECT_EQ(after, before) << "written where the set lies";
+      }
+      for (const auto& [name, bytes] : before) {
+        if (after.count(name) == 0) {
+          EXPECT_TRUE(restored) << "lost: " << ToUtf8(name);
+        }
+      }
+      for (const auto& [name, bytes] : after) {
+        if (IsTemporary(name)) continue;
+        if ((name == missing || name == damaged) && bytes == set_files.at(name)) continue;  // rebuilt
+        EXPECT_TRUE(before.count(name) != 0 && before.at(name) == bytes) << "changed: " << ToUtf8(name);
+      }
+      if (restored && !read_only && merged->left_behind.empty()) {
+        for (const auto& [name, bytes] : after) ADD_FAILURE() << "not deleted: " << ToUtf8(name);
+      }
+      for (const std::wstring& folder : {dir.path(), elsewhere.path()}) {
+        for (const std::wstring& name : Temporaries(folder)) {
+          const bool rebuilt_beside = restored && folder == target_folder &&
+                                      TemporaryKindOf(folder + name, folder, L"r.bin") == TemporaryKind::Rebuilt;
+          EXPECT_TRUE(rebuilt_beside) << "left behind: " << ToUtf8(name);
+        }
+      }
+    });
   }
 }
 
 TEST(FaultInjection, VerificationLeavesNoTemporaryFileAndNeverClaimsADifference) {
   const std::string data = Pattern(3500, 5);
-  int completed_at = 0;
-  for (int n = 1; n < kMaxCalls && completed_at == 0; ++n) {
-    SCOPED_TRACE(::testing::Message() << "failing call " << n);
+  FailEveryCallInTurn([&](FaultyFileSystem& fs) {
     ScratchFolder dir, temp_dir;
     const std::wstring source = dir / L"s.bin";
     WriteBytes(source, data);
@@ -262,7 +353,6 @@ TEST(FaultInjection, VerificationLeavesNoTemporaryFileAndNeverClaimsADifference)
     const Snapshot segments = Take(dir.path());
     const std::wstring temp = temp_dir / L"Tempdatei.xyz";
 
-    FaultyFileSystem fs(n);
     RecordingView view;
     std::optional<VerifyOutcome> outcome;
     try {
@@ -271,7 +361,6 @@ TEST(FaultInjection, VerificationLeavesNoTemporaryFileAndNeverClaimsADifference)
     }
     if (!fs.failed()) {
       ASSERT_EQ(outcome, VerifyOutcome::ContentEqual);
-      completed_at = n;
     }
     EXPECT_EQ(Take(dir.path()), segments);  // source and segments untouched
     EXPECT_NE(outcome, VerifyOutcome::ContentDiffers) << "a failure reported as a difference";
@@ -281,8 +370,7 @@ TEST(FaultInjection, VerificationLeavesNoTemporaryFileAndNeverClaimsADifference)
     } else {
       EXPECT_TRUE(Names(temp_dir.path()).empty());
     }
-  }
-  EXPECT_GT(completed_at, 10);
+  });
 }
 
 }  // namespace
