@@ -445,6 +445,42 @@ expect 0 - - rec.bin.001
 cmp -s "$work/original" "$work/files/rec.bin" && ok || fail "the merge did not rebuild rec.bin.005"
 left=$(cd "$work/files" && ls -A)
 [[ $left == rec.bin ]] && ok || fail "after the repairing merge: $left"
+# More damage than the recovery data covers: refused with the counts, and
+# nothing changes.
+expect 0 - - -b 20K rec.bin
+rm "$work/files/rec.bin" "$work/files/rec.bin.003" "$work/files/rec.bin.011"
+before=$(cd "$work/files" && ls -l --time-style=+%s.%N && md5sum -- *)
+expect 1 - '^parcella: abgelehnt: Der Segmentsatz von rec\.bin ist nicht mehr zu retten: 2 Segment\(e\) fehlen oder sind beschädigt, die Wiederherstellungsdaten reichen für 1\.$' rec.bin.001
+[[ $(cd "$work/files" && ls -l --time-style=+%s.%N && md5sum -- *) == "$before" ]] && ok ||
+  fail "a set beyond repair was changed"
+# A set in a folder that cannot be written (-t, as for a CD) is repaired
+# beside the restored file: nothing is written where it lies, so it stays
+# (exit status 4), and no temporary file stays beside the restored file.
+# Root writes anyway; that case is the unit tests'.
+rm -f "$work/files"/*
+if ((EUID != 0)); then
+  mkdir -p "$work/cd"
+  cp "$work/original" "$work/cd/rec.bin"
+  (cd "$work/cd" && "$parcella" -b 20K rec.bin >/dev/null 2>&1) || fail "split into the read-only case's folder"
+  rm "$work/cd/rec.bin" "$work/cd/rec.bin.007"
+  before=$(cd "$work/cd" && ls -l --time-style=+%s.%N && md5sum -- *)
+  chmod a-w "$work/cd"
+  expect 4 - 'rec\.bin wurde wiederhergestellt, aber das Segment rec\.bin\.001 konnte nicht gelöscht werden' \
+    -t "$work/cd" rec.bin.001
+  chmod u+w "$work/cd"
+  cmp -s "$work/original" "$work/files/rec.bin" && ok || fail "the read-only set did not restore rec.bin"
+  [[ $(cd "$work/cd" && ls -l --time-style=+%s.%N && md5sum -- *) == "$before" ]] && ok ||
+    fail "the repair wrote into the read-only folder"
+  left=$(cd "$work/files" && ls -A)
+  [[ $left == rec.bin ]] && ok || fail "beside the restored file: $left"
+  # What it leaves is the set as it was, which the PAR2 tool still repairs.
+  if command -v par2 >/dev/null; then
+    (cd "$work/cd" && par2 r -q rec.bin.par2 >/dev/null 2>&1) && cat "$work/cd"/rec.bin.0?? | cmp -s - "$work/original" &&
+      ok || fail "par2 does not repair the set the read-only merge left"
+  fi
+  rm -rf "$work/cd" "$work/files"/*
+fi
+cp "$work/original" "$work/files/rec.bin"
 expect 0 - - -r 0 -b 20K rec.bin
 compgen -G "$work/files/rec.bin*.par2" >/dev/null && fail "-r 0 wrote recovery data" || ok
 expect 1 - 'ungültige Anzahl' -r zwei rec.bin

@@ -54,6 +54,13 @@ void Flip(const std::wstring& path, std::size_t at) {
   WriteBytes(path, bytes);
 }
 
+// Every `step`-th byte of the file from `first` on flipped.
+void SpoilEvery(const std::wstring& path, std::size_t first, std::size_t step) {
+  std::string bytes = ReadBytes(path);
+  for (std::size_t i = first; i < bytes.size(); i += step) bytes[i] = static_cast<char>(bytes[i] ^ 1);
+  WriteBytes(path, bytes);
+}
+
 std::wstring Segment(const std::wstring& folder, int n) { return folder + L"r.bin" + SegmentExtension(n); }
 std::wstring Segment(const ScratchFolder& dir, int n) { return Segment(dir.path(), n); }
 
@@ -141,6 +148,22 @@ TEST(RecoveryData, TheMergeRebuildsWhatOneSegmentsWorthCovers) {
          Flip(Segment(d, 3), 10);
        },
        {L"r.bin.003"}, true},
+      // Damaged recovery data: what is left of it intact still serves
+      // (the volume repeats the index's description of the set), and a
+      // whole set merges without it.
+      {"the index damaged throughout, a segment missing",
+       [](const ScratchFolder& d) {
+         SpoilEvery(d / L"r.bin.par2", 64, 499);
+         fs::remove(fs::path(Segment(d, 5)));
+       },
+       {L"r.bin.005"}},
+      {"both recovery files damaged, the set whole",
+       [](const ScratchFolder& d) {
+         for (const std::wstring& name : Names(d.path())) {
+           if (name.ends_with(L".par2")) SpoilEvery(d / name, 64, 499);
+         }
+       },
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -190,10 +213,7 @@ TEST(RecoveryData, WhatItCannotRepairIsRefusedAndNothingChanges) {
       {"the volume's recovery slices damaged",
        [](const ScratchFolder& d) {
          for (const std::wstring& name : Names(d.path())) {
-           if (!name.starts_with(L"r.bin.vol")) continue;
-           std::string bytes = ReadBytes(d / name);
-           for (std::size_t i = 200; i < bytes.size(); i += 997) bytes[i] = static_cast<char>(bytes[i] ^ 1);
-           WriteBytes(d / name, bytes);
+           if (name.starts_with(L"r.bin.vol")) SpoilEvery(d / name, 200, 997);
          }
          Flip(Segment(d, 6), 99);
        },
