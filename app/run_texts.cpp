@@ -15,8 +15,8 @@ std::wstring NameLines(const SegmentSet& paths, bool whole_paths = false) {
 }  // namespace
 
 std::wstring RebuiltText(const std::vector<std::wstring>& names) {
-  std::wstring text = L"Diese Segmente wurden aus den Wiederherstellungsdaten neu erstellt:\r";
-  for (const std::wstring& name : names) text += name + L"\r";
+  std::wstring text = L"Diese Segmente wurden aus den Wiederherstellungsdaten neu erstellt:";
+  for (const std::wstring& name : names) text += L"\r" + name;
   return text;
 }
 

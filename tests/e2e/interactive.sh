@@ -230,11 +230,9 @@ merge_damaged() {
   write_settings 10 0 ""
   parcella "$(win_path "$case_dir/data.bin")"
   mv "$case_dir/data.bin" "$case_dir.source"
-  local folder before byte
+  local folder before
   folder=$(win_path "$case_dir")
-  byte=$(od -An -tu1 -j 5000 -N1 "$case_dir/data.bin.002")
-  printf "\\$(printf %03o $(((byte + 1) % 256)))" |
-    dd of="$case_dir/data.bin.002" bs=1 seek=5000 conv=notrunc status=none
+  change_byte "$case_dir/data.bin.002" 5000
   before=$(snapshot "$case_dir")
 
   if start_window 10 0 ""; then
@@ -259,6 +257,35 @@ merge_damaged() {
   expect_same "$case_dir/data.bin" "$case_dir.source"
 }
 run_case merge-damaged merge_damaged
+
+# A set with recovery data and one segment damaged: the merge rebuilds the
+# segment, says so in a box before its success message, and keeps the set,
+# whole again, with its checksum file and its PAR2 files.
+merge_repaired() {
+  random_file "$case_dir/data.bin" 3500000
+  write_settings 300 0 ""
+  parcella "$(win_path "$case_dir/data.bin")"
+  mv "$case_dir/data.bin" "$case_dir.source"
+  change_byte "$case_dir/data.bin.003" 100000
+  local folder
+  folder=$(win_path "$case_dir")
+
+  if start_window 300 0 ""; then
+    drive click merge && drive open "$folder\\data.bin.005" &&
+      expect_box ok Informationen "Diese Segmente wurden aus den Wiederherstellungsdaten neu erstellt:\rdata.bin.003" &&
+      expect_box ok Informationen "$(restored "$folder\\data.bin")" &&
+      close_window
+  fi
+  finish_run
+
+  expect_status 0
+  expect_same "$case_dir/data.bin" "$case_dir.source"
+  expect_joined "$case_dir" data.bin "$case_dir.source"
+  expect_checksums "$case_dir" data.bin
+  [[ -f $case_dir/data.bin.par2 ]] && compgen -G "$case_dir/data.bin.vol*.par2" >/dev/null ||
+    fail "the recovery data did not stay with the set"
+}
+run_case merge-repaired merge_repaired
 
 # --- size checks -------------------------------------------------------------------------
 

@@ -252,6 +252,14 @@ random_file() { # random_file PATH SIZE
   head -c "$2" /dev/urandom >"$1"
 }
 
+# change_byte FILE OFFSET: the byte at OFFSET becomes another one; the size
+# stays.
+change_byte() {
+  local byte
+  byte=$(od -An -tu1 -j "$2" -N1 "$1")
+  printf "\\$(printf %03o $(((byte + 1) % 256)))" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+
 # The files of a folder, one "name size" a line, sorted by name.
 listing() {
   find "$1" -mindepth 1 -maxdepth 1 -printf '%f %s\n' | LC_ALL=C sort

@@ -219,6 +219,57 @@ read_only_round_trip() {
 }
 run_case read-only-round-trip read_only_round_trip
 
+# SPOIL   READ-ONLY SEGMENTS
+repair_table=(
+  "delete no"
+  "damage no"
+  "damage yes"
+)
+
+# A set of twelve segments, with its checksum file and recovery data, that
+# lost a segment or had one damaged: the unattended merge, started with a
+# segment path as the Explorer does, rebuilds it, restores the file byte
+# for byte and deletes the segments, the checksum file and the PAR2 files.
+# A damaged segment that is read-only is not replaced: the rebuilt one is
+# read from beside the restored file and removed again, the set stays as it
+# was, and the box says that its first segment could not be deleted.
+repair() {
+  local spoil=$1 read_only=$2 target before
+  random_file "$case_dir/data.bin" 3500000
+  write_settings 300 0 ""
+  parcella "$(win_path "$case_dir/data.bin")"
+  expect_status 0
+  mv "$case_dir/data.bin" "$case_dir.source"
+  [[ -f $case_dir/data.bin.par2 ]] || fail "no recovery data beside the set"
+  case $spoil in
+    delete) rm "$case_dir/data.bin.004" ;;
+    damage) change_byte "$case_dir/data.bin.007" 200000 ;;
+  esac
+  target="$(win_path "$case_dir")\\data.bin"
+
+  if [[ $read_only == no ]]; then
+    parcella "$target.002"
+    expect_status 0
+    expect_listing "$case_dir" "data.bin 3500000"
+    expect_same "$case_dir/data.bin" "$case_dir.source"
+    return
+  fi
+  chmod a-w "$case_dir"/data.bin.*
+  before=$(snapshot "$case_dir")
+  parcella_start "$target.002"
+  expect_box ok Fehler "$target wurde wiederhergestellt, aber das Segment data.bin.001 konnte nicht gelöscht werden.\rDarum bleiben alle Segmente erhalten; löschen Sie sie, sobald kein anderes Programm sie mehr benutzt."
+  finish_run
+  expect_status 4
+  mv "$case_dir/data.bin" "$case_dir.restored"
+  expect_unchanged "$case_dir" "$before"
+  expect_same "$case_dir.restored" "$case_dir.source"
+}
+
+for row in "${repair_table[@]}"; do
+  read -r spoil read_only <<<"$row"
+  run_case "repair-$spoil$([[ $read_only == yes ]] && echo -read-only)" repair "$spoil" "$read_only"
+done
+
 # SEGMENT BYTE TO CHANGE (0 for none) | WHAT IS DONE TO THE SET | MESSAGE
 checksum_refusal_table=(
   "001 0     | flip     | Das Segment data.bin.001 ist beschädigt (Prüfsumme stimmt nicht)."
@@ -240,8 +291,7 @@ checksum_refusal() {
   mv "$case_dir/data.bin" "$case_dir.source"
   local file=$case_dir/data.bin.$segment
   case $spoil in
-    flip) printf "\\$(printf %03o $(( ($(od -An -tu1 -j "$offset" -N1 "$file") + 1) % 256 )))" |
-            dd of="$file" bs=1 seek="$offset" conv=notrunc status=none ;;
+    flip) change_byte "$file" "$offset" ;;
     other) random_file "$file" "$(stat -c %s "$file")" ;;  # another split's segment of that size
     format) sed -i '2s/  /\t/' "$case_dir/data.bin.sha256" ;;
     missing) rm "$file" ;;
