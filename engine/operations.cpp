@@ -185,9 +185,13 @@ class RebuiltSegments {
     }
   }
 
-  // Gives each its segment's name, replacing a damaged one.
-  void PutInPlace() {
-    for (std::size_t k = 0; k < files_.size(); ++k) files_[k].RenameTo(segments_[k], Replace::Plain);
+  // Gives each its segment's name, replacing a damaged one, and the
+  // permission bits of the set's other segments (0: the temporary file's).
+  void PutInPlace(std::uint32_t permissions) {
+    for (std::size_t k = 0; k < files_.size(); ++k) {
+      if (permissions != 0) files_[k].SetPermissions(permissions);
+      files_[k].RenameTo(segments_[k], Replace::Plain);
+    }
     files_.clear();
     segments_.clear();
   }
@@ -382,6 +386,20 @@ bool MayBeReplaced(const SegmentSet& segments, FileSystem& fs) {
   return true;
 }
 
+// The permission bits of the first intact segment of a PAR2 verdict, so
+// that a segment rebuilt in place looks like the rest of its set; 0 when
+// none can be read.
+std::uint32_t IntactPermissions(const Par2Verdict& verdict, const std::wstring& folder, FileSystem& fs) {
+  for (const auto& file : verdict.files) {
+    if (file.state != Par2FileState::Intact) continue;
+    try {
+      return fs.Open(folder + file.name, OpenMode::Read).Facts().permissions;
+    } catch (const IoError&) {
+    }
+  }
+  return 0;
+}
+
 struct Repair {
   bool tried = false;  // there was recovery data that found something to rebuild
   std::optional<Refusal> refusal;
@@ -477,7 +495,7 @@ Repair RepairSet(const RepairPlaces& places, const std::wstring& name, FileSyste
       }
     }
   }
-  if (in_place) stand_ins.PutInPlace();
+  if (in_place) stand_ins.PutInPlace(IntactPermissions(verdict, folder, fs));
   for (const std::size_t i : broken) repair.rebuilt.push_back(verdict.files[i].name);
   return repair;
 }

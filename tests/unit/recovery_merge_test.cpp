@@ -332,6 +332,28 @@ TEST(RecoveryData, ASetThatMayNotBeWrittenIsRepairedBesideTheTarget) {
 }
 
 #ifndef _WIN32
+// A segment rebuilt in place is one of the set like the others: it takes
+// their permission bits, not those of the temporary file it was made in.
+TEST(RecoveryData, ASegmentRebuiltInPlaceTakesTheSetsPermissions) {
+  for (const bool missing : {true, false}) {
+    SCOPED_TRACE(missing ? "missing" : "damaged");
+    ScratchFolder dir;
+    const std::string data = SplitDefault(dir);
+    for (int n = 1; n <= 13; ++n) fs::permissions(fs::path(Segment(dir, n)), fs::perms(0640));
+    if (missing) {
+      fs::remove(fs::path(Segment(dir, 6)));
+    } else {
+      Flip(Segment(dir, 6), 77);
+    }
+    RecordingView view;
+    const MergeResult merged = RunMerge(MergeRequest{Segment(dir, 1), L"", AfterMerge::KeepSet}, view);
+    ASSERT_FALSE(merged.refusal);
+    EXPECT_EQ(merged.rebuilt, std::vector<std::wstring>{L"r.bin.006"});
+    EXPECT_EQ(ReadBytes(dir / L"r.bin"), data);
+    EXPECT_EQ(fs::status(fs::path(Segment(dir, 6))).permissions(), fs::perms(0640));
+  }
+}
+
 // The same with the system's own permissions: a folder without write
 // rights, as an ordinary user meets it (root may write anyway).
 TEST(RecoveryData, AFolderWithoutWriteRightsIsNotWrittenByTheRepair) {
