@@ -5,6 +5,7 @@
 
 #include "engine/checksum_file.h"
 #include "engine/hash_workers.h"
+#include "engine/recovery_stripes.h"
 
 namespace parcella {
 namespace {
@@ -17,10 +18,11 @@ constexpr std::chrono::milliseconds kPumpInterval(50);
 
 }  // namespace
 
-bool RecoveryFitsInMemory(std::int64_t size, std::int32_t segment_size, int recovery_segments) {
+bool RecoveryFitsInMemory(std::int64_t size, std::int32_t segment_size, int recovery_segments,
+                          std::size_t memory) {
   const Par2Layout layout = PlanPar2(size, segment_size, recovery_segments);
   return static_cast<std::uint64_t>(layout.recovery_slices) * static_cast<std::uint64_t>(layout.slice_size) <=
-         kSplitRecoveryMemory;
+         memory;
 }
 
 int DefaultRecoverySegments(std::int64_t size, std::int64_t segment_size) noexcept {
@@ -139,8 +141,10 @@ std::unique_ptr<SplitCompanion> RecoveryCompanion::ForSplit(const SplitPlan& pla
                                                             FileSystem& fs) {
   if (plan.recovery_segments <= 0 || plan.size == 0) return nullptr;
   // The split computes the recovery data in one pass over what it writes;
-  // a set whose recovery data does not fit in memory goes without.
-  if (!RecoveryFitsInMemory(plan.size, plan.segment_size, plan.recovery_segments)) return nullptr;
+  // a set whose recovery data does not fit in memory gets a second pass.
+  if (!RecoveryFitsInMemory(plan.size, plan.segment_size, plan.recovery_segments, memory_)) {
+    return std::make_unique<StripedSplitRecovery>(plan, fs, std::min(memory_, kStripedRecoveryMemory));
+  }
   return std::make_unique<SplitRecovery>(plan, fs);
 }
 
