@@ -553,10 +553,12 @@ constexpr std::size_t kPassSlots = 4;
 // it.
 class Par2Writer::StripeTeam {
  public:
+  using Job = std::function<void(const Par2Share&)>;
   struct Piece {
     std::int64_t slice = 0;  // the input slice's number
     std::int64_t at = 0;     // where in the slice the piece begins
     std::size_t size = 0;
+    const Job* job = nullptr;  // instead: work on each thread's share
   };
 
   StripeTeam(Par2Writer& writer, std::vector<Par2Share> shares,
@@ -598,6 +600,12 @@ class Par2Writer::StripeTeam {
     }
     changed_.notify_all();
   }
+  // Runs `job` on every thread with its share, after the pieces before.
+  void ForEachShare(const Job& job) {
+    Wait(kPassSlots - 1);
+    Publish({0, 0, 0, &job});
+    Drain();
+  }
   // Waits until every piece is added.
   void Drain() {
     Wait(0);
@@ -618,8 +626,12 @@ class Par2Writer::StripeTeam {
       const std::int64_t begin = begin_;
       lock.unlock();
       try {
-        writer_.Accumulate(piece.slice, piece.at, std::span(buffers_[slot].get(), piece.size),
-                           shares_[worker], begin);
+        if (piece.job != nullptr) {
+          (*piece.job)(shares_[worker]);
+        } else {
+          writer_.Accumulate(piece.slice, piece.at, std::span(buffers_[slot].get(), piece.size),
+                             shares_[worker], begin);
+        }
       } catch (...) {
         lock.lock();
         if (!error_) error_ = std::current_exception();
@@ -792,11 +804,28 @@ void Par2Writer::Write(FileSystem& fs, const std::wstring& folder, std::uint32_t
           first_stripe_kept_ = false;
           ComputeStripe(fs, pass, *team, begin, end);
         }
-        for (std::int32_t r = 0; r < count; ++r) {
-          const std::span<const std::byte> data(
+        const auto stripe_of = [&](std::int32_t r) {
+          return std::span<const std::byte>(
               recovery_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(stripe_),
               static_cast<std::size_t>(end - begin));
-          md5[static_cast<std::size_t>(r)].Update(data);
+        };
+        // The packets' checksums: in a pass as much work as the arithmetic
+        // for one segment's worth, so each thread takes its own slices.
+        const auto digest = [&](const Par2Share& share) {
+          std::int32_t r = share.first;
+          for (; r + 1 < share.end; r += 2) {
+            Md5::UpdateTwo(md5[static_cast<std::size_t>(r)], stripe_of(r),
+                           md5[static_cast<std::size_t>(r + 1)], stripe_of(r + 1));
+          }
+          if (r < share.end) md5[static_cast<std::size_t>(r)].Update(stripe_of(r));
+        };
+        if (team) {
+          team->ForEachShare(digest);
+        } else {
+          digest(all());
+        }
+        for (std::int32_t r = 0; r < count; ++r) {
+          const std::span<const std::byte> data = stripe_of(r);
           if (single_pass()) {
             volume->Write(AsBytes(Header(d.set_id, kRecoveryType, 4 + slice,
                                          md5[static_cast<std::size_t>(r)].Finish()) +
