@@ -74,11 +74,13 @@ void SplitRecovery::Work(std::size_t worker) {
         path = segments_[next];
       }
       File in = fs_.Open(path, OpenMode::Read);
+      bool stopped = false;
       for (;;) {
         {
           const std::lock_guard lock(mutex_);
-          if (stop_) return;
+          stopped = stop_;
         }
+        if (stopped) break;
         const std::int32_t got = in.Read(block);
         if (got == 0) break;
         const std::span<const std::byte> bytes(block.data(), static_cast<std::size_t>(got));
@@ -86,6 +88,9 @@ void SplitRecovery::Work(std::size_t worker) {
         writer_.AddRecovery(offset, bytes, shares_[worker]);
         offset += got;
       }
+      // Finish waits for every worker to say it is done, also after a
+      // failure of another one.
+      if (stopped) break;
       in.Close();
     }
   } catch (...) {

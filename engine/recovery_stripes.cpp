@@ -22,16 +22,19 @@ Par2Layout LayoutOf(const SplitPlan& plan) {
 
 }  // namespace
 
-StripedSplitRecovery::StripedSplitRecovery(const SplitPlan& plan, FileSystem& fs, std::size_t memory)
+StripedSplitRecovery::StripedSplitRecovery(const SplitPlan& plan, FileSystem& fs,
+                                           std::size_t memory)
     : plan_(plan),
       fs_(fs),
-      writer_(FileNameOf(plan.source), LayoutOf(plan), ReadSegmentHeads(fs, plan.source, LayoutOf(plan)), memory) {
+      writer_(FileNameOf(plan.source), LayoutOf(plan),
+              ReadSegmentHeads(fs, plan.source, LayoutOf(plan)), memory) {
   // A worker takes a whole segment: its checksums need its bytes in order,
   // and different segments go on at once.
-  const auto count = std::min<std::size_t>(HashWorkers::DefaultCount(),
-                                           static_cast<std::size_t>(writer_.layout().segment_count()));
+  const auto count = std::min<std::size_t>(
+      HashWorkers::DefaultCount(), static_cast<std::size_t>(writer_.layout().segment_count()));
   try {
-    for (std::size_t i = 0; i < std::max<std::size_t>(count, 1); ++i) threads_.emplace_back([this] { Work(); });
+    for (std::size_t i = 0; i < std::max<std::size_t>(count, 1); ++i)
+      threads_.emplace_back([this] { Work(); });
   } catch (...) {
     if (threads_.empty()) throw;
   }
@@ -116,7 +119,9 @@ bool StripedSplitRecovery::Finish(ProgressView& view, RunOutput& written) {
   view.SetMax(tail + writer_.pass_bytes());
   for (;;) {
     std::unique_lock lock(mutex_);
-    if (changed_.wait_for(lock, kPumpInterval, [&] { return done_workers_ == threads_.size() || stop_; })) break;
+    if (changed_.wait_for(lock, kPumpInterval,
+                          [&] { return done_workers_ == threads_.size() || stop_; }))
+      break;
     lock.unlock();
     Report(view, fed_ - fed_before);
   }
@@ -136,7 +141,8 @@ bool StripedSplitRecovery::Finish(ProgressView& view, RunOutput& written) {
   const std::wstring name = FileNameOf(plan_.source);
   for (const std::wstring& file :
        {Par2IndexName(name), Par2VolumeName(name, writer_.layout().recovery_slices)}) {
-    if (const std::optional<FileId> id = fs_.Identify(plan_.folder + file)) written.Add(plan_.folder + file, *id);
+    if (const std::optional<FileId> id = fs_.Identify(plan_.folder + file))
+      written.Add(plan_.folder + file, *id);
   }
   return true;
 }

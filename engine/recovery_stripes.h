@@ -36,7 +36,8 @@ inline constexpr std::size_t kStripedRecoveryMemory = 128u << 20;
 
 class StripedSplitRecovery final : public SplitCompanion {
  public:
-  StripedSplitRecovery(const SplitPlan& plan, FileSystem& fs, std::size_t memory = kStripedRecoveryMemory);
+  StripedSplitRecovery(const SplitPlan& plan, FileSystem& fs,
+                       std::size_t memory = kStripedRecoveryMemory);
   ~StripedSplitRecovery() override;
   StripedSplitRecovery(const StripedSplitRecovery&) = delete;
   StripedSplitRecovery& operator=(const StripedSplitRecovery&) = delete;

@@ -51,7 +51,8 @@ class BarView final : public ProgressView {
   void ProcessMessages() override {}
   // Cancels once the `cancel_in_run`-th run (from 1) has had `after` positions.
   bool CancelRequested() override {
-    return cancel_in_run != 0 && runs.size() == cancel_in_run && runs.back().positions.size() >= after;
+    return cancel_in_run != 0 && runs.size() == cancel_in_run &&
+           runs.back().positions.size() >= after;
   }
 
   std::vector<Run> runs;
@@ -75,7 +76,9 @@ SplitRequest Request(const std::wstring& source, std::int32_t segment, int recov
   return request;
 }
 
-bool IsPar2(const std::wstring& name) { return name.ends_with(L".par2"); }
+bool IsPar2(const std::wstring& name) {
+  return name.ends_with(L".par2");
+}
 
 std::map<std::wstring, std::string> Par2Files(const std::wstring& folder) {
   std::map<std::wstring, std::string> files;
@@ -91,8 +94,8 @@ bool Par2ToolVerifies(const std::wstring& folder, const std::wstring& index) {
   return true;  // the reference tool is a Linux program; the native run asks it
 #else
   if (std::system("par2 -V >/dev/null 2>&1") != 0) return true;  // not installed here
-  const std::string command =
-      "cd '" + ToNativeName(folder) + "' && par2 v -q '" + ToNativeName(index) + "' >/dev/null 2>&1";
+  const std::string command = "cd '" + ToNativeName(folder) + "' && par2 v -q '" +
+                              ToNativeName(index) + "' >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
 #endif
 }
@@ -125,7 +128,8 @@ TEST(RecoveryStripes, GiveTheFilesOfASinglePassAndRebuildALostSegment) {
     ASSERT_EQ(view.runs.size(), 1u);  // one pass: the copy's bar only
 
     BarView pass_view;
-    const SplitResult split = RunSplit(Request(striped / L"s.bin", c.segment, c.recovery, small.all), pass_view);
+    const SplitResult split =
+        RunSplit(Request(striped / L"s.bin", c.segment, c.recovery, small.all), pass_view);
     ASSERT_FALSE(split.refusal);
     EXPECT_EQ(split.companion_files.size(), 2u);
     EXPECT_EQ(Par2Files(striped.path()), Par2Files(single.path()));
@@ -144,7 +148,8 @@ TEST(RecoveryStripes, GiveTheFilesOfASinglePassAndRebuildALostSegment) {
     fs::remove(fs::path(striped / L"s.bin"));
     fs::remove(fs::path(striped / L"s.bin.001"));
     BarView merge_view;
-    const MergeResult merged = RunMerge(MergeRequest{striped / L"s.bin.001", L"", AfterMerge::KeepSet}, merge_view);
+    const MergeResult merged =
+        RunMerge(MergeRequest{striped / L"s.bin.001", L"", AfterMerge::KeepSet}, merge_view);
     ASSERT_FALSE(merged.refusal);
     EXPECT_EQ(merged.rebuilt, std::vector<std::wstring>{L"s.bin.001"});
     EXPECT_EQ(ReadBytes(striped / L"s.bin"), data);
@@ -174,37 +179,43 @@ TEST(RecoveryStripes, ACancelOrAFailureLeavesNothingOfTheSplit) {
     EXPECT_EQ(ReadBytes(dir / L"c.bin"), data);
   }
 
-  int completed_at = 0;
-  for (int n = 1; n < 5000 && completed_at == 0; ++n) {
-    SCOPED_TRACE(::testing::Message() << "failing call " << n);
-    ScratchFolder dir;
-    WriteBytes(dir / L"c.bin", data);
-    WriteBytes(dir / L"other.txt", "unrelated");
-    Companions small(4096);
-    testing::FaultyFileSystem faulty(n);
-    BarView view;
-    bool split = false;
-    try {
-      split = !RunSplit(Request(dir / L"c.bin", 20000, 1, small.all), view, faulty).refusal;
-    } catch (const IoError& error) {
-      EXPECT_FALSE(FileNameOf(error.path()).starts_with(L"~pc")) << ToUtf8(error.path());
+  // Every file-system call fails in turn, with the recovery data in
+  // stripes and in memory; a worker that fails while another one reads must
+  // not leave the split waiting for ever.
+  for (const std::size_t memory : {std::size_t{4096}, kSplitRecoveryMemory}) {
+    SCOPED_TRACE(memory == 4096 ? "in stripes" : "in memory");
+    int completed_at = 0;
+    for (int n = 1; n < 5000 && completed_at == 0; ++n) {
+      SCOPED_TRACE(::testing::Message() << "failing call " << n);
+      ScratchFolder dir;
+      WriteBytes(dir / L"c.bin", data);
+      WriteBytes(dir / L"other.txt", "unrelated");
+      Companions small(memory);
+      testing::FaultyFileSystem faulty(n);
+      BarView view;
+      bool split = false;
+      try {
+        split = !RunSplit(Request(dir / L"c.bin", 20000, 1, small.all), view, faulty).refusal;
+      } catch (const IoError& error) {
+        EXPECT_FALSE(FileNameOf(error.path()).starts_with(L"~pc")) << ToUtf8(error.path());
+      }
+      EXPECT_EQ(ReadBytes(dir / L"c.bin"), data);
+      EXPECT_EQ(ReadBytes(dir / L"other.txt"), "unrelated");
+      if (!faulty.failed()) {
+        completed_at = n;
+        EXPECT_TRUE(split);
+      }
+      if (!split) {
+        only_the_source(dir);
+      } else {
+        // A call whose failure the split survives (a listing, a clean-up):
+        // the whole set with its recovery data.
+        EXPECT_EQ(Par2Files(dir.path()).size(), 2u);
+        EXPECT_EQ(Names(dir.path()).size(), 2u + 4u + 1u + 2u);
+      }
     }
-    EXPECT_EQ(ReadBytes(dir / L"c.bin"), data);
-    EXPECT_EQ(ReadBytes(dir / L"other.txt"), "unrelated");
-    if (!faulty.failed()) {
-      completed_at = n;
-      EXPECT_TRUE(split);
-    }
-    if (!split) {
-      only_the_source(dir);
-    } else {
-      // A call whose failure the split survives (a listing, a clean-up):
-      // the whole set with its recovery data.
-      EXPECT_EQ(Par2Files(dir.path()).size(), 2u);
-      EXPECT_EQ(Names(dir.path()).size(), 2u + 4u + 1u + 2u);
-    }
+    EXPECT_GT(completed_at, 20);
   }
-  EXPECT_GT(completed_at, 20);
 }
 
 void WriteAt(const std::wstring& path, std::int64_t offset, const std::string& bytes) {
@@ -224,7 +235,8 @@ TEST(RecoveryStripes, ASegmentAtTheSizeLimitGetsRecoveryDataThatRebuildsIt) {
   constexpr std::int64_t kSize = std::int64_t{kSegment} + 5 * 1048576 + 3;
   ScratchFolder dir;
   // The segments, the volume and the merged file; the sources are sparse.
-  if (fs::space(fs::path(dir.path())).available < static_cast<std::uintmax_t>(3 * kSize + (1LL << 30))) {
+  if (fs::space(fs::path(dir.path())).available <
+      static_cast<std::uintmax_t>(3 * kSize + (1LL << 30))) {
     GTEST_SKIP() << "needs about 7 GB free in the temporary folder";
   }
   const std::wstring source = dir / L"big.img";
@@ -248,7 +260,8 @@ TEST(RecoveryStripes, ASegmentAtTheSizeLimitGetsRecoveryDataThatRebuildsIt) {
   fs::rename(fs::path(source), fs::path(dir / L"original.img"));
   fs::remove(fs::path(dir / L"big.img.001"));
   BarView merge_view;
-  const MergeResult merged = RunMerge(MergeRequest{dir / L"big.img.002", L"", AfterMerge::KeepSet}, merge_view);
+  const MergeResult merged =
+      RunMerge(MergeRequest{dir / L"big.img.002", L"", AfterMerge::KeepSet}, merge_view);
   ASSERT_FALSE(merged.refusal);
   EXPECT_EQ(merged.rebuilt, std::vector<std::wstring>{L"big.img.001"});
   EXPECT_EQ(testing::SizeOf(dir / L"big.img.001"), kSegment);
