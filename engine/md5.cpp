@@ -31,9 +31,10 @@ constexpr std::uint32_t Rotate(std::uint32_t x, int n) {
 // One of the 64 steps, for each of `N` states; the step's number is a
 // template argument so that its function, word and shift are fixed at
 // compile time.
-template <int I, int N>
+// `m(j, k)` is word k of the block of state j.
+template <int I, int N, class Words>
 inline void Step(std::uint32_t (&a)[N], std::uint32_t (&b)[N], std::uint32_t (&c)[N],
-                 std::uint32_t (&d)[N], const std::uint32_t* m) {
+                 std::uint32_t (&d)[N], const Words& m) {
   constexpr int kRound = I / 16;
   constexpr int kIndex = kRound == 0   ? I
                          : kRound == 1 ? (5 * I + 1) % 16
@@ -50,7 +51,7 @@ inline void Step(std::uint32_t (&a)[N], std::uint32_t (&b)[N], std::uint32_t (&c
     } else {
       f = c[j] ^ (b[j] | ~d[j]);
     }
-    const std::uint32_t sum = a[j] + f + kAdd[I] + m[kIndex];
+    const std::uint32_t sum = a[j] + f + kAdd[I] + m(j, kIndex);
     a[j] = d[j];
     d[j] = c[j];
     c[j] = b[j];
@@ -58,16 +59,13 @@ inline void Step(std::uint32_t (&a)[N], std::uint32_t (&b)[N], std::uint32_t (&c
   }
 }
 
-template <int N, std::size_t... I>
+template <int N, class Words, std::size_t... I>
 inline void Steps(std::uint32_t (&a)[N], std::uint32_t (&b)[N], std::uint32_t (&c)[N],
-                  std::uint32_t (&d)[N], const std::uint32_t* m, std::index_sequence<I...>) {
+                  std::uint32_t (&d)[N], const Words& m, std::index_sequence<I...>) {
   (Step<static_cast<int>(I), N>(a, b, c, d, m), ...);
 }
 
-// Runs the compression of one 64-byte block for each of `N` states at once.
-template <int N>
-inline void Compress(std::array<std::uint32_t, 4>* const (&states)[N], const std::byte* block) {
-  std::uint32_t m[16];
+void LoadWords(std::uint32_t (&m)[16], const std::byte* block) {
   for (int i = 0; i < 16; ++i) {
     std::uint32_t word = 0;
     std::memcpy(&word, block + 4 * i, 4);
@@ -76,12 +74,43 @@ inline void Compress(std::array<std::uint32_t, 4>* const (&states)[N], const std
 #endif
     m[i] = word;
   }
+}
+
+// Runs the compression of one 64-byte block for each of `N` states at once.
+template <int N>
+inline void Compress(std::array<std::uint32_t, 4>* const (&states)[N], const std::byte* block) {
+  std::uint32_t m[16];
+  LoadWords(m, block);
   std::uint32_t a[N], b[N], c[N], d[N];
   for (int j = 0; j < N; ++j) {
     a[j] = (*states[j])[0], b[j] = (*states[j])[1], c[j] = (*states[j])[2], d[j] = (*states[j])[3];
   }
-  Steps<N>(a, b, c, d, m, std::make_index_sequence<64>());
+  Steps<N>(a, b, c, d, [&](int, int k) { return m[k]; }, std::make_index_sequence<64>());
   for (int j = 0; j < N; ++j) {
+    (*states[j])[0] += a[j], (*states[j])[1] += b[j], (*states[j])[2] += c[j],
+        (*states[j])[3] += d[j];
+  }
+}
+
+// The same for two states, each with a block of its own. Each word comes
+// straight from its block: copies of both blocks' words would not fit the
+// registers beside the states, and the compiler would spill them.
+inline void CompressTwo(std::array<std::uint32_t, 4>* const (&states)[2], const std::byte* x_block,
+                        const std::byte* y_block) {
+  const auto word = [x_block, y_block](int j, int k) {
+    std::uint32_t w = 0;
+    std::memcpy(&w, (j == 0 ? x_block : y_block) + 4 * k, 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap32(w);
+#endif
+    return w;
+  };
+  std::uint32_t a[2], b[2], c[2], d[2];
+  for (int j = 0; j < 2; ++j) {
+    a[j] = (*states[j])[0], b[j] = (*states[j])[1], c[j] = (*states[j])[2], d[j] = (*states[j])[3];
+  }
+  Steps<2>(a, b, c, d, word, std::make_index_sequence<64>());
+  for (int j = 0; j < 2; ++j) {
     (*states[j])[0] += a[j], (*states[j])[1] += b[j], (*states[j])[2] += c[j],
         (*states[j])[3] += d[j];
   }
@@ -121,6 +150,27 @@ void Md5::UpdateBoth(Md5& a, Md5& b, std::span<const std::byte> data) noexcept {
   b.length_ += whole;
   a.Update(data.subspan(whole));
   b.Update(data.subspan(whole));
+}
+
+void Md5::UpdateTwo(Md5& a, std::span<const std::byte> a_data, Md5& b,
+                    std::span<const std::byte> b_data) noexcept {
+  if (a.length_ % 64 != b.length_ % 64 || a_data.size() != b_data.size()) {
+    a.Update(a_data);
+    b.Update(b_data);
+    return;
+  }
+  const std::size_t lead = std::min<std::size_t>(a_data.size(), (64 - a.length_ % 64) % 64);
+  a.Update(a_data.first(lead));
+  b.Update(b_data.first(lead));
+  a_data = a_data.subspan(lead);
+  b_data = b_data.subspan(lead);
+  const std::size_t whole = a_data.size() / 64 * 64;
+  std::array<std::uint32_t, 4>* const states[2] = {&a.state_, &b.state_};
+  for (std::size_t at = 0; at < whole; at += 64) CompressTwo(states, a_data.data() + at, b_data.data() + at);
+  a.length_ += whole;
+  b.length_ += whole;
+  a.Update(a_data.subspan(whole));
+  b.Update(b_data.subspan(whole));
 }
 
 void Md5::UpdateZeros(std::uint64_t count) noexcept {

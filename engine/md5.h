@@ -33,6 +33,11 @@ class Md5 {
   // equally many bytes modulo 64 so far (both at a block boundary or both at
   // the same point within one).
   static void UpdateBoth(Md5& a, Md5& b, std::span<const std::byte> data) noexcept;
+  // Two digests over different bytes of the same length, computed together
+  // the same way (together only when both have been given equally many
+  // bytes modulo 64 so far).
+  static void UpdateTwo(Md5& a, std::span<const std::byte> a_data, Md5& b,
+                        std::span<const std::byte> b_data) noexcept;
 
  private:
   std::array<std::uint32_t, 4> state_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -532,13 +534,188 @@ std::vector<Par2Share> Par2Writer::Shares(unsigned count, bool first_with_checks
   return shares;
 }
 
-void Par2Writer::ComputeStripe(FileSystem& fs, const std::wstring& segment_folder,
+// --- The striped pass ----------------------------------------------------------
+
+namespace {
+
+// How long Write's thread waits for the threads of a pass before it calls
+// the pass's progress again.
+constexpr std::chrono::milliseconds kPassPump(50);
+// Pieces of a pass in flight at once: the threads work on the others while
+// Write's thread reads one.
+constexpr std::size_t kPassSlots = 4;
+
+}  // namespace
+
+// The threads of a striped pass. Each adds every piece to its own share of
+// the recovery slices; Write's thread reads the pieces into a ring of
+// buffers, and a buffer is read into again once every thread is done with
+// it.
+class Par2Writer::StripeTeam {
+ public:
+  using Job = std::function<void(const Par2Share&)>;
+  struct Piece {
+    std::int64_t slice = 0;  // the input slice's number
+    std::int64_t at = 0;     // where in the slice the piece begins
+    std::size_t size = 0;
+    const Job* job = nullptr;  // instead: work on each thread's share
+  };
+
+  StripeTeam(Par2Writer& writer, std::vector<Par2Share> shares,
+             std::function<void(std::int64_t)> progress)
+      : writer_(writer),
+        shares_(std::move(shares)),
+        progress_(std::move(progress)),
+        next_(shares_.size(), 0) {
+    for (auto& buffer : buffers_) buffer = Buffer(kChunk);
+    try {
+      for (std::size_t w = 0; w < shares_.size(); ++w) threads_.emplace_back([this, w] { Work(w); });
+    } catch (...) {
+      Stop();
+      throw;
+    }
+  }
+  ~StripeTeam() { Stop(); }
+  StripeTeam(const StripeTeam&) = delete;
+  StripeTeam& operator=(const StripeTeam&) = delete;
+
+  // The stripe that the next pieces belong to; only while none is in flight.
+  void Begin(std::int64_t stripe_begin) {
+    const std::lock_guard lock(mutex_);
+    begin_ = stripe_begin;
+  }
+  // A buffer of kChunk bytes for the next piece, once one is free.
+  std::byte* Next() {
+    Wait(kPassSlots - 1);
+    Pump();
+    const std::lock_guard lock(mutex_);
+    return buffers_[published_ % kPassSlots].get();
+  }
+  // The buffer Next gave holds `piece`.
+  void Publish(const Piece& piece) {
+    {
+      const std::lock_guard lock(mutex_);
+      pieces_[published_ % kPassSlots] = piece;
+      ++published_;
+    }
+    changed_.notify_all();
+  }
+  // Runs `job` on every thread with its share, after the pieces before.
+  void ForEachShare(const Job& job) {
+    Wait(kPassSlots - 1);
+    Publish({0, 0, 0, &job});
+    Drain();
+  }
+  // Waits until every piece is added.
+  void Drain() {
+    Wait(0);
+    Pump();
+  }
+  void Pump() {
+    if (progress_) progress_(done_);
+  }
+
+ private:
+  void Work(std::size_t worker) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return stop_ || next_[worker] < published_; });
+      if (stop_) return;
+      const std::size_t slot = next_[worker] % kPassSlots;
+      const Piece piece = pieces_[slot];
+      const std::int64_t begin = begin_;
+      lock.unlock();
+      try {
+        if (piece.job != nullptr) {
+          (*piece.job)(shares_[worker]);
+        } else {
+          writer_.Accumulate(piece.slice, piece.at, std::span(buffers_[slot].get(), piece.size),
+                             shares_[worker], begin);
+        }
+      } catch (...) {
+        lock.lock();
+        if (!error_) error_ = std::current_exception();
+        stop_ = true;
+        changed_.notify_all();
+        return;
+      }
+      lock.lock();
+      ++next_[worker];
+      changed_.notify_all();
+    }
+  }
+
+  // Waits until at most `in_flight` pieces are not yet added by every
+  // thread, pumping meanwhile; raises what a thread raised.
+  void Wait(std::uint64_t in_flight) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (error_) std::rethrow_exception(error_);
+      const std::uint64_t finished = *std::min_element(next_.begin(), next_.end());
+      for (; counted_ < finished; ++counted_)
+        done_ += static_cast<std::int64_t>(pieces_[counted_ % kPassSlots].size);
+      if (published_ - finished <= in_flight) return;
+      const bool moved = changed_.wait_for(lock, kPassPump, [&] {
+        return error_ || *std::min_element(next_.begin(), next_.end()) > finished;
+      });
+      if (!moved) {
+        lock.unlock();
+        Pump();
+        lock.lock();
+      }
+    }
+  }
+
+  void Stop() noexcept {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  Par2Writer& writer_;
+  std::vector<Par2Share> shares_;  // one per thread
+  std::function<void(std::int64_t)> progress_;
+  std::array<std::unique_ptr<std::byte[]>, kPassSlots> buffers_;
+  std::array<Piece, kPassSlots> pieces_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t published_ = 0;      // pieces handed to the threads
+  std::vector<std::uint64_t> next_;  // each thread's next piece
+  std::uint64_t counted_ = 0;        // pieces counted in done_
+  std::int64_t done_ = 0;            // their bytes
+  std::int64_t begin_ = 0;
+  bool stop_ = false;
+  std::exception_ptr error_;
+  std::vector<std::thread> threads_;
+};
+
+std::int64_t Par2Writer::StripeBytes(std::int64_t begin, std::int64_t end) const {
+  std::int64_t total = 0;
+  for (std::int32_t k = 0; k < layout_.segment_count(); ++k) {
+    const std::int64_t length = layout_.segment_length(k);
+    for (std::int32_t j = 0; j < layout_.slices_of(k); ++j) {
+      const std::int64_t at = j * layout_.slice_size;
+      total += std::max<std::int64_t>(0, std::min(at + end, length) - (at + begin));
+    }
+  }
+  return total;
+}
+
+std::int64_t Par2Writer::pass_bytes() const {
+  if (single_pass()) return 0;
+  return StripeBytes(first_stripe_kept_ ? stripe_ : 0, layout_.slice_size);
+}
+
+void Par2Writer::ComputeStripe(FileSystem& fs, const Par2Pass& pass, StripeTeam& team,
                                std::int64_t begin, std::int64_t end) {
   std::fill(recovery_.begin(), recovery_.end(), std::byte{0});
-  const auto buffer = Buffer(kChunk);
+  team.Begin(begin);
   for (std::int32_t k = 0; k < layout_.segment_count(); ++k) {
     const FileEntry& f = files_[static_cast<std::size_t>(k)];
-    File in = fs.Open(segment_folder + FromNativeName(f.name), OpenMode::Read);
+    File in = fs.Open(pass.segments[static_cast<std::size_t>(k)], OpenMode::Read);
     if (in.Facts().size != f.length) throw Par2Error("a segment changed since it was written");
     for (std::int32_t j = 0; j < layout_.slices_of(k); ++j) {
       const std::int64_t start = j * layout_.slice_size + begin;
@@ -546,18 +723,26 @@ void Par2Writer::ComputeStripe(FileSystem& fs, const std::wstring& segment_folde
       for (std::int64_t at = start; at < stop; at += static_cast<std::int64_t>(kChunk)) {
         const auto want = static_cast<std::size_t>(
             std::min<std::int64_t>(static_cast<std::int64_t>(kChunk), stop - at));
-        if (ReadAt(in, at, buffer.get(), want) != want)
+        std::byte* buffer = team.Next();
+        if (ReadAt(in, at, buffer, want) != want)
           throw Par2Error("a segment changed since it was written");
-        Accumulate(first_[static_cast<std::size_t>(k)] + j, at - j * layout_.slice_size,
-                   std::span(buffer.get(), want), all(), begin);
+        team.Publish({first_[static_cast<std::size_t>(k)] + j, at - j * layout_.slice_size, want});
       }
     }
     in.Close();
   }
+  team.Drain();
 }
 
 void Par2Writer::Write(FileSystem& fs, const std::wstring& folder, std::uint32_t permissions,
                        const std::wstring& segment_folder) {
+  Par2Pass pass;
+  for (const FileEntry& f : files_) pass.segments.push_back(segment_folder + FromNativeName(f.name));
+  Write(fs, folder, permissions, pass);
+}
+
+void Par2Writer::Write(FileSystem& fs, const std::wstring& folder, std::uint32_t permissions,
+                       const Par2Pass& given) {
   if (std::any_of(files_.begin(), files_.end(),
                   [](const FileEntry& f) { return f.fed != f.length; })) {
     throw Par2Error("not every byte of the segments was given");
@@ -573,6 +758,11 @@ void Par2Writer::Write(FileSystem& fs, const std::wstring& folder, std::uint32_t
   const std::int32_t count = layout_.recovery_slices;
   const std::wstring volume_name = Par2VolumeName(name_, count);
   const auto slice = static_cast<std::size_t>(layout_.slice_size);
+  Par2Pass pass = given;
+  if (pass.segments.empty()) {
+    for (const FileEntry& f : files_) pass.segments.push_back(folder + FromNativeName(f.name));
+  }
+  if (pass.segments.size() != files_.size()) throw std::invalid_argument("a path for each segment");
 
   // The temporary files are named for the source, in two slots, so that
   // the next run for the same file removes what a killed run left
@@ -604,19 +794,38 @@ void Par2Writer::Write(FileSystem& fs, const std::wstring& folder, std::uint32_t
         md5[static_cast<std::size_t>(r)].Update(AsBytes(exponent));
         exponents.push_back(exponent);
       }
+      std::optional<StripeTeam> team;
+      if (!single_pass()) team.emplace(*this, Shares(std::max(pass.threads, 1u)), pass.progress);
       for (std::int64_t begin = 0; begin < layout_.slice_size; begin += stripe_) {
         const std::int64_t end = std::min(begin + stripe_, layout_.slice_size);
         // The first stripe is the one fed; once later stripes took its
         // place (a Write that failed), it comes from the disk too.
         if (begin > 0 || !first_stripe_kept_) {
           first_stripe_kept_ = false;
-          ComputeStripe(fs, segment_folder, begin, end);
+          ComputeStripe(fs, pass, *team, begin, end);
         }
-        for (std::int32_t r = 0; r < count; ++r) {
-          const std::span<const std::byte> data(
+        const auto stripe_of = [&](std::int32_t r) {
+          return std::span<const std::byte>(
               recovery_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(stripe_),
               static_cast<std::size_t>(end - begin));
-          md5[static_cast<std::size_t>(r)].Update(data);
+        };
+        // The packets' checksums: in a pass as much work as the arithmetic
+        // for one segment's worth, so each thread takes its own slices.
+        const auto digest = [&](const Par2Share& share) {
+          std::int32_t r = share.first;
+          for (; r + 1 < share.end; r += 2) {
+            Md5::UpdateTwo(md5[static_cast<std::size_t>(r)], stripe_of(r),
+                           md5[static_cast<std::size_t>(r + 1)], stripe_of(r + 1));
+          }
+          if (r < share.end) md5[static_cast<std::size_t>(r)].Update(stripe_of(r));
+        };
+        if (team) {
+          team->ForEachShare(digest);
+        } else {
+          digest(all());
+        }
+        for (std::int32_t r = 0; r < count; ++r) {
+          const std::span<const std::byte> data = stripe_of(r);
           if (single_pass()) {
             volume->Write(AsBytes(Header(d.set_id, kRecoveryType, 4 + slice,
                                          md5[static_cast<std::size_t>(r)].Finish()) +
@@ -625,6 +834,7 @@ void Par2Writer::Write(FileSystem& fs, const std::wstring& folder, std::uint32_t
             volume->Seek(packet_at(r) + static_cast<std::int64_t>(kRecoveryLead) + begin);
           }
           volume->Write(data);
+          if (team) team->Pump();
         }
       }
       if (!single_pass()) {

@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -115,6 +116,26 @@ struct Par2Share {
   std::int32_t end = 0;
 };
 
+// How Write computes the recovery data that did not fit in memory: a byte
+// range (a stripe) of every recovery slice at a time, each from the same
+// range of every input slice, read back from the segments. Every byte of
+// the segments is read once over all stripes; the arithmetic is shared out
+// among `threads` threads by recovery slices, while Write's own thread
+// reads the next piece.
+struct Par2Pass {
+  // Each segment's path now, in order; empty: the segment's own name in
+  // Write's `folder` (a split's first segment may still have a temporary
+  // name while the recovery data is written).
+  std::vector<std::wstring> segments;
+  unsigned threads = 1;
+  // Called on Write's thread with the bytes of the pass done so far (of
+  // pass_bytes()), after each piece and at least every few hundredths of a
+  // second while it waits for the threads, so that a window stays
+  // responsive. What it raises (a cancel) stops Write, and no file of it
+  // stays.
+  std::function<void(std::int64_t done)> progress;
+};
+
 class Par2Writer {
  public:
   // `name` is the source's file name (the segments are name.001 ...);
@@ -127,6 +148,9 @@ class Par2Writer {
   const Par2Layout& layout() const noexcept { return layout_; }
   // True when the recovery data is computed entirely from what is fed.
   bool single_pass() const noexcept { return stripe_ == layout_.slice_size; }
+  // The bytes a Write now would read back from the segments: 0 in a single
+  // pass.
+  std::int64_t pass_bytes() const;
 
   // Checksums of `block`, which starts `offset` bytes into the source (the
   // segments one after another). Each segment's bytes come in order, from
@@ -158,10 +182,14 @@ class Par2Writer {
   // `folder`, each under a temporary name that is renamed when complete,
   // with POSIX `permissions` when not 0. When the recovery data did not fit
   // in memory, the rest is computed here by reading the segments in
-  // `segment_folder`. Raises Par2Error when not every byte was fed, IoError
-  // for the disk; either way no file of this call stays behind.
+  // `segment_folder`, on one thread. Raises Par2Error when not every byte
+  // was fed or a segment is not as it was fed, IoError for the disk;
+  // either way no file of this call stays behind.
   void Write(FileSystem& fs, const std::wstring& folder, std::uint32_t permissions = 0,
              const std::wstring& segment_folder = L"");
+  // The same, the rest computed as `pass` says.
+  void Write(FileSystem& fs, const std::wstring& folder, std::uint32_t permissions,
+             const Par2Pass& pass);
 
   // What the PAR2 files say of one segment, and its checksums so far.
   struct FileEntry {
@@ -177,8 +205,11 @@ class Par2Writer {
  private:
   void Accumulate(std::int64_t slice, std::int64_t at, std::span<const std::byte> data,
                   const Par2Share& share, std::int64_t stripe_begin);
-  void ComputeStripe(FileSystem& fs, const std::wstring& segment_folder, std::int64_t begin,
-                     std::int64_t end);
+  class StripeTeam;
+  void ComputeStripe(FileSystem& fs, const Par2Pass& pass, StripeTeam& team,
+                     std::int64_t begin, std::int64_t end);
+  // The bytes of the segments in [begin, end) of every input slice.
+  std::int64_t StripeBytes(std::int64_t begin, std::int64_t end) const;
 
   std::wstring name_;
   Par2Layout layout_;

@@ -5,6 +5,7 @@
 
 #include "engine/checksum_file.h"
 #include "engine/hash_workers.h"
+#include "engine/recovery_stripes.h"
 
 namespace parcella {
 namespace {
@@ -17,10 +18,11 @@ constexpr std::chrono::milliseconds kPumpInterval(50);
 
 }  // namespace
 
-bool RecoveryFitsInMemory(std::int64_t size, std::int32_t segment_size, int recovery_segments) {
+bool RecoveryFitsInMemory(std::int64_t size, std::int32_t segment_size, int recovery_segments,
+                          std::size_t memory) {
   const Par2Layout layout = PlanPar2(size, segment_size, recovery_segments);
   return static_cast<std::uint64_t>(layout.recovery_slices) * static_cast<std::uint64_t>(layout.slice_size) <=
-         kSplitRecoveryMemory;
+         memory;
 }
 
 int DefaultRecoverySegments(std::int64_t size, std::int64_t segment_size) noexcept {
@@ -72,11 +74,13 @@ void SplitRecovery::Work(std::size_t worker) {
         path = segments_[next];
       }
       File in = fs_.Open(path, OpenMode::Read);
+      bool stopped = false;
       for (;;) {
         {
           const std::lock_guard lock(mutex_);
-          if (stop_) return;
+          stopped = stop_;
         }
+        if (stopped) break;
         const std::int32_t got = in.Read(block);
         if (got == 0) break;
         const std::span<const std::byte> bytes(block.data(), static_cast<std::size_t>(got));
@@ -84,6 +88,9 @@ void SplitRecovery::Work(std::size_t worker) {
         writer_.AddRecovery(offset, bytes, shares_[worker]);
         offset += got;
       }
+      // Finish waits for every worker to say it is done, also after a
+      // failure of another one.
+      if (stopped) break;
       in.Close();
     }
   } catch (...) {
@@ -139,8 +146,10 @@ std::unique_ptr<SplitCompanion> RecoveryCompanion::ForSplit(const SplitPlan& pla
                                                             FileSystem& fs) {
   if (plan.recovery_segments <= 0 || plan.size == 0) return nullptr;
   // The split computes the recovery data in one pass over what it writes;
-  // a set whose recovery data does not fit in memory goes without.
-  if (!RecoveryFitsInMemory(plan.size, plan.segment_size, plan.recovery_segments)) return nullptr;
+  // a set whose recovery data does not fit in memory gets a second pass.
+  if (!RecoveryFitsInMemory(plan.size, plan.segment_size, plan.recovery_segments, memory_)) {
+    return std::make_unique<StripedSplitRecovery>(plan, fs, std::min(memory_, kStripedRecoveryMemory));
+  }
   return std::make_unique<SplitRecovery>(plan, fs);
 }
 

@@ -29,7 +29,8 @@ int DefaultRecoverySegments(std::int64_t size, std::int64_t segment_size) noexce
 // one pass over the segments as they are written, so all of it is held at
 // once (11 MiB for a set of 11 MiB segments with one segment's worth).
 inline constexpr std::size_t kSplitRecoveryMemory = 192u << 20;
-bool RecoveryFitsInMemory(std::int64_t size, std::int32_t segment_size, int recovery_segments);
+bool RecoveryFitsInMemory(std::int64_t size, std::int32_t segment_size, int recovery_segments,
+                          std::size_t memory = kSplitRecoveryMemory);
 
 class SplitRecovery final : public SplitCompanion {
  public:
@@ -63,6 +64,9 @@ class SplitRecovery final : public SplitCompanion {
 // checksum file does) but rebuild what is damaged.
 class RecoveryCompanion final : public Companion {
  public:
+  // A split whose recovery data needs more than `memory` computes it in a
+  // second, striped pass (StripedSplitRecovery).
+  explicit RecoveryCompanion(std::size_t memory = kSplitRecoveryMemory) : memory_(memory) {}
   std::wstring FileOf(const std::wstring& folder, const std::wstring& file_name) const override {
     return folder + Par2IndexName(file_name);
   }
@@ -78,6 +82,9 @@ class RecoveryCompanion final : public Companion {
   // second time.
   MergeStart ForMerge(const SegmentSet& set, const SegmentSet& files, bool checked, const std::wstring& path,
                       FileSystem& fs) override;
+
+ private:
+  std::size_t memory_;
 };
 
 }  // namespace parcella

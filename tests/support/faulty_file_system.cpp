@@ -24,9 +24,9 @@ constexpr int kDenied = EACCES;
 }  // namespace
 
 bool FaultyFileSystem::Fails() noexcept {
-  ++calls_;
-  if (on_call) on_call(calls_);
-  if (calls_ != fail_at_) return false;
+  const std::int64_t call = ++calls_;
+  if (on_call) on_call(call);
+  if (call != fail_at_) return false;
   failed_ = true;
   return true;
 }

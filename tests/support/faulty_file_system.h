@@ -6,6 +6,7 @@
 // untouched, and every call has failed once.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -70,9 +71,10 @@ class FaultyFileSystem final : public FileSystem {
 
   FileSystem& real_ = SystemFileSystem();
   std::int64_t fail_at_;
-  std::int64_t calls_ = 0;
+  // Workers of a split or a repair call from threads of their own.
+  std::atomic<std::int64_t> calls_ = 0;
   std::int64_t copies_ = 0;
-  bool failed_ = false;
+  std::atomic<bool> failed_ = false;
 };
 
 }  // namespace parcella::testing

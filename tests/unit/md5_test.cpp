@@ -54,6 +54,7 @@ TEST(Md5, PiecesOfAnySizeGiveTheDigestOfTheWhole) {
 TEST(Md5, TwoDigestsComputedTogetherEqualEachAlone) {
   const std::string data = testing::Pattern(70000, 4);
   const std::string prefix = testing::Pattern(128, 5);
+  const std::string other = testing::Pattern(70000, 6);
   for (const std::size_t lead : {0u, 10u, 64u, 100u}) {
     for (const std::size_t piece : {64u, 1000u, 4096u, 70000u}) {
       Md5 a, b;
@@ -61,16 +62,34 @@ TEST(Md5, TwoDigestsComputedTogetherEqualEachAlone) {
       a.Update(Bytes(prefix).first(lead % 64 == 0 ? 128 : 64 + lead % 64));
       b.Update(Bytes(prefix).first(lead % 64));
       Md5 a_alone = a, b_alone = b;
+      // The same states over different bytes: the first digest of the
+      // data, the second of other data.
+      Md5 c = a, d = b, d_alone = b;
       for (std::size_t at = 0; at < data.size(); at += piece) {
         const auto part = Bytes(data).subspan(at, std::min(piece, data.size() - at));
+        const auto other_part = Bytes(other).subspan(at, part.size());
         Md5::UpdateBoth(a, b, part);
+        Md5::UpdateTwo(c, part, d, other_part);
         a_alone.Update(part);
         b_alone.Update(part);
+        d_alone.Update(other_part);
       }
       EXPECT_EQ(a.Finish(), a_alone.Finish()) << lead << ", " << piece;
       EXPECT_EQ(b.Finish(), b_alone.Finish()) << lead << ", " << piece;
+      EXPECT_EQ(c.Finish(), a_alone.Finish()) << lead << ", " << piece;
+      EXPECT_EQ(d.Finish(), d_alone.Finish()) << lead << ", " << piece;
     }
   }
+  // Different lengths, or different places in a block: each alone.
+  Md5 a, b, a_alone, b_alone;
+  b.Update(Bytes(prefix).first(3));
+  b_alone.Update(Bytes(prefix).first(3));
+  Md5::UpdateTwo(a, Bytes(data).first(1000), b, Bytes(other).first(1000));
+  Md5::UpdateTwo(a, Bytes(data).subspan(1000, 500), b, Bytes(other).subspan(1000, 700));
+  a_alone.Update(Bytes(data).first(1500));
+  b_alone.Update(Bytes(other).first(1700));
+  EXPECT_EQ(a.Finish(), a_alone.Finish());
+  EXPECT_EQ(b.Finish(), b_alone.Finish());
 }
 
 TEST(Md5, ZerosAreLikeZeroBytes) {
