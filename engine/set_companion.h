@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,18 @@ class SplitCompanion {
   // The segment at `path` is complete; once the split completes it is
   // called `name`.
   virtual void SegmentDone(const std::wstring& path, const std::wstring& name) = 0;
-  // Every segment is written: writes the companion's file, recorded in
+  // Whether it needs the segments' bytes. The split then reads each
+  // finished segment back once, on worker threads while it copies the next,
+  // and hands every block to each companion that does (Take), so that no
+  // companion reads on its own.
+  virtual bool TakesBytes() const { return false; }
+  // `block` lies `offset` bytes into segment `index` (0 for the first, in
+  // the order of SegmentDone). Called on a worker thread, after SegmentDone
+  // for that segment: each segment's blocks in order, different segments
+  // on different threads at once. What it raises stops the split.
+  virtual void Take(std::size_t /*index*/, std::int64_t /*offset*/, std::span<const std::byte> /*block*/) {}
+  // Every segment is written (and, for a companion that takes bytes,
+  // handed over whole): writes the companion's file, recorded in
   // `written`, and keeps `view` responsive while it waits for its work.
   // True when the file vouches for the segments' bytes, so that a segment
   // a power cut damaged fails the merge's check; false when it wrote nothing
