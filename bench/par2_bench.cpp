@@ -99,6 +99,25 @@ int Gf() {
     bytes += data.size();
   }
   std::printf("MD5 x2   %6.2f GB/s\n", static_cast<double>(bytes) / Seconds(start) / 1e9);
+  // Two digests each of eight streams in vector lanes, as the split's
+  // workers take eight segments side by side.
+  {
+    std::vector<Md5> lanes(16);
+    std::vector<Md5*> digests;
+    std::vector<const std::byte*> streams;
+    std::vector<std::vector<std::byte>> blocks(8, std::vector<std::byte>(64 << 10, std::byte{9}));
+    for (std::size_t i = 0; i < 16; ++i) {
+      digests.push_back(&lanes[i]);
+      streams.push_back(blocks[i % 8].data());
+    }
+    start = std::chrono::steady_clock::now();
+    bytes = 0;
+    while (Seconds(start) < 0.5) {
+      Md5::UpdateLanes(digests, streams, 64 << 10);
+      bytes += 8 * (64 << 10);
+    }
+    std::printf("MD5 x2 in lanes of 8 streams %6.2f GB/s\n", static_cast<double>(bytes) / Seconds(start) / 1e9);
+  }
   std::uint32_t crc = 0;
   start = std::chrono::steady_clock::now();
   bytes = 0;

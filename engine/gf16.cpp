@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/cpu_features.h"
 #include "engine/gf16_instructions.h"
 
 namespace parcella::gf16 {

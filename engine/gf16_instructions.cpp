@@ -7,7 +7,6 @@
 #include "engine/gf16_instructions.h"
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
 #include <immintrin.h>
 #define PARCELLA_GF16_SHUFFLES 1
 #endif
@@ -15,36 +14,6 @@
 namespace parcella::gf16 {
 
 #ifdef PARCELLA_GF16_SHUFFLES
-
-namespace {
-
-bool OsSavesAvxState() {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-  if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
-  unsigned low = 0, high = 0;
-  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-  return (low & 0x6) == 0x6;  // the XMM and YMM registers are saved on a switch
-}
-
-}  // namespace
-
-bool HasSsse3() noexcept {
-  static const bool has = [] {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_SSSE3) != 0;
-  }();
-  return has;
-}
-
-bool HasAvx2() noexcept {
-  static const bool has = [] {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (!OsSavesAvxState()) return false;
-    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0;
-  }();
-  return has;
-}
 
 __attribute__((target("ssse3"))) std::size_t MultiplyAddSsse3(
     std::byte* dst, const std::byte* src, std::size_t bytes,
@@ -125,12 +94,6 @@ __attribute__((target("avx2"))) std::size_t MultiplyAddAvx2(
 
 #else
 
-bool HasSsse3() noexcept {
-  return false;
-}
-bool HasAvx2() noexcept {
-  return false;
-}
 std::size_t MultiplyAddSsse3(std::byte*, const std::byte*, std::size_t,
                              const Multiplier::NibbleTables&) noexcept {
   return 0;

@@ -1,7 +1,8 @@
 // The region operation of gf16.h on the processor's byte shuffles. Each
 // function handles the whole multiples of its width (64 bytes for AVX2, 32
 // for SSSE3) at the start of the region and returns how many bytes it
-// handled; the caller does the rest in portable code.
+// handled; the caller does the rest in portable code. Call them only where
+// the processor has the instructions (cpu_features.h).
 #pragma once
 
 #include <cstddef>
@@ -9,9 +10,6 @@
 #include "engine/gf16.h"
 
 namespace parcella::gf16 {
-
-bool HasSsse3() noexcept;
-bool HasAvx2() noexcept;
 
 std::size_t MultiplyAddSsse3(std::byte* dst, const std::byte* src, std::size_t bytes,
                              const Multiplier::NibbleTables& tables) noexcept;
