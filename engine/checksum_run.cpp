@@ -96,13 +96,15 @@ void SplitChecksums::SegmentDone(const std::wstring&, const std::wstring& name) 
   digests_.emplace_back();
 }
 
-void SplitChecksums::Take(std::size_t index, std::int64_t, std::span<const std::byte> block) {
-  Sha256* digest = nullptr;
-  {
-    const std::lock_guard lock(mutex_);
-    digest = &digests_.at(index);
+void SplitChecksums::Take(std::span<const SegmentBlock> blocks) {
+  for (const SegmentBlock& block : blocks) {
+    Sha256* digest = nullptr;
+    {
+      const std::lock_guard lock(mutex_);
+      digest = &digests_.at(block.index);
+    }
+    digest->Update(block.bytes);
   }
-  digest->Update(block);
 }
 
 bool SplitChecksums::Finish(ProgressView&, RunOutput& written) {

@@ -28,7 +28,7 @@ class SplitChecksums final : public SplitCompanion {
 
   void SegmentDone(const std::wstring& path, const std::wstring& name) override;
   bool TakesBytes() const override { return true; }
-  void Take(std::size_t index, std::int64_t offset, std::span<const std::byte> block) override;
+  void Take(std::span<const SegmentBlock> blocks) override;
   // Writes the checksum file of the digests through a temporary file beside
   // it. Raises IoError when the file cannot be written; no file is left at
   // its path then.

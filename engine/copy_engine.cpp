@@ -80,7 +80,9 @@ SegmentSet SplitFile(File& in, const FileFacts& facts, std::int32_t segment_size
     if (companion->TakesBytes()) takers.push_back(companion);
   }
   std::optional<SegmentFeed> feed;
-  if (!takers.empty() && count > 0) feed.emplace(std::move(takers), fs, HashWorkers::DefaultCount());
+  if (!takers.empty() && count > 0) {
+    feed.emplace(std::move(takers), static_cast<std::size_t>(count), fs, HashWorkers::DefaultCount());
+  }
   try {
     for (std::int64_t i = 1; i <= count; ++i) {
       const std::wstring segment_name = name + SegmentExtension(static_cast<std::int32_t>(i));

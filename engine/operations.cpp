@@ -55,9 +55,7 @@ struct Noting final : SplitCompanion {
   explicit Noting(SplitCompanion& companion) : inner(&companion) {}
   void SegmentDone(const std::wstring& path, const std::wstring& name) override { inner->SegmentDone(path, name); }
   bool TakesBytes() const override { return inner->TakesBytes(); }
-  void Take(std::size_t index, std::int64_t offset, std::span<const std::byte> block) override {
-    inner->Take(index, offset, block);
-  }
+  void Take(std::span<const SegmentBlock> blocks) override { inner->Take(blocks); }
   bool Finish(ProgressView& view, RunOutput& written) override { return wrote = inner->Finish(view, written); }
   SplitCompanion* inner;
   bool wrote = false;

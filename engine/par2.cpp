@@ -38,6 +38,10 @@ constexpr std::int64_t kMaxSmallPacket = 4 << 20;
 // while it is multiplied into every recovery slice.
 constexpr std::size_t kChunk = 1 << 20;
 constexpr std::size_t kCacheChunk = 32 << 10;
+// Blocks side by side go through each recovery slice in pieces of this
+// size: the pieces of eight blocks and of one slice fit the first-level
+// cache together.
+constexpr std::size_t kLaneChunk = 2 << 10;
 
 std::span<const std::byte> AsBytes(std::string_view text) {
   return std::as_bytes(std::span(text.data(), text.size()));
@@ -418,22 +422,27 @@ void Par2Writer::AddChecksums(std::int64_t offset, std::span<const std::byte> bl
     }
     Md5::UpdateBoth(f.running_md5, f.slice_md5, piece);
     f.slice_crc = Crc32(piece, f.slice_crc);
-    f.fed += static_cast<std::int64_t>(take);
     offset += static_cast<std::int64_t>(take);
     block = block.subspan(take);
-    if (f.fed % slice == 0 || f.fed == f.length) {
-      // The last slice of a file counts as padded with zeros.
-      const std::int64_t padding = (slice - f.fed % slice) % slice;
-      f.slice_md5.UpdateZeros(static_cast<std::uint64_t>(padding));
-      f.slices.emplace_back(f.slice_md5.Finish(),
-                            Crc32Zeros(static_cast<std::uint64_t>(padding), f.slice_crc));
-      f.slice_md5 = Md5();
-      f.slice_crc = 0;
-    }
-    if (f.fed == f.length) {
-      f.md5 = f.running_md5.Finish();
-      if (f.running_head.Finish() != f.head_md5) throw Par2Error("a segment's first bytes changed");
-    }
+    Advance(f, static_cast<std::int64_t>(take));
+  }
+}
+
+void Par2Writer::Advance(FileEntry& f, std::int64_t bytes) {
+  const std::int64_t slice = layout_.slice_size;
+  f.fed += bytes;
+  if (f.fed % slice == 0 || f.fed == f.length) {
+    // The last slice of a file counts as padded with zeros.
+    const std::int64_t padding = (slice - f.fed % slice) % slice;
+    f.slice_md5.UpdateZeros(static_cast<std::uint64_t>(padding));
+    f.slices.emplace_back(f.slice_md5.Finish(),
+                          Crc32Zeros(static_cast<std::uint64_t>(padding), f.slice_crc));
+    f.slice_md5 = Md5();
+    f.slice_crc = 0;
+  }
+  if (f.fed == f.length) {
+    f.md5 = f.running_md5.Finish();
+    if (f.running_head.Finish() != f.head_md5) throw Par2Error("a segment's first bytes changed");
   }
 }
 
@@ -514,6 +523,177 @@ void Par2Writer::Add(std::span<const std::byte> block) {
   AddChecksums(fed_, block);
   AddRecovery(fed_, block, all());
   fed_ += static_cast<std::int64_t>(block.size());
+}
+
+void Par2Writer::AddSegments(std::span<const Block> blocks) {
+  const std::int32_t count = layout_.segment_count();
+  bool together = blocks.size() > 1 && blocks.size() <= kLanes && blocks[0].offset % 64 == 0;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const Block& b = blocks[i];
+    if (b.segment < 0 || b.segment >= count || b.offset < 0 ||
+        static_cast<std::int64_t>(b.bytes.size()) > layout_.segment_length(b.segment) - b.offset) {
+      throw Par2Error("bytes beyond the segments");
+    }
+    const bool ends = b.offset + static_cast<std::int64_t>(b.bytes.size()) == layout_.segment_length(b.segment);
+    together = together && b.offset == blocks[0].offset && (b.bytes.size() % 2 == 0 || ends);
+    for (std::size_t k = 0; k < i; ++k) together = together && blocks[k].segment != b.segment;
+  }
+  if (!together) {
+    for (const Block& b : blocks) {
+      const std::int64_t at = static_cast<std::int64_t>(b.segment) * layout_.segment_size + b.offset;
+      AddChecksums(at, b.bytes);
+      AddRecovery(at, b.bytes, all());
+    }
+    return;
+  }
+  for (const Block& b : blocks) {
+    if (files_[static_cast<std::size_t>(b.segment)].fed != b.offset) throw Par2Error("a segment's bytes out of order");
+  }
+  LaneRecovery(blocks);
+  LaneChecksums(blocks);
+}
+
+void Par2Writer::LaneChecksums(std::span<const Block> blocks) {
+  const std::int64_t slice = layout_.slice_size;
+  const std::int64_t offset = blocks[0].offset;
+  const std::size_t n = blocks.size();
+  for (const Block& b : blocks) {
+    if (offset < static_cast<std::int64_t>(kPar2HeadBytes)) {
+      files_[static_cast<std::size_t>(b.segment)].running_head.Update(b.bytes.first(
+          std::min<std::size_t>(b.bytes.size(), kPar2HeadBytes - static_cast<std::size_t>(offset))));
+    }
+  }
+  // Every block that still has bytes stands at `pos`, a multiple of 64 from
+  // the start of its segment, so its digests stand at a block boundary.
+  std::array<bool, kLanes> ended{};
+  Md5 spare[kLanes];  // lanes of blocks that have ended
+  for (std::int64_t pos = 0;;) {
+    std::int64_t len = slice - (offset + pos) % slice;
+    bool any = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto left = static_cast<std::int64_t>(blocks[i].bytes.size()) - pos;
+      if (left <= 0) ended[i] = true;
+      if (ended[i]) continue;
+      any = true;
+      len = std::min(len, left);
+    }
+    if (!any) return;
+    const std::int64_t whole = len / 64 * 64;
+    if (whole > 0) {
+      // Lane i: block i's file digest; lane 8 + i: its slice digest.
+      Md5* digests[2 * kLanes];
+      const std::byte* data[2 * kLanes];
+      const std::byte* first = nullptr;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!ended[i]) first = blocks[i].bytes.data() + pos;
+      }
+      for (std::size_t i = 0; i < kLanes; ++i) {
+        const bool live = i < n && !ended[i];
+        FileEntry* f = live ? &files_[static_cast<std::size_t>(blocks[i].segment)] : nullptr;
+        data[i] = data[kLanes + i] = live ? blocks[i].bytes.data() + pos : first;
+        digests[i] = live ? &f->running_md5 : &spare[i];
+        digests[kLanes + i] = live ? &f->slice_md5 : &spare[i];
+      }
+      Md5::UpdateLanes(std::span(digests), std::span(data), static_cast<std::size_t>(whole));
+      for (std::size_t i = 0; i < n; ++i) {
+        if (ended[i]) continue;
+        FileEntry& f = files_[static_cast<std::size_t>(blocks[i].segment)];
+        f.slice_crc = Crc32(blocks[i].bytes.subspan(static_cast<std::size_t>(pos), static_cast<std::size_t>(whole)),
+                            f.slice_crc);
+      }
+    }
+    // A block that ends short of a multiple of 64 takes its last bytes on
+    // its own; the others go on from `whole`.
+    for (std::size_t i = 0; i < n; ++i) {
+      if (ended[i]) continue;
+      FileEntry& f = files_[static_cast<std::size_t>(blocks[i].segment)];
+      const auto left = static_cast<std::int64_t>(blocks[i].bytes.size()) - pos;
+      if (left == len && len > whole) {
+        const auto tail = blocks[i].bytes.subspan(static_cast<std::size_t>(pos + whole));
+        Md5::UpdateBoth(f.running_md5, f.slice_md5, tail);
+        f.slice_crc = Crc32(tail, f.slice_crc);
+        Advance(f, len);
+        ended[i] = true;
+      } else {
+        Advance(f, whole);
+      }
+    }
+    pos += whole;
+  }
+}
+
+void Par2Writer::LaneRecovery(std::span<const Block> blocks) {
+  const std::int64_t slice = layout_.slice_size;
+  const std::int32_t total = layout_.recovery_slices;
+  const std::int64_t offset = blocks[0].offset;
+  const std::size_t n = blocks.size();
+  std::int64_t longest = 0;
+  for (const Block& b : blocks) longest = std::max(longest, static_cast<std::int64_t>(b.bytes.size()));
+  // The products of each block's input slice with a group of recovery
+  // slices; a group at a time keeps them few.
+  constexpr std::int32_t kGroup = 16;
+  std::vector<gf16::Multiplier> factors(n * static_cast<std::size_t>(std::min(total, kGroup)));
+  std::vector<std::int32_t> busy;
+  for (std::int64_t pos = 0; pos < longest;) {
+    const std::int64_t in_slice = (offset + pos) % slice;
+    const std::int64_t len = std::min(slice - in_slice, longest - pos);
+    // Only the first stripe is kept while feeding.
+    const std::int64_t kept = std::min(len, stripe_ - in_slice);
+    const std::int64_t j = (offset + pos) / slice;
+    std::array<std::span<const std::byte>, kLanes> src{};
+    std::array<gf16::Word, kLanes> constants{};
+    for (std::size_t i = 0; i < n && kept > 0; ++i) {
+      const auto size = static_cast<std::int64_t>(blocks[i].bytes.size());
+      if (size <= pos) continue;
+      src[i] = blocks[i].bytes.subspan(static_cast<std::size_t>(pos),
+                                       static_cast<std::size_t>(std::min(kept, size - pos)));
+      constants[i] = gf16::InputConstant(
+          static_cast<std::uint32_t>(first_[static_cast<std::size_t>(blocks[i].segment)] + j));
+    }
+    for (std::int32_t group = 0; group < total && kept > 0; group += kGroup) {
+      const std::int32_t size = std::min(kGroup, total - group);
+      for (std::size_t i = 0; i < n; ++i) {
+        if (src[i].empty()) continue;
+        for (std::int32_t r = 0; r < size; ++r) {
+          factors[i * static_cast<std::size_t>(size) + static_cast<std::size_t>(r)] =
+              gf16::Multiplier(gf16::Power(constants[i], static_cast<std::uint32_t>(group + r)));
+        }
+      }
+      // A piece of each recovery slice at a time takes every block, so that
+      // the piece stays in the cache while it does, and the blocks' pieces
+      // while every recovery slice of the group takes them. A recovery
+      // slice that another thread holds is passed over and taken last.
+      const auto add = [&](std::int32_t r, std::int64_t c) {
+        std::byte* dst = recovery_.data() + static_cast<std::size_t>(group + r) * static_cast<std::size_t>(stripe_) +
+                         static_cast<std::size_t>(in_slice + c);
+        for (std::size_t i = 0; i < n; ++i) {
+          if (static_cast<std::int64_t>(src[i].size()) <= c) continue;
+          const auto at = static_cast<std::size_t>(c);
+          AddProduct(dst, src[i].subspan(at, std::min(kLaneChunk, src[i].size() - at)),
+                     factors[i * static_cast<std::size_t>(size) + static_cast<std::size_t>(r)]);
+        }
+      };
+      // Threads that feed other segments start at other slices.
+      const auto start = static_cast<std::int32_t>(constants[0] % static_cast<gf16::Word>(size));
+      for (std::int64_t c = 0; c < kept; c += static_cast<std::int64_t>(kLaneChunk)) {
+        busy.clear();
+        for (std::int32_t q = 0; q < size; ++q) {
+          const std::int32_t r = (start + q) % size;
+          std::unique_lock lock(locks_[static_cast<std::size_t>(group + r)], std::try_to_lock);
+          if (lock.owns_lock()) {
+            add(r, c);
+          } else {
+            busy.push_back(r);
+          }
+        }
+        for (const std::int32_t r : busy) {
+          const std::lock_guard lock(locks_[static_cast<std::size_t>(group + r)]);
+          add(r, c);
+        }
+      }
+    }
+    pos += len;
+  }
 }
 
 std::vector<Par2Share> Par2Writer::Shares(unsigned count, bool first_with_checksums) const {

@@ -144,6 +144,23 @@ class Par2Writer {
   // Both, for a caller that feeds every byte in order on one thread.
   void Add(std::span<const std::byte> block);
 
+  // Both for blocks of up to kLanes segments side by side, each at the
+  // same place in its segment (a segment that ends gives a shorter block or
+  // none): the MD5 digests of the segments and of their slices run in
+  // vector lanes (Md5::UpdateLanes), and each piece of a recovery slice
+  // takes every block while both are in the processor's cache, several
+  // times the speed of the blocks one by one. Each segment's blocks come in
+  // order; different threads may feed different segments at once. Blocks
+  // that do not lie side by side (or start at an odd place, or are of an
+  // odd size short of their segment's end) are taken one by one.
+  struct Block {
+    std::int32_t segment = 0;  // index from 0
+    std::int64_t offset = 0;   // into the segment
+    std::span<const std::byte> bytes;
+  };
+  static constexpr std::size_t kLanes = 8;
+  void AddSegments(std::span<const Block> blocks);
+
   // The recovery work cut into `count` shares of nearly equal cost (fewer
   // when there are fewer recovery slices); every slice in exactly one. With
   // `first_with_checksums` the first share goes to the thread that also
@@ -175,6 +192,11 @@ class Par2Writer {
   };
 
  private:
+  // Closes f's slice when `bytes` more of it, just added to its checksums,
+  // reach the slice's end, and f itself at its end.
+  void Advance(FileEntry& f, std::int64_t bytes);
+  void LaneChecksums(std::span<const Block> blocks);
+  void LaneRecovery(std::span<const Block> blocks);
   void Accumulate(std::int64_t slice, std::int64_t at, std::span<const std::byte> data,
                   const Par2Share& share, std::int64_t stripe_begin);
   void ComputeStripe(FileSystem& fs, const std::wstring& segment_folder, std::int64_t begin,

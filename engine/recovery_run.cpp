@@ -27,13 +27,15 @@ SplitRecovery::SplitRecovery(const SplitPlan& plan, FileSystem& fs)
 
 SplitRecovery::~SplitRecovery() = default;
 
-// Each worker takes whole segments: their checksums, which need a
-// segment's bytes in order, and their part in every recovery slice, which
-// the writer locks slice by slice while a piece is added.
-void SplitRecovery::Take(std::size_t index, std::int64_t offset, std::span<const std::byte> block) {
-  const std::int64_t at = static_cast<std::int64_t>(index) * plan_.segment_size + offset;
-  writer_.AddChecksums(at, block);
-  writer_.AddRecovery(at, block, writer_.all());
+// Each worker takes whole segments side by side: their checksums, which
+// need each segment's bytes in order, and their part in every recovery
+// slice, which the writer locks piece by piece while it adds to it.
+void SplitRecovery::Take(std::span<const SegmentBlock> blocks) {
+  std::vector<Par2Writer::Block> pieces;
+  pieces.reserve(blocks.size());
+  for (const SegmentBlock& block : blocks)
+    pieces.push_back({static_cast<std::int32_t>(block.index), block.offset, block.bytes});
+  writer_.AddSegments(pieces);
 }
 
 bool SplitRecovery::Finish(ProgressView&, RunOutput& written) {

@@ -1,8 +1,8 @@
 // The recovery data at work, as a companion of its set: a split feeds the
 // bytes of every finished segment to the PAR2 writer as the split's workers
-// read them back (SegmentFeed; each worker takes whole segments, their
-// checksums and their part in every recovery slice) and writes the index
-// and the volume before the set is complete; a merge of a set whose
+// read them back (SegmentFeed: each worker takes a few whole segments side
+// by side, their checksums and their part in every recovery slice) and
+// writes the index and the volume before the set is complete; a merge of a set whose
 // segments are missing or damaged rebuilds them from it (RepairSet).
 #pragma once
 
@@ -38,7 +38,7 @@ class SplitRecovery final : public SplitCompanion {
 
   void SegmentDone(const std::wstring&, const std::wstring&) override {}
   bool TakesBytes() const override { return true; }
-  void Take(std::size_t index, std::int64_t offset, std::span<const std::byte> block) override;
+  void Take(std::span<const SegmentBlock> blocks) override;
   bool Finish(ProgressView& view, RunOutput& written) override;
 
  private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace parcella {
 namespace {
@@ -13,15 +14,17 @@ constexpr std::chrono::milliseconds kPumpInterval(50);
 
 }  // namespace
 
-SegmentFeed::SegmentFeed(std::vector<SplitCompanion*> takers, FileSystem& fs, unsigned workers)
-    : takers_(std::move(takers)), fs_(fs) {
-  threads_.reserve(std::max(workers, 1u));
+SegmentFeed::SegmentFeed(std::vector<SplitCompanion*> takers, std::size_t count, FileSystem& fs,
+                         unsigned workers)
+    : takers_(std::move(takers)), count_(count), fs_(fs), workers_(std::max(workers, 1u)) {
+  threads_.reserve(workers_);
   try {
-    for (unsigned i = 0; i < std::max(workers, 1u); ++i) threads_.emplace_back([this] { Run(); });
+    for (std::size_t i = 0; i < workers_; ++i) threads_.emplace_back([this] { Run(); });
   } catch (...) {
     // Without a single worker no segment would ever be handed over.
     if (threads_.empty()) throw;
   }
+  workers_ = threads_.size();
 }
 
 SegmentFeed::~SegmentFeed() {
@@ -38,7 +41,7 @@ void SegmentFeed::Add(std::wstring path) {
     const std::lock_guard lock(mutex_);
     paths_.push_back(std::move(path));
   }
-  queued_.notify_one();
+  queued_.notify_all();
 }
 
 void SegmentFeed::Finish(ProgressView& view) {
@@ -56,20 +59,38 @@ void SegmentFeed::Finish(ProgressView& view) {
   }
 }
 
+// As many as the lanes take, but no more than an even share of what is
+// left, so that the workers end together.
+std::size_t SegmentFeed::GroupSize() const {
+  const std::size_t left = count_ > next_ ? count_ - next_ : 1;
+  return std::clamp<std::size_t>((left + workers_ - 1) / workers_, 1, kSideBySide);
+}
+
+// A group waits for its last segment while the copy goes on; once every
+// segment is there, what is left goes.
+bool SegmentFeed::GroupReady() const {
+  const std::size_t waiting = paths_.size() - next_;
+  return waiting > 0 && (waiting >= GroupSize() || paths_.size() >= count_);
+}
+
 void SegmentFeed::Run() {
-  const auto buffer = std::make_unique_for_overwrite<std::byte[]>(kBlock);
-  const std::span<std::byte> block(buffer.get(), kBlock);
+  const auto buffer = std::make_unique_for_overwrite<std::byte[]>(kSideBySide * kBlock);
   std::unique_lock lock(mutex_);
   for (;;) {
-    queued_.wait(lock, [&] { return stop_ || next_ < paths_.size(); });
+    queued_.wait(lock, [&] { return stop_ || GroupReady(); });
     if (stop_) return;
-    const std::size_t index = next_++;
-    const std::wstring path = paths_[index];  // a copy: the vector grows meanwhile
+    const std::size_t first = next_;
+    const std::size_t size = std::min(GroupSize(), paths_.size() - next_);
+    next_ += size;
+    // Copies: the list grows meanwhile.
+    const std::vector<std::wstring> paths(paths_.begin() + static_cast<std::ptrdiff_t>(first),
+                                          paths_.begin() + static_cast<std::ptrdiff_t>(first + size));
+    if (GroupReady()) queued_.notify_one();
     lock.unlock();
     std::exception_ptr error;
     bool whole = false;
     try {
-      whole = Feed(index, path, block);
+      whole = Feed(first, paths, std::span(buffer.get(), kSideBySide * kBlock));
     } catch (...) {
       error = std::current_exception();
     }
@@ -78,28 +99,33 @@ void SegmentFeed::Run() {
       if (!error_) error_ = error;
       stop_ = true;
     } else if (whole) {
-      ++done_;
+      done_ += size;
     }
     finished_.notify_all();
   }
 }
 
-bool SegmentFeed::Feed(std::size_t index, const std::wstring& path, std::span<std::byte> block) {
-  File in = fs_.Open(path, OpenMode::Read);
-  std::int64_t offset = 0;
-  for (;;) {
+bool SegmentFeed::Feed(std::size_t first, const std::vector<std::wstring>& paths, std::span<std::byte> buffer) {
+  std::vector<std::optional<File>> files(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) files[i].emplace(fs_.Open(paths[i], OpenMode::Read));
+  std::vector<SegmentBlock> blocks;
+  for (std::int64_t offset = 0;; offset += static_cast<std::int64_t>(kBlock)) {
     if (stop_) return false;
-    const std::int32_t got = in.Read(block);
-    if (got > 0) {
-      const std::span<const std::byte> bytes = block.first(static_cast<std::size_t>(got));
-      for (SplitCompanion* taker : takers_) taker->Take(index, offset, bytes);
-      offset += got;
+    blocks.clear();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (!files[i]) continue;
+      const std::span<std::byte> into = buffer.subspan(i * kBlock, kBlock);
+      const std::int32_t got = files[i]->Read(into);
+      if (got > 0) blocks.push_back({first + i, offset, into.first(static_cast<std::size_t>(got))});
+      // A read returns fewer bytes only at the end of the file.
+      if (static_cast<std::size_t>(got) < kBlock) {
+        files[i]->Close();
+        files[i].reset();
+      }
     }
-    // A read returns fewer bytes only at the end of the file.
-    if (static_cast<std::size_t>(got) < block.size()) break;
+    if (blocks.empty()) return true;
+    for (SplitCompanion* taker : takers_) taker->Take(blocks);
   }
-  in.Close();
-  return true;
 }
 
 }  // namespace parcella
