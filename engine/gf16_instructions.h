@@ -15,5 +15,10 @@ std::size_t MultiplyAddSsse3(std::byte* dst, const std::byte* src, std::size_t b
                              const Multiplier::NibbleTables& tables) noexcept;
 std::size_t MultiplyAddAvx2(std::byte* dst, const std::byte* src, std::size_t bytes,
                             const Multiplier::NibbleTables& tables) noexcept;
+// Prepare and MultiplyAddPrepared (gf16.h) for `bytes` bytes of region, a
+// multiple of 64.
+void PrepareAvx2(const std::byte* src, std::size_t bytes, std::byte* prepared) noexcept;
+void MultiplyAddPreparedAvx2(std::byte* dst, const std::byte* prepared, std::size_t bytes,
+                             const Multiplier::NibbleTables& tables) noexcept;
 
 }  // namespace parcella::gf16

@@ -634,6 +634,9 @@ void Par2Writer::LaneRecovery(std::span<const Block> blocks) {
   constexpr std::int32_t kGroup = 16;
   std::vector<gf16::Multiplier> factors(n * static_cast<std::size_t>(std::min(total, kGroup)));
   std::vector<std::int32_t> busy;
+  const bool prepares = gf16::Prepares();
+  constexpr std::size_t kPreparedChunk = kLaneChunk * gf16::kPreparedPerByte;
+  std::vector<std::byte> prepared(prepares ? n * kPreparedChunk : 0);
   for (std::int64_t pos = 0; pos < longest;) {
     const std::int64_t in_slice = (offset + pos) % slice;
     const std::int64_t len = std::min(slice - in_slice, longest - pos);
@@ -661,21 +664,36 @@ void Par2Writer::LaneRecovery(std::span<const Block> blocks) {
       }
       // A piece of each recovery slice at a time takes every block, so that
       // the piece stays in the cache while it does, and the blocks' pieces
-      // while every recovery slice of the group takes them. A recovery
-      // slice that another thread holds is passed over and taken last.
+      // (made ready for the products once, where the code does that) while
+      // every recovery slice of the group takes them. A recovery slice that
+      // another thread holds is passed over and taken last.
+      std::array<std::span<const std::byte>, kLanes> piece{};
+      std::array<std::size_t, kLanes> ready{};  // bytes at the start of each piece made ready
       const auto add = [&](std::int32_t r, std::int64_t c) {
         std::byte* dst = recovery_.data() + static_cast<std::size_t>(group + r) * static_cast<std::size_t>(stripe_) +
                          static_cast<std::size_t>(in_slice + c);
         for (std::size_t i = 0; i < n; ++i) {
-          if (static_cast<std::int64_t>(src[i].size()) <= c) continue;
-          const auto at = static_cast<std::size_t>(c);
-          AddProduct(dst, src[i].subspan(at, std::min(kLaneChunk, src[i].size() - at)),
-                     factors[i * static_cast<std::size_t>(size) + static_cast<std::size_t>(r)]);
+          if (piece[i].empty()) continue;
+          const gf16::Multiplier& factor = factors[i * static_cast<std::size_t>(size) + static_cast<std::size_t>(r)];
+          if (ready[i] > 0) {
+            factor.MultiplyAddPrepared(std::span(dst, ready[i]),
+                                       std::span(prepared).subspan(i * kPreparedChunk, ready[i] * gf16::kPreparedPerByte));
+          }
+          AddProduct(dst + ready[i], piece[i].subspan(ready[i]), factor);
         }
       };
       // Threads that feed other segments start at other slices.
       const auto start = static_cast<std::int32_t>(constants[0] % static_cast<gf16::Word>(size));
       for (std::int64_t c = 0; c < kept; c += static_cast<std::int64_t>(kLaneChunk)) {
+        for (std::size_t i = 0; i < n; ++i) {
+          const auto at = static_cast<std::size_t>(c);
+          piece[i] = src[i].size() > at ? src[i].subspan(at, std::min(kLaneChunk, src[i].size() - at))
+                                        : std::span<const std::byte>();
+          ready[i] = prepares ? piece[i].size() / 64 * 64 : 0;
+          if (ready[i] > 0) {
+            gf16::Prepare(piece[i].first(ready[i]), std::span(prepared).subspan(i * kPreparedChunk, kPreparedChunk));
+          }
+        }
         busy.clear();
         for (std::int32_t q = 0; q < size; ++q) {
           const std::int32_t r = (start + q) % size;
