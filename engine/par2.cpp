@@ -399,7 +399,9 @@ Par2Writer::Par2Writer(std::wstring name, const Par2Layout& layout, std::vector<
   recovery_.assign(
       static_cast<std::size_t>(stripe_) * static_cast<std::size_t>(layout.recovery_slices),
       std::byte{0});
-  locks_ = std::vector<std::mutex>(static_cast<std::size_t>(layout.recovery_slices));
+  regions_ = (stripe_ + kLockRegion - 1) / kLockRegion;
+  locks_ = std::vector<std::mutex>(static_cast<std::size_t>(layout.recovery_slices) *
+                                   static_cast<std::size_t>(regions_));
 }
 
 void Par2Writer::AddChecksums(std::int64_t offset, std::span<const std::byte> block) {
@@ -446,6 +448,11 @@ void Par2Writer::Advance(FileEntry& f, std::int64_t bytes) {
   }
 }
 
+std::mutex& Par2Writer::LockOf(std::int32_t recovery_slice, std::int64_t in_stripe) {
+  return locks_[static_cast<std::size_t>(recovery_slice) * static_cast<std::size_t>(regions_) +
+                static_cast<std::size_t>(in_stripe / kLockRegion)];
+}
+
 void Par2Writer::Accumulate(std::int64_t slice, std::int64_t at, std::span<const std::byte> data,
                             const Par2Share& share, std::int64_t stripe_begin) {
   if (share.end <= share.first || data.empty()) return;
@@ -459,24 +466,24 @@ void Par2Writer::Accumulate(std::int64_t slice, std::int64_t at, std::span<const
     return recovery_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(stripe_) +
            static_cast<std::size_t>(offset - stripe_begin);
   };
-  // Each recovery slice is locked while a piece is added to it, so that
-  // any number of threads may feed at once. Pieces of different input
-  // slices start at different recovery slices, so that two threads seldom
-  // wait for the same one.
+  // The region of each recovery slice that a piece falls in is locked while
+  // the piece is added to it, so that any number of threads may feed at
+  // once. Pieces of different input slices start at different recovery
+  // slices, so that two threads seldom wait for the same one.
   const auto count = static_cast<std::size_t>(share.end - share.first);
   const auto start = static_cast<std::size_t>(slice) % count;
-  const auto each = [&](auto&& add) {
+  const auto each = [&](std::int64_t offset, auto&& add) {
     for (std::size_t q = 0; q < count; ++q) {
       const std::size_t i = (start + q) % count;
       const std::int32_t r = share.first + static_cast<std::int32_t>(i);
-      const std::lock_guard lock(locks_[static_cast<std::size_t>(r)]);
+      const std::lock_guard lock(LockOf(r, offset - stripe_begin));
       add(r, factors[i]);
     }
   };
   if (at % 2 != 0) {
     // The high byte of a word whose low byte came in an earlier block.
     const gf16::Word word = static_cast<gf16::Word>(std::to_integer<gf16::Word>(data[0]) << 8);
-    each([&](std::int32_t r, const gf16::Multiplier& m) {
+    each(at - 1, [&](std::int32_t r, const gf16::Multiplier& m) {
       const gf16::Word product = gf16::Multiply(m.factor(), word);
       std::byte* dst = dst_at(r, at - 1);
       dst[0] ^= static_cast<std::byte>(product & 0xFF);
@@ -485,12 +492,15 @@ void Par2Writer::Accumulate(std::int64_t slice, std::int64_t at, std::span<const
     data = data.subspan(1);
     ++at;
   }
-  for (std::size_t done = 0; done < data.size(); done += kCacheChunk) {
-    const std::span<const std::byte> piece =
-        data.subspan(done, std::min(kCacheChunk, data.size() - done));
-    each([&](std::int32_t r, const gf16::Multiplier& m) {
-      AddProduct(dst_at(r, at + static_cast<std::int64_t>(done)), piece, m);
-    });
+  // Pieces end where a region ends (an even place, so that an odd last
+  // byte's word lies in the same region).
+  for (std::size_t done = 0; done < data.size();) {
+    const std::int64_t offset = at + static_cast<std::int64_t>(done);
+    const std::int64_t region_end = ((offset - stripe_begin) / kLockRegion + 1) * kLockRegion + stripe_begin;
+    const std::span<const std::byte> piece = data.subspan(
+        done, std::min({kCacheChunk, data.size() - done, static_cast<std::size_t>(region_end - offset)}));
+    each(offset, [&](std::int32_t r, const gf16::Multiplier& m) { AddProduct(dst_at(r, offset), piece, m); });
+    done += piece.size();
   }
 }
 
@@ -623,6 +633,7 @@ void Par2Writer::LaneChecksums(std::span<const Block> blocks) {
 }
 
 void Par2Writer::LaneRecovery(std::span<const Block> blocks) {
+  static_assert(kLockRegion % static_cast<std::int64_t>(kLaneChunk) == 0);
   const std::int64_t slice = layout_.slice_size;
   const std::int32_t total = layout_.recovery_slices;
   const std::int64_t offset = blocks[0].offset;
@@ -684,10 +695,15 @@ void Par2Writer::LaneRecovery(std::span<const Block> blocks) {
       };
       // Threads that feed other segments start at other slices.
       const auto start = static_cast<std::int32_t>(constants[0] % static_cast<gf16::Word>(size));
-      for (std::int64_t c = 0; c < kept; c += static_cast<std::int64_t>(kLaneChunk)) {
+      // Pieces end where kLaneChunk divides the place in the slice, so that
+      // each lies in one region of the recovery slices.
+      const auto chunk = static_cast<std::int64_t>(kLaneChunk);
+      for (std::int64_t c = 0, next = 0; c < kept; c = next) {
+        next = std::min(kept, c + chunk - (in_slice + c) % chunk);
         for (std::size_t i = 0; i < n; ++i) {
           const auto at = static_cast<std::size_t>(c);
-          piece[i] = src[i].size() > at ? src[i].subspan(at, std::min(kLaneChunk, src[i].size() - at))
+          const auto length = static_cast<std::size_t>(next - c);
+          piece[i] = src[i].size() > at ? src[i].subspan(at, std::min(length, src[i].size() - at))
                                         : std::span<const std::byte>();
           ready[i] = prepares ? piece[i].size() / 64 * 64 : 0;
           if (ready[i] > 0) {
@@ -697,7 +713,7 @@ void Par2Writer::LaneRecovery(std::span<const Block> blocks) {
         busy.clear();
         for (std::int32_t q = 0; q < size; ++q) {
           const std::int32_t r = (start + q) % size;
-          std::unique_lock lock(locks_[static_cast<std::size_t>(group + r)], std::try_to_lock);
+          std::unique_lock lock(LockOf(group + r, in_slice + c), std::try_to_lock);
           if (lock.owns_lock()) {
             add(r, c);
           } else {
@@ -705,7 +721,7 @@ void Par2Writer::LaneRecovery(std::span<const Block> blocks) {
           }
         }
         for (const std::int32_t r : busy) {
-          const std::lock_guard lock(locks_[static_cast<std::size_t>(group + r)]);
+          const std::lock_guard lock(LockOf(group + r, in_slice + c));
           add(r, c);
         }
       }

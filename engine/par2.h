@@ -208,7 +208,12 @@ class Par2Writer {
   std::vector<std::int32_t> first_;  // each segment's first input slice number
   std::int64_t stripe_ = 0;          // bytes of each recovery slice kept at once
   std::vector<std::byte> recovery_;  // recovery_slices blocks of stripe_ bytes
-  std::vector<std::mutex> locks_;    // one for each recovery slice
+  // A region of each recovery slice's stripe is locked while a thread adds
+  // to it, so that threads that feed different segments seldom meet.
+  static constexpr std::int64_t kLockRegion = 64 << 10;
+  std::mutex& LockOf(std::int32_t recovery_slice, std::int64_t in_stripe);
+  std::vector<std::mutex> locks_;    // regions of each recovery slice, in order
+  std::int64_t regions_ = 1;         // per recovery slice
   std::int64_t fed_ = 0;             // by Add
   bool first_stripe_kept_ = true;    // recovery_ holds the stripe that was fed
 };
