@@ -42,6 +42,9 @@ constexpr std::size_t kCacheChunk = 32 << 10;
 // size: the pieces of eight blocks and of one slice fit the first-level
 // cache together.
 constexpr std::size_t kLaneChunk = 2 << 10;
+// Files checked side by side are read in pieces of this size each.
+constexpr std::size_t kVerifyPiece = 64 << 10;
+constexpr std::size_t kLanes = Par2Writer::kLanes;
 
 std::span<const std::byte> AsBytes(std::string_view text) {
   return std::as_bytes(std::span(text.data(), text.size()));
@@ -1158,12 +1161,9 @@ const Par2Verdict& Par2Repair::Verify() {
   verdict_.found = true;
   verdict_.recovery_slices = static_cast<std::int64_t>(set.recovery.size());
 
-  const auto slice = static_cast<std::size_t>(set.slice_size);
-  // Checks one file slice by slice; the file's and the slice's MD5 go
-  // together where the slices keep to MD5's 64-byte blocks. A slice whose
-  // MD5 matches is intact: the CRC-32 adds nothing to that.
-  const auto check = [&](Set::Input& input, Par2FileReport& report) {
-    const auto buffer = Buffer(std::min(slice, kChunk));
+  const std::int64_t slice = set.slice_size;
+  // Opens a file of the set, or reports it missing.
+  const auto open = [&](Set::Input& input, Par2FileReport& report) {
     report.name = input.name;
     report.length = input.length;
     report.slices = input.slices;
@@ -1178,53 +1178,141 @@ const Par2Verdict& Par2Repair::Verify() {
     if (!in) {
       report.state = Par2FileState::Missing;
       report.damaged_slices = input.slices;
-      return;
     }
-    Md5 whole;
-    std::int64_t read = 0;
-    bool short_read = false;
-    for (std::int32_t j = 0; j < input.slices; ++j) {
-      const std::int64_t expected =
-          std::min<std::int64_t>(set.slice_size, input.length - j * set.slice_size);
-      Md5 md5;
-      std::int64_t got_slice = 0;
-      while (!short_read && got_slice < expected) {
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(
-            static_cast<std::int64_t>(std::min(slice, kChunk)), expected - got_slice));
-        const std::int32_t got = in->Read(std::span(buffer.get(), want));
-        const std::span<const std::byte> part(buffer.get(), static_cast<std::size_t>(got));
-        if (slice % 64 == 0) {
-          Md5::UpdateBoth(whole, md5, part);
-        } else {
-          whole.Update(part);
-          md5.Update(part);
-        }
-        got_slice += got;
-        if (static_cast<std::size_t>(got) < want) short_read = true;
-      }
-      read += got_slice;
-      if (got_slice < expected || input.checks.empty()) continue;
-      md5.UpdateZeros(static_cast<std::uint64_t>(set.slice_size - expected));
-      input.intact[static_cast<std::size_t>(j)] =
-          md5.Finish() == input.checks[static_cast<std::size_t>(j)].first;
-    }
+    return in;
+  };
+  // A file that was read to its end: whole when it has its length and not
+  // a byte more, and every slice is intact; a file without slice checksums
+  // (its IFSC packet was lost) is whole when it gives its MD5, and entirely
+  // in doubt when it does not.
+  const auto settle = [&](Set::Input& input, Par2FileReport& report, File& in, std::int64_t read,
+                          bool short_read, const std::optional<Md5Digest>& whole) {
     std::byte extra[1];
-    const bool too_long = !short_read && in->Read(std::span(extra)) > 0;
-    in->Close();
-    const bool same = read == input.length && !too_long && whole.Finish() == input.md5;
-    // Without slice checksums the file is whole or entirely in doubt.
-    if (input.checks.empty()) input.intact.assign(input.intact.size(), same);
-    if (same) input.intact.assign(input.intact.size(), true);
+    const bool too_long = !short_read && in.Read(std::span(extra)) > 0;
+    in.Close();
+    bool same = read == input.length && !too_long;
+    if (input.checks.empty()) {
+      same = same && whole == input.md5;
+      input.intact.assign(input.intact.size(), same);
+    } else {
+      same = same && std::find(input.intact.begin(), input.intact.end(), false) == input.intact.end();
+    }
     report.state = same ? Par2FileState::Intact : Par2FileState::Damaged;
     report.damaged_slices =
         static_cast<std::int32_t>(std::count(input.intact.begin(), input.intact.end(), false));
   };
+  // A file without slice checksums: its MD5, front to back.
+  const auto check_whole = [&](Set::Input& input, Par2FileReport& report) {
+    std::optional<File> in = open(input, report);
+    if (!in) return;
+    const auto buffer = Buffer(kChunk);
+    Md5 md5;
+    std::int64_t read = 0;
+    for (;;) {
+      const std::int32_t got = in->Read(std::span(buffer.get(), kChunk));
+      md5.Update(std::span(buffer.get(), static_cast<std::size_t>(got)));
+      read += got;
+      if (static_cast<std::size_t>(got) < kChunk) break;
+    }
+    settle(input, report, *in, read, true, md5.Finish());
+  };
+  // Files with slice checksums, up to kLanes of them side by side: a piece
+  // of each file's slice j, then the next piece, their digests in vector
+  // lanes (Md5::UpdateLanes) where the pieces are alike. A slice whose MD5
+  // matches is intact: the CRC-32 adds nothing to that.
+  struct Lane {
+    Lane(Set::Input& i, Par2FileReport& r, File f, std::byte* b)
+        : input(&i), report(&r), in(std::move(f)), buffer(b) {}
+    Set::Input* input;
+    Par2FileReport* report;
+    File in;
+    std::byte* buffer;
+    std::int64_t read = 0;  // bytes of the file so far
+    bool short_read = false;
+    Md5 md5;                // of the current slice
+    std::int64_t got = 0;   // of it so far
+  };
+  constexpr auto kPiece = static_cast<std::int64_t>(kVerifyPiece);
+  const auto check_lanes = [&](std::span<const std::size_t> group) {
+    const auto buffer = Buffer(group.size() * kVerifyPiece);
+    std::vector<Lane> lanes;
+    std::int32_t most = 0;
+    for (const std::size_t i : group) {
+      std::optional<File> in = open(set.inputs[i], verdict_.files[i]);
+      if (!in) continue;
+      lanes.emplace_back(set.inputs[i], verdict_.files[i], std::move(*in),
+                         buffer.get() + lanes.size() * kVerifyPiece);
+      most = std::max(most, set.inputs[i].slices);
+    }
+    for (std::int32_t j = 0; j < most; ++j) {
+      const auto expected = [&](const Lane& lane) {
+        return j < lane.input->slices ? std::min(slice, lane.input->length - j * slice) : std::int64_t{0};
+      };
+      for (Lane& lane : lanes) {
+        lane.md5 = Md5();
+        lane.got = 0;
+      }
+      for (std::int64_t t = 0; t < slice; t += kPiece) {
+        Lane* reading[kLanes];
+        Md5* digests[kLanes];
+        const std::byte* data[kLanes];
+        std::size_t live = 0;
+        std::int64_t alike = -1;  // the size of every piece, while they are alike
+        for (Lane& lane : lanes) {
+          const std::int64_t want =
+              lane.short_read ? 0 : std::clamp<std::int64_t>(expected(lane) - t, 0, kPiece);
+          if (want == 0) continue;
+          const std::int32_t got = lane.in.Read(std::span(lane.buffer, static_cast<std::size_t>(want)));
+          if (got < want) lane.short_read = true;
+          if (got == 0) continue;
+          lane.got += got;
+          alike = live == 0 || alike == got ? got : -2;
+          reading[live] = &lane;
+          digests[live] = &lane.md5;
+          data[live++] = lane.buffer;
+        }
+        if (live == 0) break;
+        // Alike pieces go through the lanes in whole 64 bytes; a piece's
+        // rest (only at the end of a slice or a file) and pieces of
+        // different sizes go on their own.
+        const std::size_t lanes_took = alike > 0 && live > 1 ? static_cast<std::size_t>(alike) / 64 * 64 : 0;
+        Md5::UpdateLanes(std::span(digests, live), std::span(data, live), lanes_took);
+        for (std::size_t k = 0; k < live; ++k) {
+          const auto size = static_cast<std::size_t>(reading[k]->got - t);
+          digests[k]->Update(std::span(data[k] + lanes_took, size - lanes_took));
+        }
+      }
+      for (Lane& lane : lanes) {
+        if (j >= lane.input->slices) continue;
+        lane.read += lane.got;
+        if (lane.got < expected(lane)) continue;
+        lane.md5.UpdateZeros(static_cast<std::uint64_t>(slice - lane.got));
+        lane.input->intact[static_cast<std::size_t>(j)] =
+            lane.md5.Finish() == lane.input->checks[static_cast<std::size_t>(j)].first;
+      }
+    }
+    for (Lane& lane : lanes) settle(*lane.input, *lane.report, lane.in, lane.read, lane.short_read, std::nullopt);
+  };
   verdict_.files.resize(set.inputs.size());
-  std::vector<std::exception_ptr> errors(set.inputs.size());
-  InParallel(threads_, set.inputs.size(), [&](std::size_t begin, std::size_t end) {
+  // The files with slice checksums in groups of kLanes, the others alone.
+  std::vector<std::vector<std::size_t>> jobs;
+  for (std::size_t i = 0; i < set.inputs.size(); ++i) {
+    if (set.inputs[i].checks.empty()) {
+      jobs.push_back({i});
+    } else {
+      if (jobs.empty() || set.inputs[jobs.back().front()].checks.empty() || jobs.back().size() == kLanes) jobs.emplace_back();
+      jobs.back().push_back(i);
+    }
+  }
+  std::vector<std::exception_ptr> errors(jobs.size());
+  InParallel(threads_, jobs.size(), [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       try {
-        check(set.inputs[i], verdict_.files[i]);
+        if (set.inputs[jobs[i].front()].checks.empty()) {
+          check_whole(set.inputs[jobs[i].front()], verdict_.files[jobs[i].front()]);
+        } else {
+          check_lanes(jobs[i]);
+        }
       } catch (...) {
         errors[i] = std::current_exception();
       }
@@ -1336,15 +1424,23 @@ std::vector<File> Par2Repair::Rebuild(std::span<const std::size_t> files,
     for (std::int64_t begin = 0; begin < slice; begin += stripe) {
       const std::int64_t end = std::min(begin + stripe, slice);
       std::fill(rebuilt.begin(), rebuilt.end(), std::byte{0});
-      // Adds `data`, which lies at `at` in its slice, times each row's factor.
+      // Adds `data`, which lies at `at` in its slice, times each row's
+      // factor; a piece of it at a time, made ready for the products once
+      // where the code does that, goes into every row.
       const auto add = [&](std::int64_t at, std::span<const std::byte> data,
                            const std::vector<gf16::Multiplier>& factors) {
         InParallel(threads_, rows.size(), [&](std::size_t first, std::size_t last) {
-          for (std::size_t done = 0; done < data.size(); done += kCacheChunk) {
-            const auto piece = data.subspan(done, std::min(kCacheChunk, data.size() - done));
+          const bool prepares = gf16::Prepares() && last - first > 1;
+          const auto prepared = Buffer(prepares ? kLaneChunk * gf16::kPreparedPerByte : 0);
+          for (std::size_t done = 0; done < data.size(); done += kLaneChunk) {
+            const auto piece = data.subspan(done, std::min(kLaneChunk, data.size() - done));
+            const std::size_t ready = prepares ? piece.size() / 64 * 64 : 0;
+            const std::span<std::byte> made(prepared.get(), ready * gf16::kPreparedPerByte);
+            if (ready > 0) gf16::Prepare(piece.first(ready), made);
             for (std::size_t r = first; r < last; ++r) {
-              AddProduct(row_at(r) + static_cast<std::size_t>(at - begin) + done, piece,
-                         factors[r]);
+              std::byte* dst = row_at(r) + static_cast<std::size_t>(at - begin) + done;
+              if (ready > 0) factors[r].MultiplyAddPrepared(std::span(dst, ready), made);
+              AddProduct(dst + ready, piece.subspan(ready), factors[r]);
             }
           }
         });

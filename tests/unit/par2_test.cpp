@@ -465,6 +465,17 @@ TEST(Par2Repair, DamagedForeignOrCutPar2FilesAreNotTrusted) {
       {"garbage in place of the index, the volume whole",
        [&](const ScratchFolder& dir) { WriteBytes(dir / set.IndexName(), Pattern(5000, 99)); },
        true, 32, true},
+      {"every slice checksum packet damaged: the files are checked whole",
+       [&](const ScratchFolder& dir) {
+         for (const std::wstring& file : {set.IndexName(), volume2}) {
+           const std::string bytes = ReadBytes(dir / file);
+           for (std::size_t at = bytes.find("PAR 2.0\0IFSC", 0, 12); at != std::string::npos;
+                at = bytes.find("PAR 2.0\0IFSC", at + 1, 12)) {
+             flip(dir / file, at + 20);
+           }
+         }
+       },
+       true, 32, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
