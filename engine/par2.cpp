@@ -45,6 +45,8 @@ constexpr std::size_t kLaneChunk = 2 << 10;
 // Files checked side by side are read in pieces of this size each.
 constexpr std::size_t kVerifyPiece = 64 << 10;
 constexpr std::size_t kLanes = Par2Writer::kLanes;
+// A rebuild reads this much of each of kLanes slices at a time.
+constexpr std::size_t kRebuildPiece = 256 << 10;
 
 std::span<const std::byte> AsBytes(std::string_view text) {
   return std::as_bytes(std::span(text.data(), text.size()));
@@ -140,6 +142,48 @@ void AddProduct(std::byte* dst, std::span<const std::byte> src, const gf16::Mult
 std::unique_ptr<std::byte[]> Buffer(std::size_t size) {
   return std::make_unique_for_overwrite<std::byte[]>(size);
 }
+
+// Pieces of up to kLanes regions that lie at the same place of their
+// slices, each at most kLaneChunk bytes, to be multiplied into many
+// destinations: made ready for the products once where the code does that
+// (gf16::Prepare), and small enough that they stay in the processor's cache
+// with a destination's piece while every destination takes them.
+class ReadyPieces {
+ public:
+  ReadyPieces() : prepared_(gf16::Prepares() ? Buffer(kLanes * kPreparedChunk) : nullptr) {}
+
+  // Takes the pieces (empty ones count as regions that have ended).
+  void Take(std::span<const std::span<const std::byte>> pieces) {
+    count_ = std::min(pieces.size(), kLanes);
+    for (std::size_t i = 0; i < count_; ++i) {
+      pieces_[i] = pieces[i].first(std::min(pieces[i].size(), kLaneChunk));
+      ready_[i] = prepared_ ? pieces_[i].size() / 64 * 64 : 0;
+      if (ready_[i] > 0) gf16::Prepare(pieces_[i].first(ready_[i]), Made(i));
+    }
+  }
+  // dst ^= factor(i) * piece i for every piece i; `dst` has room for the
+  // whole word of an odd last byte, as AddProduct needs.
+  template <class Factor>
+  void AddTo(std::byte* dst, const Factor& factor) {
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (pieces_[i].empty()) continue;
+      const gf16::Multiplier& m = factor(i);
+      if (ready_[i] > 0) m.MultiplyAddPrepared(std::span(dst, ready_[i]), Made(i));
+      AddProduct(dst + ready_[i], pieces_[i].subspan(ready_[i]), m);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kPreparedChunk = kLaneChunk * gf16::kPreparedPerByte;
+  std::span<std::byte> Made(std::size_t i) {
+    return std::span(prepared_.get() + i * kPreparedChunk, ready_[i] * gf16::kPreparedPerByte);
+  }
+
+  std::unique_ptr<std::byte[]> prepared_;
+  std::array<std::span<const std::byte>, kLanes> pieces_{};
+  std::array<std::size_t, kLanes> ready_{};  // bytes at the start of each piece made ready
+  std::size_t count_ = 0;
+};
 
 // Reads up to `size` bytes at `offset`; fewer only at the end of the file.
 std::size_t ReadAt(File& in, std::int64_t offset, std::byte* into, std::size_t size) {
@@ -648,9 +692,7 @@ void Par2Writer::LaneRecovery(std::span<const Block> blocks) {
   constexpr std::int32_t kGroup = 16;
   std::vector<gf16::Multiplier> factors(n * static_cast<std::size_t>(std::min(total, kGroup)));
   std::vector<std::int32_t> busy;
-  const bool prepares = gf16::Prepares();
-  constexpr std::size_t kPreparedChunk = kLaneChunk * gf16::kPreparedPerByte;
-  std::vector<std::byte> prepared(prepares ? n * kPreparedChunk : 0);
+  ReadyPieces ready;
   for (std::int64_t pos = 0; pos < longest;) {
     const std::int64_t in_slice = (offset + pos) % slice;
     const std::int64_t len = std::min(slice - in_slice, longest - pos);
@@ -676,25 +718,16 @@ void Par2Writer::LaneRecovery(std::span<const Block> blocks) {
               gf16::Multiplier(gf16::Power(constants[i], static_cast<std::uint32_t>(group + r)));
         }
       }
-      // A piece of each recovery slice at a time takes every block, so that
-      // the piece stays in the cache while it does, and the blocks' pieces
-      // (made ready for the products once, where the code does that) while
-      // every recovery slice of the group takes them. A recovery slice that
+      // A piece of each recovery slice at a time takes the blocks' pieces,
+      // so that it stays in the cache while it does, and they while every
+      // recovery slice of the group takes them. A recovery slice that
       // another thread holds is passed over and taken last.
-      std::array<std::span<const std::byte>, kLanes> piece{};
-      std::array<std::size_t, kLanes> ready{};  // bytes at the start of each piece made ready
       const auto add = [&](std::int32_t r, std::int64_t c) {
         std::byte* dst = recovery_.data() + static_cast<std::size_t>(group + r) * static_cast<std::size_t>(stripe_) +
                          static_cast<std::size_t>(in_slice + c);
-        for (std::size_t i = 0; i < n; ++i) {
-          if (piece[i].empty()) continue;
-          const gf16::Multiplier& factor = factors[i * static_cast<std::size_t>(size) + static_cast<std::size_t>(r)];
-          if (ready[i] > 0) {
-            factor.MultiplyAddPrepared(std::span(dst, ready[i]),
-                                       std::span(prepared).subspan(i * kPreparedChunk, ready[i] * gf16::kPreparedPerByte));
-          }
-          AddProduct(dst + ready[i], piece[i].subspan(ready[i]), factor);
-        }
+        ready.AddTo(dst, [&](std::size_t i) -> const gf16::Multiplier& {
+          return factors[i * static_cast<std::size_t>(size) + static_cast<std::size_t>(r)];
+        });
       };
       // Threads that feed other segments start at other slices.
       const auto start = static_cast<std::int32_t>(constants[0] % static_cast<gf16::Word>(size));
@@ -703,16 +736,13 @@ void Par2Writer::LaneRecovery(std::span<const Block> blocks) {
       const auto chunk = static_cast<std::int64_t>(kLaneChunk);
       for (std::int64_t c = 0, next = 0; c < kept; c = next) {
         next = std::min(kept, c + chunk - (in_slice + c) % chunk);
+        std::array<std::span<const std::byte>, kLanes> pieces{};
         for (std::size_t i = 0; i < n; ++i) {
           const auto at = static_cast<std::size_t>(c);
           const auto length = static_cast<std::size_t>(next - c);
-          piece[i] = src[i].size() > at ? src[i].subspan(at, std::min(length, src[i].size() - at))
-                                        : std::span<const std::byte>();
-          ready[i] = prepares ? piece[i].size() / 64 * 64 : 0;
-          if (ready[i] > 0) {
-            gf16::Prepare(piece[i].first(ready[i]), std::span(prepared).subspan(i * kPreparedChunk, kPreparedChunk));
-          }
+          if (src[i].size() > at) pieces[i] = src[i].subspan(at, std::min(length, src[i].size() - at));
         }
+        ready.Take(std::span(pieces).first(n));
         busy.clear();
         for (std::int32_t q = 0; q < size; ++q) {
           const std::int32_t r = (start + q) % size;
@@ -1424,65 +1454,77 @@ std::vector<File> Par2Repair::Rebuild(std::span<const std::size_t> files,
     for (std::int64_t begin = 0; begin < slice; begin += stripe) {
       const std::int64_t end = std::min(begin + stripe, slice);
       std::fill(rebuilt.begin(), rebuilt.end(), std::byte{0});
-      // Adds `data`, which lies at `at` in its slice, times each row's
-      // factor; a piece of it at a time, made ready for the products once
-      // where the code does that, goes into every row.
-      const auto add = [&](std::int64_t at, std::span<const std::byte> data,
-                           const std::vector<gf16::Multiplier>& factors) {
-        InParallel(threads_, rows.size(), [&](std::size_t first, std::size_t last) {
-          const bool prepares = gf16::Prepares() && last - first > 1;
-          const auto prepared = Buffer(prepares ? kLaneChunk * gf16::kPreparedPerByte : 0);
-          for (std::size_t done = 0; done < data.size(); done += kLaneChunk) {
-            const auto piece = data.subspan(done, std::min(kLaneChunk, data.size() - done));
-            const std::size_t ready = prepares ? piece.size() / 64 * 64 : 0;
-            const std::span<std::byte> made(prepared.get(), ready * gf16::kPreparedPerByte);
-            if (ready > 0) gf16::Prepare(piece.first(ready), made);
-            for (std::size_t r = first; r < last; ++r) {
-              std::byte* dst = row_at(r) + static_cast<std::size_t>(at - begin) + done;
-              if (ready > 0) factors[r].MultiplyAddPrepared(std::span(dst, ready), made);
-              AddProduct(dst + ready, piece.subspan(ready), factors[r]);
-            }
-          }
-        });
-      };
       if (!rows.empty()) {
-        std::vector<gf16::Multiplier> factors(rows.size());
-        for (std::size_t e = 0; e < n; ++e) {
-          for (std::size_t r = 0; r < rows.size(); ++r)
-            factors[r] = gf16::Multiplier(matrix[rows[r].unknown * n + e]);
-          File in = fs_.Open(set.recovery[e].path, OpenMode::Read);
-          for (std::int64_t at = begin; at < end; at += static_cast<std::int64_t>(kChunk)) {
-            const auto want = static_cast<std::size_t>(
-                std::min<std::int64_t>(static_cast<std::int64_t>(kChunk), end - at));
-            if (ReadAt(in, set.recovery[e].data_at + at, buffer.get(), want) != want) {
-              throw Par2Error("a recovery file changed since it was checked");
-            }
-            add(at, std::span(buffer.get(), want), factors);
-          }
-          in.Close();
-        }
+        // What goes into the rows: each recovery slice and each intact
+        // input slice, times a factor for each row.
+        struct Source {
+          std::wstring path;
+          std::int64_t data_at = 0;  // where the slice's first byte lies in its file
+          std::int64_t length = 0;   // of its bytes (a file's last slice may be short)
+          std::size_t equation = 0;  // its recovery slice, or n for an input slice
+          gf16::Word constant = 0;   // an input slice's
+        };
+        std::vector<Source> sources;
+        for (std::size_t e = 0; e < n; ++e)
+          sources.push_back({set.recovery[e].path, set.recovery[e].data_at, slice, e, 0});
         for (const Set::Input& input : set.inputs) {
-          if (!input.present ||
-              std::none_of(input.intact.begin(), input.intact.end(), [](bool b) { return b; }))
-            continue;
-          File in = fs_.Open(segment_folder_ + input.name, OpenMode::Read);
+          if (!input.present) continue;
           for (std::int32_t j = 0; j < input.slices; ++j) {
             if (!input.intact[static_cast<std::size_t>(j)]) continue;
-            const gf16::Word constant =
-                gf16::InputConstant(static_cast<std::uint32_t>(input.first + j));
-            for (std::size_t r = 0; r < rows.size(); ++r)
-              factors[r] = gf16::Multiplier(coefficient(rows[r].unknown, constant));
-            const std::int64_t stop = std::min(end, input.length - j * slice);
-            for (std::int64_t at = begin; at < stop; at += static_cast<std::int64_t>(kChunk)) {
-              const auto want = static_cast<std::size_t>(
-                  std::min<std::int64_t>(static_cast<std::int64_t>(kChunk), stop - at));
-              if (ReadAt(in, j * slice + at, buffer.get(), want) != want) {
-                throw Par2Error("a segment changed since it was checked");
-              }
-              add(at, std::span(buffer.get(), want), factors);
+            sources.push_back({segment_folder_ + input.name, j * slice,
+                               std::min(slice, input.length - j * slice), n,
+                               gf16::InputConstant(static_cast<std::uint32_t>(input.first + j))});
+          }
+        }
+        // Up to kLanes sources side by side, a piece of each from the same
+        // place of its slice; the threads take different parts of the
+        // pieces into every row, so that no two write the same bytes.
+        const auto pieces = Buffer(kLanes * kRebuildPiece);
+        std::vector<gf16::Multiplier> factors(kLanes * rows.size());
+        for (std::size_t first = 0; first < sources.size(); first += kLanes) {
+          const std::size_t count = std::min(kLanes, sources.size() - first);
+          std::vector<File> open;
+          for (std::size_t i = 0; i < count; ++i) {
+            const Source& source = sources[first + i];
+            open.push_back(fs_.Open(source.path, OpenMode::Read));
+            for (std::size_t r = 0; r < rows.size(); ++r) {
+              factors[i * rows.size() + r] =
+                  gf16::Multiplier(source.equation < n ? matrix[rows[r].unknown * n + source.equation]
+                                                       : coefficient(rows[r].unknown, source.constant));
             }
           }
-          in.Close();
+          for (std::int64_t at = begin; at < end; at += static_cast<std::int64_t>(kRebuildPiece)) {
+            std::array<std::size_t, kLanes> size{};
+            std::size_t longest = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+              const Source& source = sources[first + i];
+              const auto want = static_cast<std::size_t>(std::clamp<std::int64_t>(
+                  std::min(end, source.length) - at, 0, static_cast<std::int64_t>(kRebuildPiece)));
+              if (want > 0 &&
+                  ReadAt(open[i], source.data_at + at, pieces.get() + i * kRebuildPiece, want) != want) {
+                throw Par2Error(source.equation < n ? "a recovery file changed since it was checked"
+                                                    : "a segment changed since it was checked");
+              }
+              size[i] = want;
+              longest = std::max(longest, want);
+            }
+            InParallel(threads_, (longest + kLaneChunk - 1) / kLaneChunk, [&](std::size_t from, std::size_t to) {
+              ReadyPieces ready;
+              for (std::size_t part = from; part < to; ++part) {
+                const std::size_t c = part * kLaneChunk;
+                std::array<std::span<const std::byte>, kLanes> parts{};
+                for (std::size_t i = 0; i < count; ++i) {
+                  if (size[i] > c) parts[i] = std::span(pieces.get() + i * kRebuildPiece + c, std::min(kLaneChunk, size[i] - c));
+                }
+                ready.Take(std::span(parts).first(count));
+                for (std::size_t r = 0; r < rows.size(); ++r) {
+                  ready.AddTo(row_at(r) + static_cast<std::size_t>(at - begin) + c,
+                              [&](std::size_t i) -> const gf16::Multiplier& { return factors[i * rows.size() + r]; });
+                }
+              }
+            });
+          }
+          for (File& file : open) file.Close();
         }
       }
       // This stripe of every slice of the targets: rebuilt, or copied.
