@@ -2,9 +2,9 @@
 # Times the PAR2 recovery data against par2cmdline on 1 GiB of random data
 # split into segments of 11 MiB (94), with one segment's worth of recovery
 # data (16 slices of 704 KiB):
-#   create   parcella_par2_bench create (the source read in 1 MiB blocks, as
-#            the split reads it, on THREADS threads) against
-#            par2 c -s720896 -c16 -n1 over the segments
+#   create   parcella_par2_bench create (the segments read back on THREADS
+#            threads, a few side by side, as the split's workers read them)
+#            against par2 c -s720896 -c16 -n1 over the segments
 #   repair   one segment deleted, checked and rebuilt, against par2 r
 # then, ours alone: creation time for other numbers of slices per segment
 # (the slice-size trade-off), and creation in stripes (the recovery data

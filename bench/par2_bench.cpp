@@ -5,19 +5,22 @@
 //                                              of the checksums
 //   parcella_par2_bench create SRC SEGSIZE DIR N [SLICES [THREADS]]
 //        the PAR2 files of SRC's split into SEGSIZE segments, which lie in
-//        DIR, with N segments' worth of recovery data: SRC read in 1 MiB
-//        blocks as a split reads it. SLICES overrides the slices per segment
-//        (for measuring the trade-off), THREADS (default 1) shares the
-//        recovery slices among that many threads, the first also doing the
-//        checksums (and so getting fewer slices). PARCELLA_PAR2_MEMORY (bytes) overrides the memory
-//        the recovery data may take.
+//        DIR, with N segments' worth of recovery data, fed as the split's
+//        workers feed it: THREADS threads (default 1) each read a few
+//        segments at a time side by side in blocks of 64 KiB and hand them
+//        to the writer together (Par2Writer::AddSegments). SLICES overrides
+//        the slices per segment (for measuring the trade-off).
+//        PARCELLA_PAR2_MEMORY (bytes) overrides the memory the recovery data
+//        may take.
 //   parcella_par2_bench repair DIR NAME        checks NAME's set in DIR and rebuilds every
 //                                              damaged or missing segment in place, on
 //                                              PARCELLA_PAR2_THREADS threads (default 1)
 //
 // Exit status: 0 done, 1 not repairable, 2 trouble.
 
-#include <barrier>
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +40,7 @@ namespace {
 using namespace parcella;
 
 constexpr int kTrouble = 2;
-constexpr std::size_t kBlock = 1 << 20;
+constexpr std::size_t kSideBlock = 64 << 10;
 
 std::wstring AsFolder(std::wstring folder) {
   if (!folder.empty() && !IsSeparator(folder.back())) folder += kSeparator;
@@ -99,6 +102,25 @@ int Gf() {
     bytes += data.size();
   }
   std::printf("MD5 x2   %6.2f GB/s\n", static_cast<double>(bytes) / Seconds(start) / 1e9);
+  // Two digests each of eight streams in vector lanes, as the split's
+  // workers take eight segments side by side.
+  {
+    std::vector<Md5> lanes(16);
+    std::vector<Md5*> digests;
+    std::vector<const std::byte*> streams;
+    std::vector<std::vector<std::byte>> blocks(8, std::vector<std::byte>(64 << 10, std::byte{9}));
+    for (std::size_t i = 0; i < 16; ++i) {
+      digests.push_back(&lanes[i]);
+      streams.push_back(blocks[i % 8].data());
+    }
+    start = std::chrono::steady_clock::now();
+    bytes = 0;
+    while (Seconds(start) < 0.5) {
+      Md5::UpdateLanes(digests, streams, 64 << 10);
+      bytes += 8 * (64 << 10);
+    }
+    std::printf("MD5 x2 in lanes of 8 streams %6.2f GB/s\n", static_cast<double>(bytes) / Seconds(start) / 1e9);
+  }
   std::uint32_t crc = 0;
   start = std::chrono::steady_clock::now();
   bytes = 0;
@@ -131,37 +153,50 @@ int Create(const std::vector<std::string>& args) {
   std::size_t memory = kDefaultPar2Memory;
   if (const char* limit = std::getenv("PARCELLA_PAR2_MEMORY")) memory = std::stoull(limit);
   Par2Writer writer(FileNameOf(source), layout, ReadSegmentHeads(fs, source, layout), memory);
-  const std::vector<Par2Share> shares = writer.Shares(static_cast<unsigned>(threads), true);
+  in.Close();
 
+  // Groups of segments as the split's workers take them: as many as the
+  // digests have lanes for, no more than an even share.
+  const auto count = static_cast<std::size_t>(layout.segment_count());
+  const auto workers = static_cast<std::size_t>(std::max(threads, 1));
+  const std::size_t group = std::clamp<std::size_t>((count + workers - 1) / workers, 1, Par2Writer::kLanes);
   const auto start = std::chrono::steady_clock::now();
-  std::vector<std::byte> block(kBlock);
-  std::int64_t offset = 0;
-  std::size_t got = 0;
-  bool done = false;
-  std::barrier sync(static_cast<std::ptrdiff_t>(shares.size()));
-  std::vector<std::thread> helpers;
-  for (std::size_t t = 1; t < shares.size(); ++t) {
-    helpers.emplace_back([&, t] {
-      for (;;) {
-        sync.arrive_and_wait();
-        if (done) return;
-        writer.AddRecovery(offset, std::span(block).first(got), shares[t]);
-        sync.arrive_and_wait();
+  std::atomic<std::size_t> next{0};
+  std::vector<std::exception_ptr> errors(workers);
+  std::vector<std::thread> feeding;
+  for (std::size_t t = 0; t < workers; ++t) {
+    feeding.emplace_back([&, t] {
+      try {
+        std::vector<std::byte> buffer(Par2Writer::kLanes * kSideBlock);
+        for (std::size_t first; (first = next.fetch_add(group)) < count;) {
+          std::vector<File> files;
+          for (std::size_t k = first; k < std::min(first + group, count); ++k) {
+            files.push_back(fs.Open(folder + FileNameOf(source) + SegmentExtension(static_cast<std::int32_t>(k + 1)),
+                                    OpenMode::Read));
+          }
+          for (std::int64_t offset = 0;; offset += static_cast<std::int64_t>(kSideBlock)) {
+            std::vector<Par2Writer::Block> blocks;
+            for (std::size_t i = 0; i < files.size(); ++i) {
+              const auto into = std::span(buffer).subspan(i * kSideBlock, kSideBlock);
+              const std::int32_t got = files[i].Read(into);
+              if (got > 0) {
+                blocks.push_back({static_cast<std::int32_t>(first + i), offset,
+                                  into.first(static_cast<std::size_t>(got))});
+              }
+            }
+            if (blocks.empty()) break;
+            writer.AddSegments(blocks);
+          }
+        }
+      } catch (...) {
+        errors[t] = std::current_exception();
       }
     });
   }
-  for (;;) {
-    got = static_cast<std::size_t>(in.Read(block));
-    if (got == 0) done = true;
-    sync.arrive_and_wait();
-    if (done) break;
-    writer.AddChecksums(offset, std::span(block).first(got));
-    writer.AddRecovery(offset, std::span(block).first(got), shares[0]);
-    sync.arrive_and_wait();
-    offset += static_cast<std::int64_t>(got);
+  for (std::thread& thread : feeding) thread.join();
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
   }
-  for (std::thread& helper : helpers) helper.join();
-  in.Close();
   const double fed = Seconds(start);
   writer.Write(fs, folder, 0, folder);
   std::printf("slice %lld bytes, %d recovery slices, %s; fed in %.2f s, written after %.2f s\n",

@@ -10,7 +10,7 @@
 //   parcella_bench restore-unhashed SEG          the same with the checksum file not read
 //   parcella_bench compare A B                   CompareFiles; exit 1 when different
 //   parcella_bench verify SRC SEGDIR TMP         VerifySplit of SRC's set in SEGDIR, via TMP
-//   parcella_bench time LOG CMD ARG...           runs CMD, appends "wall_us cpu_us" to LOG
+//   parcella_bench time LOG CMD ARG...           runs CMD, appends "wall_us cpu_us rss_kib" to LOG
 //
 // Exit status as cmp has it: 0 done (or equal), 1 different, 2 trouble;
 // `time` passes on the command's own status.
@@ -18,7 +18,10 @@
 // `time` measures both sides the same way: wall-clock time from the fork to
 // the reaping, and the user plus system time the command and everything it
 // waited for used. The CPU time shows what each side costs when other work
-// shares the machine and the wall-clock time wanders.
+// shares the machine and the wall-clock time wanders. The peak resident set
+// is that of the largest single process among them (a shell that runs two
+// tools one after the other reports the larger of the two), as the kernel
+// accounts it.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -163,8 +166,8 @@ int Time(const std::string& log, std::vector<std::string> command) {
   std::FILE* out = std::fopen(log.c_str(), "a");
   bool logged = out != nullptr;
   if (logged) {
-    logged = std::fprintf(out, "%lld %lld\n", static_cast<long long>(wall),
-                          static_cast<long long>(cpu)) > 0;
+    logged = std::fprintf(out, "%lld %lld %ld\n", static_cast<long long>(wall),
+                          static_cast<long long>(cpu), usage.ru_maxrss) > 0;
     logged = std::fclose(out) == 0 && logged;
   }
   if (!logged) {

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "engine/file_system.h"
+#include "engine/hash_workers.h"
 
 namespace parcella {
 namespace {
@@ -92,18 +93,28 @@ SetRefusal::Kind KindOf(ChecksumMatch::Problem problem) {
 
 }  // namespace
 
-void SplitChecksums::SegmentDone(const std::wstring& path, const std::wstring& name) {
-  workers_.Add(path);
+void SplitChecksums::SegmentDone(const std::wstring&, const std::wstring& name) {
+  const std::lock_guard lock(mutex_);
   names_.push_back(name);
+  digests_.emplace_back();
 }
 
-bool SplitChecksums::Finish(ProgressView& view, RunOutput& written) {
+void SplitChecksums::Take(std::span<const SegmentBlock> blocks) {
+  for (const SegmentBlock& block : blocks) {
+    Sha256* digest = nullptr;
+    {
+      const std::lock_guard lock(mutex_);
+      digest = &digests_.at(block.index);
+    }
+    digest->Update(block.bytes);
+  }
+}
+
+bool SplitChecksums::Finish(ProgressView&, RunOutput& written) {
   if (names_.empty()) return false;  // an empty file has no set to check
   std::vector<ChecksumEntry> entries;
   entries.reserve(names_.size());
-  for (std::size_t i = 0; i < names_.size(); ++i) {
-    entries.push_back({names_[i], Await(workers_, i, view)});
-  }
+  for (std::size_t i = 0; i < names_.size(); ++i) entries.push_back({names_[i], digests_[i].Finish()});
   try {
     WriteChecksumFile(path_, entries, permissions_, fs_, &written);
   } catch (const IoError& error) {

@@ -1,19 +1,21 @@
 // The checksum file at work, as a companion of the set: a split hashes each
-// finished segment on worker threads and writes the file last; a merge
-// matches the file against the set before anything is written and checks
-// each segment while the segments are copied. Only the workers hash; the
-// thread that runs the copy (the window's own) keeps copying, reporting and
-// pumping.
+// finished segment as the split's workers read it back (SegmentFeed) and
+// writes the file last; a merge matches the file against the set before
+// anything is written and checks each segment while the segments are
+// copied. Only worker threads hash; the thread that runs the copy (the
+// window's own) keeps copying, reporting and pumping.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/checksum_file.h"
-#include "engine/hash_workers.h"
 #include "engine/set_companion.h"
+#include "engine/sha256.h"
 
 namespace parcella {
 
@@ -25,9 +27,11 @@ class SplitChecksums final : public SplitCompanion {
       : path_(std::move(path)), permissions_(permissions), fs_(fs) {}
 
   void SegmentDone(const std::wstring& path, const std::wstring& name) override;
-  // Waits for every digest and writes the checksum file through a
-  // temporary file beside it. Raises IoError when a segment cannot be read
-  // back or the file cannot be written; no file is left at its path then.
+  bool TakesBytes() const override { return true; }
+  void Take(std::span<const SegmentBlock> blocks) override;
+  // Writes the checksum file of the digests through a temporary file beside
+  // it. Raises IoError when the file cannot be written; no file is left at
+  // its path then.
   // A name at the length limit leaves no room for ".sha256": such a set
   // goes without a checksum file (false) and merges as a set from another
   // tool.
@@ -37,8 +41,9 @@ class SplitChecksums final : public SplitCompanion {
   std::wstring path_;
   std::uint32_t permissions_;
   FileSystem& fs_;
-  HashWorkers workers_;
+  std::mutex mutex_;  // names_ and digests_ grow on the split's thread while workers hash
   std::vector<std::wstring> names_;
+  std::deque<Sha256> digests_;  // one running digest per segment; a deque keeps them in place
 };
 
 // The checksum file "<name>.sha256" as a companion of its set. At a merge,

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/file_system.h"
+#include "engine/hash_workers.h"
 #include "engine/run_output.h"
+#include "engine/segment_feed.h"
 
 namespace parcella {
 namespace {
@@ -70,6 +72,17 @@ SegmentSet SplitFile(File& in, const FileFacts& facts, std::int32_t segment_size
   std::vector<File> segments;
   segments.reserve(static_cast<std::size_t>(count));
   FileId first_id;  // the first segment's, under either of its names
+  // The companions that need the segments' bytes get them from one read of
+  // each finished segment, on workers that let go of the segments before
+  // they are closed or removed.
+  std::vector<SplitCompanion*> takers;
+  for (SplitCompanion* companion : companions) {
+    if (companion->TakesBytes()) takers.push_back(companion);
+  }
+  std::optional<SegmentFeed> feed;
+  if (!takers.empty() && count > 0) {
+    feed.emplace(std::move(takers), static_cast<std::size_t>(count), fs, HashWorkers::DefaultCount());
+  }
   try {
     for (std::int64_t i = 1; i <= count; ++i) {
       const std::wstring segment_name = name + SegmentExtension(static_cast<std::int32_t>(i));
@@ -94,9 +107,11 @@ SegmentSet SplitFile(File& in, const FileFacts& facts, std::int32_t segment_size
       // The first segment is handed over under its temporary name but
       // named as it will be at the end.
       for (SplitCompanion* companion : companions) companion->SegmentDone(out_path, segment_name);
+      if (feed) feed->Add(out_path);
       made.push_back(folder + segment_name);
       view.AddToList(segment_name);
     }
+    if (feed) feed->Finish(view);
     // Written before .001 appears: the set never looks complete without them.
     bool vouched = false;
     for (SplitCompanion* companion : companions) vouched = companion->Finish(view, written) || vouched;

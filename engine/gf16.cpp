@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/cpu_features.h"
 #include "engine/gf16_instructions.h"
 
 namespace parcella::gf16 {
@@ -111,13 +112,6 @@ Multiplier::Multiplier(Word factor) noexcept : factor_(factor) {
       nibbles_.high[n][v] = static_cast<std::uint8_t>(product >> 8);
     }
   }
-  by_low_[0] = by_high_[0] = 0;
-  for (unsigned b = 1; b < 256; ++b) {
-    // b with its lowest set bit cleared is smaller and already done.
-    const unsigned lowest = static_cast<unsigned>(__builtin_ctz(b));
-    by_low_[b] = static_cast<std::uint16_t>(by_low_[b & (b - 1)] ^ basis[lowest]);
-    by_high_[b] = static_cast<std::uint16_t>(by_high_[b & (b - 1)] ^ basis[lowest + 8]);
-  }
 }
 
 void Multiplier::MultiplyAdd(std::span<std::byte> dst, std::span<const std::byte> src,
@@ -137,10 +131,30 @@ void Multiplier::MultiplyAdd(std::span<std::byte> dst, std::span<const std::byte
     case Code::Portable:
       break;
   }
+  // A word is the sum of its nibbles' products.
   for (std::size_t at = done; at < bytes; at += 2) {
     const Word word = LoadWord(in + at);
-    XorWord(out + at, static_cast<Word>(by_low_[word & 0xFF] ^ by_high_[word >> 8]));
+    Word product = 0;
+    for (int n = 0; n < 4; ++n) {
+      const unsigned v = word >> (4 * n) & 0xF;
+      product ^= static_cast<Word>(nibbles_.low[n][v] | nibbles_.high[n][v] << 8);
+    }
+    XorWord(out + at, product);
   }
+}
+
+void Multiplier::MultiplyAddPrepared(std::span<std::byte> dst, std::span<const std::byte> prepared) const noexcept {
+  if (factor_ == 0) return;
+  MultiplyAddPreparedAvx2(dst.data(), prepared.data(), std::min(dst.size(), prepared.size() / kPreparedPerByte),
+                          nibbles_);
+}
+
+bool Prepares() noexcept {
+  return HasAvx2();
+}
+
+void Prepare(std::span<const std::byte> src, std::span<std::byte> prepared) noexcept {
+  PrepareAvx2(src.data(), std::min(src.size(), prepared.size() / kPreparedPerByte), prepared.data());
 }
 
 void MultiplyAdd(std::span<std::byte> dst, std::span<const std::byte> src, Word factor, Code code) {

@@ -45,9 +45,9 @@ Code BestCode() noexcept;
 std::vector<Code> AvailableCodes();
 
 // A constant prepared for the region operation: its products with every
-// nibble of a word. Preparing costs about as much as multiplying a few
-// hundred bytes, so a caller that multiplies many regions by one constant
-// keeps the Multiplier.
+// nibble of a word. Preparing costs about as much as multiplying a hundred
+// bytes, so a caller that multiplies many regions by one constant keeps the
+// Multiplier.
 class Multiplier {
  public:
   explicit Multiplier(Word factor = 0) noexcept;
@@ -58,6 +58,9 @@ class Multiplier {
   // overlap.
   void MultiplyAdd(std::span<std::byte> dst, std::span<const std::byte> src,
                    Code code = BestCode()) const noexcept;
+  // The same from a region made ready with Prepare: dst holds half as many
+  // bytes as `prepared`.
+  void MultiplyAddPrepared(std::span<std::byte> dst, std::span<const std::byte> prepared) const noexcept;
 
   // The tables the shuffle code reads: for each nibble n of a word (n = 0
   // for the lowest four bits) the low bytes, then the high bytes, of
@@ -71,10 +74,17 @@ class Multiplier {
  private:
   Word factor_;
   NibbleTables nibbles_;
-  // factor * b and factor * (b << 8) for every byte b, for portable code.
-  std::uint16_t by_low_[256];
-  std::uint16_t by_high_[256];
 };
+
+// A region that is multiplied by many constants can be made ready once:
+// the shuffle code sorts each word into its four nibbles before it looks
+// them up, and a prepared region has that done, which saves a third of the
+// work of every product after the first. Only with AVX2 (Prepares()), for
+// regions of whole 64 bytes; `prepared` holds twice as many bytes as
+// `src`.
+bool Prepares() noexcept;
+inline constexpr std::size_t kPreparedPerByte = 2;
+void Prepare(std::span<const std::byte> src, std::span<std::byte> prepared) noexcept;
 
 // dst ^= factor * src for one region; see Multiplier::MultiplyAdd.
 void MultiplyAdd(std::span<std::byte> dst, std::span<const std::byte> src, Word factor,

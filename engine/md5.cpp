@@ -3,8 +3,15 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
+#include "engine/cpu_features.h"
 #include "engine/crc32_instructions.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define PARCELLA_MD5_LANES 1
+#endif
 
 namespace parcella {
 namespace {
@@ -116,6 +123,124 @@ inline void CompressTwo(std::array<std::uint32_t, 4>* const (&states)[2], const 
   }
 }
 
+// --- Lanes: eight digests in the 32-bit lanes of one AVX2 register ---------
+//
+// The same 64 steps as above, each on eight digests at once; two sets of
+// eight go side by side, as UpdateBoth runs two digests, to fill the
+// processor's units while one set waits for its last step. The message
+// words arrive as eight blocks, one per lane, and are transposed so that
+// register w holds word w of every lane.
+
+#ifdef PARCELLA_MD5_LANES
+
+using Lane = __m256i;
+
+template <int I, int S>
+__attribute__((target("avx2"), always_inline)) inline void LaneStep(Lane (&a)[S], Lane (&b)[S],
+                                                                    Lane (&c)[S], Lane (&d)[S],
+                                                                    const Lane (*m)[16]) {
+  constexpr int kRound = I / 16;
+  constexpr int kIndex = kRound == 0   ? I
+                         : kRound == 1 ? (5 * I + 1) % 16
+                         : kRound == 2 ? (3 * I + 5) % 16
+                                       : 7 * I % 16;
+  constexpr int kShift = kRotate[kRound][I % 4];
+  const Lane add = _mm256_set1_epi32(static_cast<int>(kAdd[I]));
+  for (int j = 0; j < S; ++j) {
+    Lane f;
+    if constexpr (kRound == 0) {
+      f = _mm256_xor_si256(d[j], _mm256_and_si256(b[j], _mm256_xor_si256(c[j], d[j])));
+    } else if constexpr (kRound == 1) {
+      f = _mm256_xor_si256(c[j], _mm256_and_si256(d[j], _mm256_xor_si256(b[j], c[j])));
+    } else if constexpr (kRound == 2) {
+      f = _mm256_xor_si256(_mm256_xor_si256(b[j], c[j]), d[j]);
+    } else {
+      f = _mm256_xor_si256(c[j], _mm256_or_si256(b[j], _mm256_xor_si256(d[j], _mm256_set1_epi32(-1))));
+    }
+    Lane sum = _mm256_add_epi32(_mm256_add_epi32(a[j], f), _mm256_add_epi32(add, m[j][kIndex]));
+    sum = _mm256_or_si256(_mm256_slli_epi32(sum, kShift), _mm256_srli_epi32(sum, 32 - kShift));
+    a[j] = d[j];
+    d[j] = c[j];
+    c[j] = b[j];
+    b[j] = _mm256_add_epi32(b[j], sum);
+  }
+}
+
+template <int S, std::size_t... I>
+__attribute__((target("avx2"), always_inline)) inline void LaneSteps(Lane (&a)[S], Lane (&b)[S],
+                                                                     Lane (&c)[S], Lane (&d)[S],
+                                                                     const Lane (*m)[16],
+                                                                     std::index_sequence<I...>) {
+  (LaneStep<static_cast<int>(I), S>(a, b, c, d, m), ...);
+}
+
+// Words `first` ... `first` + 7 of the eight blocks at `block[0..7]` +
+// `offset`, as eight registers of one word each.
+__attribute__((target("avx2"), always_inline)) inline void Transpose(const std::byte* const* block,
+                                                                     std::size_t offset, Lane* out) {
+  Lane r[8];
+  for (int l = 0; l < 8; ++l) r[l] = _mm256_loadu_si256(reinterpret_cast<const Lane*>(block[l] + offset));
+  const Lane t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+  const Lane t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+  const Lane t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+  const Lane t6 = _mm256_unpacklo_epi32(r[6], r[7]), t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+  const Lane u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+  const Lane u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+  const Lane u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+  const Lane u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+  out[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+  out[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+  out[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+  out[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+  out[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+  out[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+  out[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+  out[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
+// `S` sets of eight digests (state[word][lane]) over `blocks` blocks of
+// their streams. With `kShared` the second set reads the first set's
+// streams, so their words are transposed once.
+template <int S, bool kShared>
+__attribute__((target("avx2"))) void LanesAvx2(std::uint32_t (&state)[4][16], const std::byte* const* data,
+                                               std::size_t blocks) {
+  Lane a[S], b[S], c[S], d[S];
+  for (int j = 0; j < S; ++j) {
+    a[j] = _mm256_loadu_si256(reinterpret_cast<const Lane*>(&state[0][8 * j]));
+    b[j] = _mm256_loadu_si256(reinterpret_cast<const Lane*>(&state[1][8 * j]));
+    c[j] = _mm256_loadu_si256(reinterpret_cast<const Lane*>(&state[2][8 * j]));
+    d[j] = _mm256_loadu_si256(reinterpret_cast<const Lane*>(&state[3][8 * j]));
+  }
+  constexpr int kWords = kShared ? 1 : S;
+  Lane m[S][16];
+  for (std::size_t n = 0; n < blocks; ++n) {
+    for (int j = 0; j < kWords; ++j) {
+      Transpose(data + 8 * j, 64 * n, m[j]);
+      Transpose(data + 8 * j, 64 * n + 32, m[j] + 8);
+    }
+    if constexpr (kShared && S > 1) {
+      for (int w = 0; w < 16; ++w) m[1][w] = m[0][w];
+    }
+    Lane aa[S], bb[S], cc[S], dd[S];
+    for (int j = 0; j < S; ++j) aa[j] = a[j], bb[j] = b[j], cc[j] = c[j], dd[j] = d[j];
+    LaneSteps<S>(a, b, c, d, m, std::make_index_sequence<64>());
+    for (int j = 0; j < S; ++j) {
+      a[j] = _mm256_add_epi32(a[j], aa[j]);
+      b[j] = _mm256_add_epi32(b[j], bb[j]);
+      c[j] = _mm256_add_epi32(c[j], cc[j]);
+      d[j] = _mm256_add_epi32(d[j], dd[j]);
+    }
+  }
+  for (int j = 0; j < S; ++j) {
+    _mm256_storeu_si256(reinterpret_cast<Lane*>(&state[0][8 * j]), a[j]);
+    _mm256_storeu_si256(reinterpret_cast<Lane*>(&state[1][8 * j]), b[j]);
+    _mm256_storeu_si256(reinterpret_cast<Lane*>(&state[2][8 * j]), c[j]);
+    _mm256_storeu_si256(reinterpret_cast<Lane*>(&state[3][8 * j]), d[j]);
+  }
+}
+
+#endif  // PARCELLA_MD5_LANES
+
 }  // namespace
 
 Md5::Md5() noexcept : state_(kInitial) {}
@@ -171,6 +296,55 @@ void Md5::UpdateTwo(Md5& a, std::span<const std::byte> a_data, Md5& b,
   b.length_ += whole;
   a.Update(a_data.subspan(whole));
   b.Update(b_data.subspan(whole));
+}
+
+void Md5::UpdateLanes(std::span<Md5* const> digests, std::span<const std::byte* const> data,
+                      std::size_t length) noexcept {
+  const std::size_t count = std::min({digests.size(), data.size(), kMaxLanes});
+  const std::size_t blocks = length / 64;
+  if (count == 0 || blocks == 0) return;
+#ifdef PARCELLA_MD5_LANES
+  if (HasAvx2()) {
+    // Lanes without a digest of their own compute one that is dropped, over
+    // a stream of the same place in the other set (or the first stream).
+    std::uint32_t state[4][16] = {};
+    const std::byte* streams[16];
+    for (std::size_t i = 0; i < 16; ++i) {
+      streams[i] = i < count ? data[i] : i >= 8 ? streams[i - 8] : data[0];
+      if (i < count) {
+        for (std::size_t w = 0; w < 4; ++w) state[w][i] = digests[i]->state_[w];
+      }
+    }
+    bool shared = true;
+    for (std::size_t i = 8; i < 16; ++i) shared = shared && streams[i] == streams[i - 8];
+    if (count <= 8) {
+      LanesAvx2<1, false>(state, streams, blocks);
+    } else if (shared) {
+      LanesAvx2<2, true>(state, streams, blocks);
+    } else {
+      LanesAvx2<2, false>(state, streams, blocks);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      for (std::size_t w = 0; w < 4; ++w) digests[i]->state_[w] = state[w][i];
+      digests[i]->length_ += blocks * 64;
+    }
+    return;
+  }
+#endif
+  // Without vector lanes: two digests of one stream together, others alone.
+  std::vector<bool> done(count, false);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (done[i]) continue;
+    const std::span<const std::byte> bytes(data[i], blocks * 64);
+    std::size_t twin = i + 1;
+    while (twin < count && (done[twin] || data[twin] != data[i])) ++twin;
+    if (twin < count) {
+      UpdateBoth(*digests[i], *digests[twin], bytes);
+      done[twin] = true;
+    } else {
+      digests[i]->Update(bytes);
+    }
+  }
 }
 
 void Md5::UpdateZeros(std::uint64_t count) noexcept {

@@ -39,6 +39,17 @@ class Md5 {
   static void UpdateTwo(Md5& a, std::span<const std::byte> a_data, Md5& b,
                         std::span<const std::byte> b_data) noexcept;
 
+  // Many digests over as many streams at once, one in each lane of the
+  // processor's vector registers (two sets of eight with AVX2): several
+  // times the speed of the same digests one after the other. Adds `length`
+  // bytes, a multiple of 64, from data[i] to *digests[i] for every i (at
+  // most kMaxLanes). Each digest must stand at a block boundary (length()
+  // a multiple of 64); digests may share a stream, as a file's digest and
+  // its slice's do.
+  static constexpr std::size_t kMaxLanes = 16;
+  static void UpdateLanes(std::span<Md5* const> digests, std::span<const std::byte* const> data,
+                          std::size_t length) noexcept;
+
  private:
   std::array<std::uint32_t, 4> state_;
   std::array<std::byte, 64> pending_{};

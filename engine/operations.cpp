@@ -54,6 +54,8 @@ class AllChecks final : public MergeCheck {
 struct Noting final : SplitCompanion {
   explicit Noting(SplitCompanion& companion) : inner(&companion) {}
   void SegmentDone(const std::wstring& path, const std::wstring& name) override { inner->SegmentDone(path, name); }
+  bool TakesBytes() const override { return inner->TakesBytes(); }
+  void Take(std::span<const SegmentBlock> blocks) override { inner->Take(blocks); }
   bool Finish(ProgressView& view, RunOutput& written) override { return wrote = inner->Finish(view, written); }
   SplitCompanion* inner;
   bool wrote = false;

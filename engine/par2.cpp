@@ -40,6 +40,15 @@ constexpr std::int64_t kMaxSmallPacket = 4 << 20;
 // while it is multiplied into every recovery slice.
 constexpr std::size_t kChunk = 1 << 20;
 constexpr std::size_t kCacheChunk = 32 << 10;
+// Blocks side by side go through each recovery slice in pieces of this
+// size: the pieces of eight blocks and of one slice fit the first-level
+// cache together.
+constexpr std::size_t kLaneChunk = 2 << 10;
+// Files checked side by side are read in pieces of this size each.
+constexpr std::size_t kVerifyPiece = 64 << 10;
+constexpr std::size_t kLanes = Par2Writer::kLanes;
+// A rebuild reads this much of each of kLanes slices at a time.
+constexpr std::size_t kRebuildPiece = 256 << 10;
 
 std::span<const std::byte> AsBytes(std::string_view text) {
   return std::as_bytes(std::span(text.data(), text.size()));
@@ -135,6 +144,48 @@ void AddProduct(std::byte* dst, std::span<const std::byte> src, const gf16::Mult
 std::unique_ptr<std::byte[]> Buffer(std::size_t size) {
   return std::make_unique_for_overwrite<std::byte[]>(size);
 }
+
+// Pieces of up to kLanes regions that lie at the same place of their
+// slices, each at most kLaneChunk bytes, to be multiplied into many
+// destinations: made ready for the products once where the code does that
+// (gf16::Prepare), and small enough that they stay in the processor's cache
+// with a destination's piece while every destination takes them.
+class ReadyPieces {
+ public:
+  ReadyPieces() : prepared_(gf16::Prepares() ? Buffer(kLanes * kPreparedChunk) : nullptr) {}
+
+  // Takes the pieces (empty ones count as regions that have ended).
+  void Take(std::span<const std::span<const std::byte>> pieces) {
+    count_ = std::min(pieces.size(), kLanes);
+    for (std::size_t i = 0; i < count_; ++i) {
+      pieces_[i] = pieces[i].first(std::min(pieces[i].size(), kLaneChunk));
+      ready_[i] = prepared_ ? pieces_[i].size() / 64 * 64 : 0;
+      if (ready_[i] > 0) gf16::Prepare(pieces_[i].first(ready_[i]), Made(i));
+    }
+  }
+  // dst ^= factor(i) * piece i for every piece i; `dst` has room for the
+  // whole word of an odd last byte, as AddProduct needs.
+  template <class Factor>
+  void AddTo(std::byte* dst, const Factor& factor) {
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (pieces_[i].empty()) continue;
+      const gf16::Multiplier& m = factor(i);
+      if (ready_[i] > 0) m.MultiplyAddPrepared(std::span(dst, ready_[i]), Made(i));
+      AddProduct(dst + ready_[i], pieces_[i].subspan(ready_[i]), m);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kPreparedChunk = kLaneChunk * gf16::kPreparedPerByte;
+  std::span<std::byte> Made(std::size_t i) {
+    return std::span(prepared_.get() + i * kPreparedChunk, ready_[i] * gf16::kPreparedPerByte);
+  }
+
+  std::unique_ptr<std::byte[]> prepared_;
+  std::array<std::span<const std::byte>, kLanes> pieces_{};
+  std::array<std::size_t, kLanes> ready_{};  // bytes at the start of each piece made ready
+  std::size_t count_ = 0;
+};
 
 // Reads up to `size` bytes at `offset`; fewer only at the end of the file.
 std::size_t ReadAt(File& in, std::int64_t offset, std::byte* into, std::size_t size) {
@@ -397,7 +448,9 @@ Par2Writer::Par2Writer(std::wstring name, const Par2Layout& layout, std::vector<
   recovery_.assign(
       static_cast<std::size_t>(stripe_) * static_cast<std::size_t>(layout.recovery_slices),
       std::byte{0});
-  locks_ = std::vector<std::mutex>(static_cast<std::size_t>(layout.recovery_slices));
+  regions_ = (stripe_ + kLockRegion - 1) / kLockRegion;
+  locks_ = std::vector<std::mutex>(static_cast<std::size_t>(layout.recovery_slices) *
+                                   static_cast<std::size_t>(regions_));
 }
 
 void Par2Writer::AddChecksums(std::int64_t offset, std::span<const std::byte> block) {
@@ -420,23 +473,33 @@ void Par2Writer::AddChecksums(std::int64_t offset, std::span<const std::byte> bl
     }
     Md5::UpdateBoth(f.running_md5, f.slice_md5, piece);
     f.slice_crc = Crc32(piece, f.slice_crc);
-    f.fed += static_cast<std::int64_t>(take);
     offset += static_cast<std::int64_t>(take);
     block = block.subspan(take);
-    if (f.fed % slice == 0 || f.fed == f.length) {
-      // The last slice of a file counts as padded with zeros.
-      const std::int64_t padding = (slice - f.fed % slice) % slice;
-      f.slice_md5.UpdateZeros(static_cast<std::uint64_t>(padding));
-      f.slices.emplace_back(f.slice_md5.Finish(),
-                            Crc32Zeros(static_cast<std::uint64_t>(padding), f.slice_crc));
-      f.slice_md5 = Md5();
-      f.slice_crc = 0;
-    }
-    if (f.fed == f.length) {
-      f.md5 = f.running_md5.Finish();
-      if (f.running_head.Finish() != f.head_md5) throw Par2Error("a segment's first bytes changed");
-    }
+    Advance(f, static_cast<std::int64_t>(take));
   }
+}
+
+void Par2Writer::Advance(FileEntry& f, std::int64_t bytes) {
+  const std::int64_t slice = layout_.slice_size;
+  f.fed += bytes;
+  if (f.fed % slice == 0 || f.fed == f.length) {
+    // The last slice of a file counts as padded with zeros.
+    const std::int64_t padding = (slice - f.fed % slice) % slice;
+    f.slice_md5.UpdateZeros(static_cast<std::uint64_t>(padding));
+    f.slices.emplace_back(f.slice_md5.Finish(),
+                          Crc32Zeros(static_cast<std::uint64_t>(padding), f.slice_crc));
+    f.slice_md5 = Md5();
+    f.slice_crc = 0;
+  }
+  if (f.fed == f.length) {
+    f.md5 = f.running_md5.Finish();
+    if (f.running_head.Finish() != f.head_md5) throw Par2Error("a segment's first bytes changed");
+  }
+}
+
+std::mutex& Par2Writer::LockOf(std::int32_t recovery_slice, std::int64_t in_stripe) {
+  return locks_[static_cast<std::size_t>(recovery_slice) * static_cast<std::size_t>(regions_) +
+                static_cast<std::size_t>(in_stripe / kLockRegion)];
 }
 
 void Par2Writer::Accumulate(std::int64_t slice, std::int64_t at, std::span<const std::byte> data,
@@ -452,24 +515,24 @@ void Par2Writer::Accumulate(std::int64_t slice, std::int64_t at, std::span<const
     return recovery_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(stripe_) +
            static_cast<std::size_t>(offset - stripe_begin);
   };
-  // Each recovery slice is locked while a piece is added to it, so that
-  // any number of threads may feed at once. Pieces of different input
-  // slices start at different recovery slices, so that two threads seldom
-  // wait for the same one.
+  // The region of each recovery slice that a piece falls in is locked while
+  // the piece is added to it, so that any number of threads may feed at
+  // once. Pieces of different input slices start at different recovery
+  // slices, so that two threads seldom wait for the same one.
   const auto count = static_cast<std::size_t>(share.end - share.first);
   const auto start = static_cast<std::size_t>(slice) % count;
-  const auto each = [&](auto&& add) {
+  const auto each = [&](std::int64_t offset, auto&& add) {
     for (std::size_t q = 0; q < count; ++q) {
       const std::size_t i = (start + q) % count;
       const std::int32_t r = share.first + static_cast<std::int32_t>(i);
-      const std::lock_guard lock(locks_[static_cast<std::size_t>(r)]);
+      const std::lock_guard lock(LockOf(r, offset - stripe_begin));
       add(r, factors[i]);
     }
   };
   if (at % 2 != 0) {
     // The high byte of a word whose low byte came in an earlier block.
     const gf16::Word word = static_cast<gf16::Word>(std::to_integer<gf16::Word>(data[0]) << 8);
-    each([&](std::int32_t r, const gf16::Multiplier& m) {
+    each(at - 1, [&](std::int32_t r, const gf16::Multiplier& m) {
       const gf16::Word product = gf16::Multiply(m.factor(), word);
       std::byte* dst = dst_at(r, at - 1);
       dst[0] ^= static_cast<std::byte>(product & 0xFF);
@@ -478,12 +541,15 @@ void Par2Writer::Accumulate(std::int64_t slice, std::int64_t at, std::span<const
     data = data.subspan(1);
     ++at;
   }
-  for (std::size_t done = 0; done < data.size(); done += kCacheChunk) {
-    const std::span<const std::byte> piece =
-        data.subspan(done, std::min(kCacheChunk, data.size() - done));
-    each([&](std::int32_t r, const gf16::Multiplier& m) {
-      AddProduct(dst_at(r, at + static_cast<std::int64_t>(done)), piece, m);
-    });
+  // Pieces end where a region ends (an even place, so that an odd last
+  // byte's word lies in the same region).
+  for (std::size_t done = 0; done < data.size();) {
+    const std::int64_t offset = at + static_cast<std::int64_t>(done);
+    const std::int64_t region_end = ((offset - stripe_begin) / kLockRegion + 1) * kLockRegion + stripe_begin;
+    const std::span<const std::byte> piece = data.subspan(
+        done, std::min({kCacheChunk, data.size() - done, static_cast<std::size_t>(region_end - offset)}));
+    each(offset, [&](std::int32_t r, const gf16::Multiplier& m) { AddProduct(dst_at(r, offset), piece, m); });
+    done += piece.size();
   }
 }
 
@@ -516,6 +582,187 @@ void Par2Writer::Add(std::span<const std::byte> block) {
   AddChecksums(fed_, block);
   AddRecovery(fed_, block, all());
   fed_ += static_cast<std::int64_t>(block.size());
+}
+
+void Par2Writer::AddSegments(std::span<const Block> blocks) {
+  const std::int32_t count = layout_.segment_count();
+  bool together = blocks.size() > 1 && blocks.size() <= kLanes && blocks[0].offset % 64 == 0;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const Block& b = blocks[i];
+    if (b.segment < 0 || b.segment >= count || b.offset < 0 ||
+        static_cast<std::int64_t>(b.bytes.size()) > layout_.segment_length(b.segment) - b.offset) {
+      throw Par2Error("bytes beyond the segments");
+    }
+    const bool ends = b.offset + static_cast<std::int64_t>(b.bytes.size()) == layout_.segment_length(b.segment);
+    together = together && b.offset == blocks[0].offset && (b.bytes.size() % 2 == 0 || ends);
+    for (std::size_t k = 0; k < i; ++k) together = together && blocks[k].segment != b.segment;
+  }
+  if (!together) {
+    for (const Block& b : blocks) {
+      const std::int64_t at = static_cast<std::int64_t>(b.segment) * layout_.segment_size + b.offset;
+      AddChecksums(at, b.bytes);
+      AddRecovery(at, b.bytes, all());
+    }
+    return;
+  }
+  for (const Block& b : blocks) {
+    if (files_[static_cast<std::size_t>(b.segment)].fed != b.offset) throw Par2Error("a segment's bytes out of order");
+  }
+  LaneRecovery(blocks);
+  LaneChecksums(blocks);
+}
+
+void Par2Writer::LaneChecksums(std::span<const Block> blocks) {
+  const std::int64_t slice = layout_.slice_size;
+  const std::int64_t offset = blocks[0].offset;
+  const std::size_t n = blocks.size();
+  for (const Block& b : blocks) {
+    if (offset < static_cast<std::int64_t>(kPar2HeadBytes)) {
+      files_[static_cast<std::size_t>(b.segment)].running_head.Update(b.bytes.first(
+          std::min<std::size_t>(b.bytes.size(), kPar2HeadBytes - static_cast<std::size_t>(offset))));
+    }
+  }
+  // Every block that still has bytes stands at `pos`, a multiple of 64 from
+  // the start of its segment, so its digests stand at a block boundary.
+  std::array<bool, kLanes> ended{};
+  Md5 spare[kLanes];  // lanes of blocks that have ended
+  for (std::int64_t pos = 0;;) {
+    std::int64_t len = slice - (offset + pos) % slice;
+    bool any = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto left = static_cast<std::int64_t>(blocks[i].bytes.size()) - pos;
+      if (left <= 0) ended[i] = true;
+      if (ended[i]) continue;
+      any = true;
+      len = std::min(len, left);
+    }
+    if (!any) return;
+    const std::int64_t whole = len / 64 * 64;
+    if (whole > 0) {
+      // Lane i: block i's file digest; lane 8 + i: its slice digest.
+      Md5* digests[2 * kLanes];
+      const std::byte* data[2 * kLanes];
+      const std::byte* first = nullptr;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!ended[i]) first = blocks[i].bytes.data() + pos;
+      }
+      for (std::size_t i = 0; i < kLanes; ++i) {
+        const bool live = i < n && !ended[i];
+        FileEntry* f = live ? &files_[static_cast<std::size_t>(blocks[i].segment)] : nullptr;
+        data[i] = data[kLanes + i] = live ? blocks[i].bytes.data() + pos : first;
+        digests[i] = live ? &f->running_md5 : &spare[i];
+        digests[kLanes + i] = live ? &f->slice_md5 : &spare[i];
+      }
+      Md5::UpdateLanes(std::span(digests), std::span(data), static_cast<std::size_t>(whole));
+      for (std::size_t i = 0; i < n; ++i) {
+        if (ended[i]) continue;
+        FileEntry& f = files_[static_cast<std::size_t>(blocks[i].segment)];
+        f.slice_crc = Crc32(blocks[i].bytes.subspan(static_cast<std::size_t>(pos), static_cast<std::size_t>(whole)),
+                            f.slice_crc);
+      }
+    }
+    // A block that ends short of a multiple of 64 takes its last bytes on
+    // its own; the others go on from `whole`.
+    for (std::size_t i = 0; i < n; ++i) {
+      if (ended[i]) continue;
+      FileEntry& f = files_[static_cast<std::size_t>(blocks[i].segment)];
+      const auto left = static_cast<std::int64_t>(blocks[i].bytes.size()) - pos;
+      if (left == len && len > whole) {
+        const auto tail = blocks[i].bytes.subspan(static_cast<std::size_t>(pos + whole));
+        Md5::UpdateBoth(f.running_md5, f.slice_md5, tail);
+        f.slice_crc = Crc32(tail, f.slice_crc);
+        Advance(f, len);
+        ended[i] = true;
+      } else {
+        Advance(f, whole);
+      }
+    }
+    pos += whole;
+  }
+}
+
+void Par2Writer::LaneRecovery(std::span<const Block> blocks) {
+  static_assert(kLockRegion % static_cast<std::int64_t>(kLaneChunk) == 0);
+  const std::int64_t slice = layout_.slice_size;
+  const std::int32_t total = layout_.recovery_slices;
+  const std::int64_t offset = blocks[0].offset;
+  const std::size_t n = blocks.size();
+  std::int64_t longest = 0;
+  for (const Block& b : blocks) longest = std::max(longest, static_cast<std::int64_t>(b.bytes.size()));
+  // The products of each block's input slice with a group of recovery
+  // slices; a group at a time keeps them few.
+  constexpr std::int32_t kGroup = 16;
+  std::vector<gf16::Multiplier> factors(n * static_cast<std::size_t>(std::min(total, kGroup)));
+  std::vector<std::int32_t> busy;
+  ReadyPieces ready;
+  for (std::int64_t pos = 0; pos < longest;) {
+    const std::int64_t in_slice = (offset + pos) % slice;
+    const std::int64_t len = std::min(slice - in_slice, longest - pos);
+    // Only the first stripe is kept while feeding.
+    const std::int64_t kept = std::min(len, stripe_ - in_slice);
+    const std::int64_t j = (offset + pos) / slice;
+    std::array<std::span<const std::byte>, kLanes> src{};
+    std::array<gf16::Word, kLanes> constants{};
+    for (std::size_t i = 0; i < n && kept > 0; ++i) {
+      const auto size = static_cast<std::int64_t>(blocks[i].bytes.size());
+      if (size <= pos) continue;
+      src[i] = blocks[i].bytes.subspan(static_cast<std::size_t>(pos),
+                                       static_cast<std::size_t>(std::min(kept, size - pos)));
+      constants[i] = gf16::InputConstant(
+          static_cast<std::uint32_t>(first_[static_cast<std::size_t>(blocks[i].segment)] + j));
+    }
+    for (std::int32_t group = 0; group < total && kept > 0; group += kGroup) {
+      const std::int32_t size = std::min(kGroup, total - group);
+      for (std::size_t i = 0; i < n; ++i) {
+        if (src[i].empty()) continue;
+        for (std::int32_t r = 0; r < size; ++r) {
+          factors[i * static_cast<std::size_t>(size) + static_cast<std::size_t>(r)] =
+              gf16::Multiplier(gf16::Power(constants[i], static_cast<std::uint32_t>(group + r)));
+        }
+      }
+      // A piece of each recovery slice at a time takes the blocks' pieces,
+      // so that it stays in the cache while it does, and they while every
+      // recovery slice of the group takes them. A recovery slice that
+      // another thread holds is passed over and taken last.
+      const auto add = [&](std::int32_t r, std::int64_t c) {
+        std::byte* dst = recovery_.data() + static_cast<std::size_t>(group + r) * static_cast<std::size_t>(stripe_) +
+                         static_cast<std::size_t>(in_slice + c);
+        ready.AddTo(dst, [&](std::size_t i) -> const gf16::Multiplier& {
+          return factors[i * static_cast<std::size_t>(size) + static_cast<std::size_t>(r)];
+        });
+      };
+      // Threads that feed other segments start at other slices.
+      const auto start = static_cast<std::int32_t>(constants[0] % static_cast<gf16::Word>(size));
+      // Pieces end where kLaneChunk divides the place in the slice, so that
+      // each lies in one region of the recovery slices.
+      const auto chunk = static_cast<std::int64_t>(kLaneChunk);
+      for (std::int64_t c = 0, next = 0; c < kept; c = next) {
+        next = std::min(kept, c + chunk - (in_slice + c) % chunk);
+        std::array<std::span<const std::byte>, kLanes> pieces{};
+        for (std::size_t i = 0; i < n; ++i) {
+          const auto at = static_cast<std::size_t>(c);
+          const auto length = static_cast<std::size_t>(next - c);
+          if (src[i].size() > at) pieces[i] = src[i].subspan(at, std::min(length, src[i].size() - at));
+        }
+        ready.Take(std::span(pieces).first(n));
+        busy.clear();
+        for (std::int32_t q = 0; q < size; ++q) {
+          const std::int32_t r = (start + q) % size;
+          std::unique_lock lock(LockOf(group + r, in_slice + c), std::try_to_lock);
+          if (lock.owns_lock()) {
+            add(r, c);
+          } else {
+            busy.push_back(r);
+          }
+        }
+        for (const std::int32_t r : busy) {
+          const std::lock_guard lock(LockOf(group + r, in_slice + c));
+          add(r, c);
+        }
+      }
+    }
+    pos += len;
+  }
 }
 
 std::vector<Par2Share> Par2Writer::Shares(unsigned count, bool first_with_checksums) const {
@@ -1154,12 +1401,9 @@ const Par2Verdict& Par2Repair::Verify() {
   verdict_.found = true;
   verdict_.recovery_slices = static_cast<std::int64_t>(set.recovery.size());
 
-  const auto slice = static_cast<std::size_t>(set.slice_size);
-  // Checks one file slice by slice; the file's and the slice's MD5 go
-  // together where the slices keep to MD5's 64-byte blocks. A slice whose
-  // MD5 matches is intact: the CRC-32 adds nothing to that.
-  const auto check = [&](Set::Input& input, Par2FileReport& report) {
-    const auto buffer = Buffer(std::min(slice, kChunk));
+  const std::int64_t slice = set.slice_size;
+  // Opens a file of the set, or reports it missing.
+  const auto open = [&](Set::Input& input, Par2FileReport& report) {
     report.name = input.name;
     report.length = input.length;
     report.slices = input.slices;
@@ -1174,53 +1418,141 @@ const Par2Verdict& Par2Repair::Verify() {
     if (!in) {
       report.state = Par2FileState::Missing;
       report.damaged_slices = input.slices;
-      return;
     }
-    Md5 whole;
-    std::int64_t read = 0;
-    bool short_read = false;
-    for (std::int32_t j = 0; j < input.slices; ++j) {
-      const std::int64_t expected =
-          std::min<std::int64_t>(set.slice_size, input.length - j * set.slice_size);
-      Md5 md5;
-      std::int64_t got_slice = 0;
-      while (!short_read && got_slice < expected) {
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(
-            static_cast<std::int64_t>(std::min(slice, kChunk)), expected - got_slice));
-        const std::int32_t got = in->Read(std::span(buffer.get(), want));
-        const std::span<const std::byte> part(buffer.get(), static_cast<std::size_t>(got));
-        if (slice % 64 == 0) {
-          Md5::UpdateBoth(whole, md5, part);
-        } else {
-          whole.Update(part);
-          md5.Update(part);
-        }
-        got_slice += got;
-        if (static_cast<std::size_t>(got) < want) short_read = true;
-      }
-      read += got_slice;
-      if (got_slice < expected || input.checks.empty()) continue;
-      md5.UpdateZeros(static_cast<std::uint64_t>(set.slice_size - expected));
-      input.intact[static_cast<std::size_t>(j)] =
-          md5.Finish() == input.checks[static_cast<std::size_t>(j)].first;
-    }
+    return in;
+  };
+  // A file that was read to its end: whole when it has its length and not
+  // a byte more, and every slice is intact; a file without slice checksums
+  // (its IFSC packet was lost) is whole when it gives its MD5, and entirely
+  // in doubt when it does not.
+  const auto settle = [&](Set::Input& input, Par2FileReport& report, File& in, std::int64_t read,
+                          bool short_read, const std::optional<Md5Digest>& whole) {
     std::byte extra[1];
-    const bool too_long = !short_read && in->Read(std::span(extra)) > 0;
-    in->Close();
-    const bool same = read == input.length && !too_long && whole.Finish() == input.md5;
-    // Without slice checksums the file is whole or entirely in doubt.
-    if (input.checks.empty()) input.intact.assign(input.intact.size(), same);
-    if (same) input.intact.assign(input.intact.size(), true);
+    const bool too_long = !short_read && in.Read(std::span(extra)) > 0;
+    in.Close();
+    bool same = read == input.length && !too_long;
+    if (input.checks.empty()) {
+      same = same && whole == input.md5;
+      input.intact.assign(input.intact.size(), same);
+    } else {
+      same = same && std::find(input.intact.begin(), input.intact.end(), false) == input.intact.end();
+    }
     report.state = same ? Par2FileState::Intact : Par2FileState::Damaged;
     report.damaged_slices =
         static_cast<std::int32_t>(std::count(input.intact.begin(), input.intact.end(), false));
   };
+  // A file without slice checksums: its MD5, front to back.
+  const auto check_whole = [&](Set::Input& input, Par2FileReport& report) {
+    std::optional<File> in = open(input, report);
+    if (!in) return;
+    const auto buffer = Buffer(kChunk);
+    Md5 md5;
+    std::int64_t read = 0;
+    for (;;) {
+      const std::int32_t got = in->Read(std::span(buffer.get(), kChunk));
+      md5.Update(std::span(buffer.get(), static_cast<std::size_t>(got)));
+      read += got;
+      if (static_cast<std::size_t>(got) < kChunk) break;
+    }
+    settle(input, report, *in, read, true, md5.Finish());
+  };
+  // Files with slice checksums, up to kLanes of them side by side: a piece
+  // of each file's slice j, then the next piece, their digests in vector
+  // lanes (Md5::UpdateLanes) where the pieces are alike. A slice whose MD5
+  // matches is intact: the CRC-32 adds nothing to that.
+  struct Lane {
+    Lane(Set::Input& i, Par2FileReport& r, File f, std::byte* b)
+        : input(&i), report(&r), in(std::move(f)), buffer(b) {}
+    Set::Input* input;
+    Par2FileReport* report;
+    File in;
+    std::byte* buffer;
+    std::int64_t read = 0;  // bytes of the file so far
+    bool short_read = false;
+    Md5 md5;                // of the current slice
+    std::int64_t got = 0;   // of it so far
+  };
+  constexpr auto kPiece = static_cast<std::int64_t>(kVerifyPiece);
+  const auto check_lanes = [&](std::span<const std::size_t> group) {
+    const auto buffer = Buffer(group.size() * kVerifyPiece);
+    std::vector<Lane> lanes;
+    std::int32_t most = 0;
+    for (const std::size_t i : group) {
+      std::optional<File> in = open(set.inputs[i], verdict_.files[i]);
+      if (!in) continue;
+      lanes.emplace_back(set.inputs[i], verdict_.files[i], std::move(*in),
+                         buffer.get() + lanes.size() * kVerifyPiece);
+      most = std::max(most, set.inputs[i].slices);
+    }
+    for (std::int32_t j = 0; j < most; ++j) {
+      const auto expected = [&](const Lane& lane) {
+        return j < lane.input->slices ? std::min(slice, lane.input->length - j * slice) : std::int64_t{0};
+      };
+      for (Lane& lane : lanes) {
+        lane.md5 = Md5();
+        lane.got = 0;
+      }
+      for (std::int64_t t = 0; t < slice; t += kPiece) {
+        Lane* reading[kLanes];
+        Md5* digests[kLanes];
+        const std::byte* data[kLanes];
+        std::size_t live = 0;
+        std::int64_t alike = -1;  // the size of every piece, while they are alike
+        for (Lane& lane : lanes) {
+          const std::int64_t want =
+              lane.short_read ? 0 : std::clamp<std::int64_t>(expected(lane) - t, 0, kPiece);
+          if (want == 0) continue;
+          const std::int32_t got = lane.in.Read(std::span(lane.buffer, static_cast<std::size_t>(want)));
+          if (got < want) lane.short_read = true;
+          if (got == 0) continue;
+          lane.got += got;
+          alike = live == 0 || alike == got ? got : -2;
+          reading[live] = &lane;
+          digests[live] = &lane.md5;
+          data[live++] = lane.buffer;
+        }
+        if (live == 0) break;
+        // Alike pieces go through the lanes in whole 64 bytes; a piece's
+        // rest (only at the end of a slice or a file) and pieces of
+        // different sizes go on their own.
+        const std::size_t lanes_took = alike > 0 && live > 1 ? static_cast<std::size_t>(alike) / 64 * 64 : 0;
+        Md5::UpdateLanes(std::span(digests, live), std::span(data, live), lanes_took);
+        for (std::size_t k = 0; k < live; ++k) {
+          const auto size = static_cast<std::size_t>(reading[k]->got - t);
+          digests[k]->Update(std::span(data[k] + lanes_took, size - lanes_took));
+        }
+      }
+      for (Lane& lane : lanes) {
+        if (j >= lane.input->slices) continue;
+        lane.read += lane.got;
+        if (lane.got < expected(lane)) continue;
+        lane.md5.UpdateZeros(static_cast<std::uint64_t>(slice - lane.got));
+        lane.input->intact[static_cast<std::size_t>(j)] =
+            lane.md5.Finish() == lane.input->checks[static_cast<std::size_t>(j)].first;
+      }
+    }
+    for (Lane& lane : lanes) settle(*lane.input, *lane.report, lane.in, lane.read, lane.short_read, std::nullopt);
+  };
   verdict_.files.resize(set.inputs.size());
-  std::vector<std::exception_ptr> errors(set.inputs.size());
-  InParallel(threads_, set.inputs.size(), [&](std::size_t begin, std::size_t end) {
+  // The files with slice checksums in groups of kLanes, the others alone.
+  std::vector<std::vector<std::size_t>> jobs;
+  for (std::size_t i = 0; i < set.inputs.size(); ++i) {
+    if (set.inputs[i].checks.empty()) {
+      jobs.push_back({i});
+    } else {
+      if (jobs.empty() || set.inputs[jobs.back().front()].checks.empty() || jobs.back().size() == kLanes) jobs.emplace_back();
+      jobs.back().push_back(i);
+    }
+  }
+  std::vector<std::exception_ptr> errors(jobs.size());
+  InParallel(threads_, jobs.size(), [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       try {
-        check(set.inputs[i], verdict_.files[i]);
+        if (set.inputs[jobs[i].front()].checks.empty()) {
+          check_whole(set.inputs[jobs[i].front()], verdict_.files[jobs[i].front()]);
+        } else {
+          check_lanes(jobs[i]);
+        }
       } catch (...) {
         errors[i] = std::current_exception();
       }
@@ -1332,57 +1664,77 @@ std::vector<File> Par2Repair::Rebuild(std::span<const std::size_t> files,
     for (std::int64_t begin = 0; begin < slice; begin += stripe) {
       const std::int64_t end = std::min(begin + stripe, slice);
       std::fill(rebuilt.begin(), rebuilt.end(), std::byte{0});
-      // Adds `data`, which lies at `at` in its slice, times each row's factor.
-      const auto add = [&](std::int64_t at, std::span<const std::byte> data,
-                           const std::vector<gf16::Multiplier>& factors) {
-        InParallel(threads_, rows.size(), [&](std::size_t first, std::size_t last) {
-          for (std::size_t done = 0; done < data.size(); done += kCacheChunk) {
-            const auto piece = data.subspan(done, std::min(kCacheChunk, data.size() - done));
-            for (std::size_t r = first; r < last; ++r) {
-              AddProduct(row_at(r) + static_cast<std::size_t>(at - begin) + done, piece,
-                         factors[r]);
-            }
-          }
-        });
-      };
       if (!rows.empty()) {
-        std::vector<gf16::Multiplier> factors(rows.size());
-        for (std::size_t e = 0; e < n; ++e) {
-          for (std::size_t r = 0; r < rows.size(); ++r)
-            factors[r] = gf16::Multiplier(matrix[rows[r].unknown * n + e]);
-          File in = fs_.Open(set.recovery[e].path, OpenMode::Read);
-          for (std::int64_t at = begin; at < end; at += static_cast<std::int64_t>(kChunk)) {
-            const auto want = static_cast<std::size_t>(
-                std::min<std::int64_t>(static_cast<std::int64_t>(kChunk), end - at));
-            if (ReadAt(in, set.recovery[e].data_at + at, buffer.get(), want) != want) {
-              throw Par2Error("a recovery file changed since it was checked");
-            }
-            add(at, std::span(buffer.get(), want), factors);
-          }
-          in.Close();
-        }
+        // What goes into the rows: each recovery slice and each intact
+        // input slice, times a factor for each row.
+        struct Source {
+          std::wstring path;
+          std::int64_t data_at = 0;  // where the slice's first byte lies in its file
+          std::int64_t length = 0;   // of its bytes (a file's last slice may be short)
+          std::size_t equation = 0;  // its recovery slice, or n for an input slice
+          gf16::Word constant = 0;   // an input slice's
+        };
+        std::vector<Source> sources;
+        for (std::size_t e = 0; e < n; ++e)
+          sources.push_back({set.recovery[e].path, set.recovery[e].data_at, slice, e, 0});
         for (const Set::Input& input : set.inputs) {
-          if (!input.present ||
-              std::none_of(input.intact.begin(), input.intact.end(), [](bool b) { return b; }))
-            continue;
-          File in = fs_.Open(segment_folder_ + input.name, OpenMode::Read);
+          if (!input.present) continue;
           for (std::int32_t j = 0; j < input.slices; ++j) {
             if (!input.intact[static_cast<std::size_t>(j)]) continue;
-            const gf16::Word constant =
-                gf16::InputConstant(static_cast<std::uint32_t>(input.first + j));
-            for (std::size_t r = 0; r < rows.size(); ++r)
-              factors[r] = gf16::Multiplier(coefficient(rows[r].unknown, constant));
-            const std::int64_t stop = std::min(end, input.length - j * slice);
-            for (std::int64_t at = begin; at < stop; at += static_cast<std::int64_t>(kChunk)) {
-              const auto want = static_cast<std::size_t>(
-                  std::min<std::int64_t>(static_cast<std::int64_t>(kChunk), stop - at));
-              if (ReadAt(in, j * slice + at, buffer.get(), want) != want) {
-                throw Par2Error("a segment changed since it was checked");
-              }
-              add(at, std::span(buffer.get(), want), factors);
+            sources.push_back({segment_folder_ + input.name, j * slice,
+                               std::min(slice, input.length - j * slice), n,
+                               gf16::InputConstant(static_cast<std::uint32_t>(input.first + j))});
+          }
+        }
+        // Up to kLanes sources side by side, a piece of each from the same
+        // place of its slice; the threads take different parts of the
+        // pieces into every row, so that no two write the same bytes.
+        const auto pieces = Buffer(kLanes * kRebuildPiece);
+        std::vector<gf16::Multiplier> factors(kLanes * rows.size());
+        for (std::size_t first = 0; first < sources.size(); first += kLanes) {
+          const std::size_t count = std::min(kLanes, sources.size() - first);
+          std::vector<File> open;
+          for (std::size_t i = 0; i < count; ++i) {
+            const Source& source = sources[first + i];
+            open.push_back(fs_.Open(source.path, OpenMode::Read));
+            for (std::size_t r = 0; r < rows.size(); ++r) {
+              factors[i * rows.size() + r] =
+                  gf16::Multiplier(source.equation < n ? matrix[rows[r].unknown * n + source.equation]
+                                                       : coefficient(rows[r].unknown, source.constant));
             }
           }
-          in.Close();
+          for (std::int64_t at = begin; at < end; at += static_cast<std::int64_t>(kRebuildPiece)) {
+            std::array<std::size_t, kLanes> size{};
+            std::size_t longest = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+              const Source& source = sources[first + i];
+              const auto want = static_cast<std::size_t>(std::clamp<std::int64_t>(
+                  std::min(end, source.length) - at, 0, static_cast<std::int64_t>(kRebuildPiece)));
+              if (want > 0 &&
+                  ReadAt(open[i], source.data_at + at, pieces.get() + i * kRebuildPiece, want) != want) {
+                throw Par2Error(source.equation < n ? "a recovery file changed since it was checked"
+                                                    : "a segment changed since it was checked");
+              }
+              size[i] = want;
+              longest = std::max(longest, want);
+            }
+            InParallel(threads_, (longest + kLaneChunk - 1) / kLaneChunk, [&](std::size_t from, std::size_t to) {
+              ReadyPieces ready;
+              for (std::size_t part = from; part < to; ++part) {
+                const std::size_t c = part * kLaneChunk;
+                std::array<std::span<const std::byte>, kLanes> parts{};
+                for (std::size_t i = 0; i < count; ++i) {
+                  if (size[i] > c) parts[i] = std::span(pieces.get() + i * kRebuildPiece + c, std::min(kLaneChunk, size[i] - c));
+                }
+                ready.Take(std::span(parts).first(count));
+                for (std::size_t r = 0; r < rows.size(); ++r) {
+                  ready.AddTo(row_at(r) + static_cast<std::size_t>(at - begin) + c,
+                              [&](std::size_t i) -> const gf16::Multiplier& { return factors[i * rows.size() + r]; });
+                }
+              }
+            });
+          }
+          for (File& file : open) file.Close();
         }
       }
       // This stripe of every slice of the targets: rebuilt, or copied.

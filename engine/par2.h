@@ -168,6 +168,23 @@ class Par2Writer {
   // Both, for a caller that feeds every byte in order on one thread.
   void Add(std::span<const std::byte> block);
 
+  // Both for blocks of up to kLanes segments side by side, each at the
+  // same place in its segment (a segment that ends gives a shorter block or
+  // none): the MD5 digests of the segments and of their slices run in
+  // vector lanes (Md5::UpdateLanes), and each piece of a recovery slice
+  // takes every block while both are in the processor's cache, several
+  // times the speed of the blocks one by one. Each segment's blocks come in
+  // order; different threads may feed different segments at once. Blocks
+  // that do not lie side by side (or start at an odd place, or are of an
+  // odd size short of their segment's end) are taken one by one.
+  struct Block {
+    std::int32_t segment = 0;  // index from 0
+    std::int64_t offset = 0;   // into the segment
+    std::span<const std::byte> bytes;
+  };
+  static constexpr std::size_t kLanes = 8;
+  void AddSegments(std::span<const Block> blocks);
+
   // The recovery work cut into `count` shares of nearly equal cost (fewer
   // when there are fewer recovery slices); every slice in exactly one. With
   // `first_with_checksums` the first share goes to the thread that also
@@ -203,6 +220,11 @@ class Par2Writer {
   };
 
  private:
+  // Closes f's slice when `bytes` more of it, just added to its checksums,
+  // reach the slice's end, and f itself at its end.
+  void Advance(FileEntry& f, std::int64_t bytes);
+  void LaneChecksums(std::span<const Block> blocks);
+  void LaneRecovery(std::span<const Block> blocks);
   void Accumulate(std::int64_t slice, std::int64_t at, std::span<const std::byte> data,
                   const Par2Share& share, std::int64_t stripe_begin);
   class StripeTeam;
@@ -217,7 +239,12 @@ class Par2Writer {
   std::vector<std::int32_t> first_;  // each segment's first input slice number
   std::int64_t stripe_ = 0;          // bytes of each recovery slice kept at once
   std::vector<std::byte> recovery_;  // recovery_slices blocks of stripe_ bytes
-  std::vector<std::mutex> locks_;    // one for each recovery slice
+  // A region of each recovery slice's stripe is locked while a thread adds
+  // to it, so that threads that feed different segments seldom meet.
+  static constexpr std::int64_t kLockRegion = 64 << 10;
+  std::mutex& LockOf(std::int32_t recovery_slice, std::int64_t in_stripe);
+  std::vector<std::mutex> locks_;    // regions of each recovery slice, in order
+  std::int64_t regions_ = 1;         // per recovery slice
   std::int64_t fed_ = 0;             // by Add
   bool first_stripe_kept_ = true;    // recovery_ holds the stripe that was fed
 };

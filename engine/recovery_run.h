@@ -1,17 +1,15 @@
-// The recovery data at work, as a companion of its set: a split feeds every
-// finished segment to the PAR2 writer on worker threads (each owns a share
-// of the recovery slices; the first also takes the checksums) and writes
-// the index and the volume before the set is complete; a merge of a set
-// whose segments are missing or damaged rebuilds them from it (RepairSet).
+// The recovery data at work, as a companion of its set: a split feeds the
+// bytes of every finished segment to the PAR2 writer as the split's workers
+// read them back (SegmentFeed: each worker takes a few whole segments side
+// by side, their checksums and their part in every recovery slice) and
+// writes the index and the volume before the set is complete; a merge of a set whose
+// segments are missing or damaged rebuilds them from it (RepairSet).
 #pragma once
 
-#include <condition_variable>
-#include <exception>
+#include <cstdint>
 #include <memory>
-#include <mutex>
-#include <optional>
+#include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/par2.h"
@@ -39,24 +37,15 @@ class SplitRecovery final : public SplitCompanion {
   SplitRecovery(const SplitRecovery&) = delete;
   SplitRecovery& operator=(const SplitRecovery&) = delete;
 
-  void SegmentDone(const std::wstring& path, const std::wstring& name) override;
+  void SegmentDone(const std::wstring&, const std::wstring&) override {}
+  bool TakesBytes() const override { return true; }
+  void Take(std::span<const SegmentBlock> blocks) override;
   bool Finish(ProgressView& view, RunOutput& written) override;
 
  private:
-  void Work(std::size_t worker);
-
   SplitPlan plan_;
   FileSystem& fs_;
   Par2Writer writer_;
-  std::vector<Par2Share> shares_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::wstring> segments_;  // finished, in order
-  std::size_t done_workers_ = 0;
-  bool last_ = false;   // every segment is there
-  bool stop_ = false;   // give up: a failure or a cancel
-  std::exception_ptr error_;
-  std::vector<std::thread> threads_;
 };
 
 // The PAR2 files of a set as a companion: written at a split when the plan

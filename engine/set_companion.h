@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,13 @@ struct SetRefused {
   SetRefusal refusal;
 };
 
+// Bytes of a finished segment, for a companion that takes them.
+struct SegmentBlock {
+  std::size_t index = 0;    // the segment: 0 for the first, in the order of SegmentDone
+  std::int64_t offset = 0;  // where the bytes lie in it
+  std::span<const std::byte> bytes;
+};
+
 // The split's side: fed every finished segment, writes the companion's file.
 class SplitCompanion {
  public:
@@ -50,7 +58,19 @@ class SplitCompanion {
   // The segment at `path` is complete; once the split completes it is
   // called `name`.
   virtual void SegmentDone(const std::wstring& path, const std::wstring& name) = 0;
-  // Every segment is written: writes the companion's file, recorded in
+  // Whether it needs the segments' bytes. The split then reads each
+  // finished segment back once, on worker threads while it copies the next,
+  // and hands every block to each companion that does (Take), so that no
+  // companion reads on its own.
+  virtual bool TakesBytes() const { return false; }
+  // Blocks of one or more segments, read side by side: each lies at the
+  // same offset in its segment, save that a segment that has ended gives
+  // none. Called on a worker thread, after SegmentDone for those segments:
+  // each segment's blocks in order, different segments on different
+  // threads at once. What it raises stops the split.
+  virtual void Take(std::span<const SegmentBlock> /*blocks*/) {}
+  // Every segment is written (and, for a companion that takes bytes,
+  // handed over whole): writes the companion's file, recorded in
   // `written`, and keeps `view` responsive while it waits for its work.
   // True when the file vouches for the segments' bytes, so that a segment
   // a power cut damaged fails the merge's check; false when it wrote nothing

@@ -115,6 +115,26 @@ TEST(Gf16, RegionMultiplyAddMatchesTheScalarProductInEveryCode) {
   }
 }
 
+// A region made ready once gives the same products as the region itself.
+TEST(Gf16, PreparedRegionsGiveTheSameProducts) {
+  if (!gf16::Prepares()) GTEST_SKIP() << "this processor has no AVX2";
+  std::mt19937 random(12);
+  for (const std::size_t size : {64u, 128u, 4096u}) {
+    std::vector<std::byte> src(size), prepared(size * gf16::kPreparedPerByte), dst(size + 1);
+    for (auto& b : src) b = static_cast<std::byte>(random());
+    for (auto& b : dst) b = static_cast<std::byte>(random());
+    gf16::Prepare(src, prepared);
+    for (const Word factor : {Word{0}, Word{1}, Word{0x100B}, Word{0xFFFF}, Word{0x1234}}) {
+      const gf16::Multiplier m(factor);
+      // dst at an odd address.
+      std::vector<std::byte> expected = dst, got = dst;
+      m.MultiplyAdd(std::span(expected).subspan(1), src, Code::Portable);
+      m.MultiplyAddPrepared(std::span(got).subspan(1), prepared);
+      ASSERT_EQ(got, expected) << "size " << size << ", factor " << factor;
+    }
+  }
+}
+
 TEST(Gf16, TheBestCodeIsOneThisProcessorHas) {
   const std::vector<Code> codes = gf16::AvailableCodes();
   EXPECT_EQ(codes.front(), Code::Portable);

@@ -465,6 +465,17 @@ TEST(Par2Repair, DamagedForeignOrCutPar2FilesAreNotTrusted) {
       {"garbage in place of the index, the volume whole",
        [&](const ScratchFolder& dir) { WriteBytes(dir / set.IndexName(), Pattern(5000, 99)); },
        true, 32, true},
+      {"every slice checksum packet damaged: the files are checked whole",
+       [&](const ScratchFolder& dir) {
+         for (const std::wstring& file : {set.IndexName(), volume2}) {
+           const std::string bytes = ReadBytes(dir / file);
+           for (std::size_t at = bytes.find("PAR 2.0\0IFSC", 0, 12); at != std::string::npos;
+                at = bytes.find("PAR 2.0\0IFSC", at + 1, 12)) {
+             flip(dir / file, at + 20);
+           }
+         }
+       },
+       true, 32, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -640,6 +651,71 @@ TEST(Par2Writer, SharesFedSeparatelyGiveTheSameVolume) {
   for (std::thread& t : workers) t.join();
   second.Write(SystemFileSystem(), by_segment.path());
   EXPECT_EQ(ReadBytes(by_segment / volume), ReadBytes(whole / volume));
+}
+
+// Segments side by side, as the split's workers read them back: a few
+// segments at a time on each of two threads, a block of each in turn. The
+// files are those of a single caller, also when the blocks cannot go
+// through the lanes together (an odd block size) and when only a stripe of
+// the recovery data is kept in memory.
+TEST(Par2Writer, SegmentsSideBySideGiveTheSameFiles) {
+  struct Case {
+    std::size_t size;
+    std::int32_t segment;
+    std::int32_t recovery_segments;
+    std::size_t block;
+    std::size_t side_by_side;
+    std::size_t memory;
+  };
+  const Case cases[] = {
+      {9 * 100000 + 77, 100000, 1, 4096, 3, kDefaultPar2Memory},  // segments not a multiple of 64
+      {12 * 65536, 65536, 2, 8192, 8, kDefaultPar2Memory},        // two groups of recovery slices
+      {7 * 70000 + 1000, 70000, 1, 4099, 4, kDefaultPar2Memory},  // blocks one by one
+      {6 * 100000, 100000, 2, 4096, 2, 32 * 1024},                // in stripes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.size << " bytes in segments of " << c.segment << ", blocks of "
+                                      << c.block << ", " << c.side_by_side << " side by side");
+    const SplitSet set(c.size, c.segment, 12);
+    ScratchFolder whole, lanes;
+    set.WriteSegments(whole);
+    set.WriteSegments(lanes);
+    set.WritePar2(whole, c.recovery_segments);
+    Par2Writer writer(set.name, set.Layout(c.recovery_segments), set.Heads(), c.memory);
+    const std::size_t batches = (set.parts.size() + c.side_by_side - 1) / c.side_by_side;
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < 2; ++t) {
+      threads.emplace_back([&, t] {
+        for (std::size_t batch = t; batch < batches; batch += 2) {
+          const std::size_t first = batch * c.side_by_side;
+          const std::size_t end = std::min(first + c.side_by_side, set.parts.size());
+          for (std::size_t at = 0; at < static_cast<std::size_t>(c.segment); at += c.block) {
+            std::vector<Par2Writer::Block> blocks;
+            for (std::size_t k = first; k < end; ++k) {
+              const std::string& part = set.parts[k];
+              if (at >= part.size()) continue;
+              blocks.push_back({static_cast<std::int32_t>(k), static_cast<std::int64_t>(at),
+                                std::as_bytes(std::span(part)).subspan(at, std::min(c.block, part.size() - at))});
+            }
+            writer.AddSegments(blocks);
+          }
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    writer.Write(SystemFileSystem(), lanes.path(), 0, lanes.path());
+    const std::wstring volume = Par2VolumeName(set.name, set.Layout(c.recovery_segments).recovery_slices);
+    EXPECT_EQ(ReadBytes(lanes / volume), ReadBytes(whole / volume));
+    EXPECT_EQ(ReadBytes(lanes / set.IndexName()), ReadBytes(whole / set.IndexName()));
+  }
+  // Blocks out of order are refused.
+  const SplitSet set(4 * 10000, 10000, 13);
+  Par2Writer writer(set.name, set.Layout(1), set.Heads());
+  const auto bytes = std::as_bytes(std::span(set.data));
+  const Par2Writer::Block skipping[] = {{0, 0, bytes.first(64)}, {1, 64, bytes.subspan(10064, 64)}};
+  EXPECT_THROW(writer.AddSegments(skipping), Par2Error);
+  const Par2Writer::Block beyond[] = {{3, 9990, bytes.subspan(0, 64)}};
+  EXPECT_THROW(writer.AddSegments(beyond), Par2Error);
 }
 
 TEST(Par2Writer, SharesCoverEverySliceOnceAndSpareTheChecksumThread) {
