@@ -191,7 +191,13 @@ class RebuiltSegments {
   // permission bits of the set's other segments (0: the temporary file's).
   void PutInPlace(std::uint32_t permissions) {
     for (std::size_t k = 0; k < files_.size(); ++k) {
-      if (permissions != 0) files_[k].SetPermissions(permissions);
+      if (permissions != 0) {
+        try {
+          files_[k].SetPermissions(permissions);
+        } catch (const IoError& error) {
+          throw error.About(segments_[k]);  // the user knows it by that name
+        }
+      }
       files_[k].RenameTo(segments_[k], Replace::Plain);
     }
     files_.clear();
