@@ -26,7 +26,10 @@ int DefaultRecoverySegments(std::int64_t size, std::int64_t segment_size) noexce
 // The most memory the recovery data of a split may take: it is computed in
 // one pass over the segments as they are written, so all of it is held at
 // once (11 MiB for a set of 11 MiB segments with one segment's worth).
-inline constexpr std::size_t kSplitRecoveryMemory = 192u << 20;
+// More goes in stripes (StripedSplitRecovery) in as much memory. The
+// program itself takes about 40 MiB beside it under Wine (232 MiB in all
+// at 192 MiB), so that a split stays well below 256 MiB at any size.
+inline constexpr std::size_t kSplitRecoveryMemory = 128u << 20;
 bool RecoveryFitsInMemory(std::int64_t size, std::int32_t segment_size, int recovery_segments,
                           std::size_t memory = kSplitRecoveryMemory);
 

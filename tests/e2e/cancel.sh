@@ -55,6 +55,30 @@ unattended_merge() {
 }
 run_case unattended-merge unattended_merge
 
+# Escape during the second pass that segments too large for their recovery
+# data to be held in memory get: it stops like the copy, and nothing of the
+# split stays.
+unattended_split_recovery_pass() {
+  local size=$((2 * gib + 5 * 1024 * 1024)) _
+  sparse_file "$case_dir/data.bin" "$size"
+  write_ini "Groesse=2047" "MByte=1" "Zielverzeichnis=" "Wiederherstellung=1"
+  parcella_start "$(win_path "$case_dir/data.bin")"
+  # The pass writes the recovery files under temporary names from its start.
+  for _ in $(seq 1200); do
+    compgen -G "$case_dir/~pc*p0[01].tmp" >/dev/null && break
+    sleep 0.1
+  done
+  if compgen -G "$case_dir/~pc*p0[01].tmp" >/dev/null; then
+    cancel_copy && expect_box ok Informationen "Das Splitten wurde abgebrochen."
+  else
+    fail "the recovery data's pass did not begin"
+  fi
+  finish_run
+  expect_status 3
+  expect_listing "$case_dir" "data.bin $size"
+}
+run_case unattended-split-recovery-pass unattended_split_recovery_pass
+
 # --- interactive ----------------------------------------------------------------
 
 # start_split WINDOWS_PATH MBYTES: the window, and a split of the file begun.
