@@ -160,10 +160,10 @@ class Par2Writer {
   void AddChecksums(std::int64_t offset, std::span<const std::byte> block);
   // Recovery data of `block`, which starts `offset` bytes into the source
   // (the segments one after another). Blocks may come in any order, each
-  // byte once per share, on any number of threads at once: each recovery
-  // slice is locked while a piece is added to it. Threads that feed every
-  // byte to disjoint shares never wait for each other; threads that feed
-  // different segments to all() do so seldom.
+  // byte once per share, on any number of threads at once: a region of a
+  // recovery slice is locked while a piece is added to it. Threads that
+  // feed every byte to disjoint shares never wait for each other; threads
+  // that feed different segments to all() do so seldom.
   void AddRecovery(std::int64_t offset, std::span<const std::byte> block, const Par2Share& share);
   // Both, for a caller that feeds every byte in order on one thread.
   void Add(std::span<const std::byte> block);
