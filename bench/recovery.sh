@@ -89,7 +89,7 @@ echo "== writing $((source_size / 1024 / 1024)) MiB of random data and the two s
 head -c "$source_size" /dev/urandom > "$src"
 "$parcella" -b "$segment_size" -t "$ours_ref" "$src"
 split -b "$segment_size" -a 3 -d --numeric-suffixes=1 "$src" "$peer_ref/source.bin."
-(cd "$peer_ref" && par2 c -q -q -s"$slice_size" -c"$recovery_slices" -n1 source.bin.par2 source.bin.0*)
+(cd "$peer_ref" && par2 c -q -q -s"$slice_size" -c"$recovery_slices" -n1 source.bin.par2 source.bin.0* > /dev/null)
 for dir in "$ours_ref" "$peer_ref"; do
   (cd "$dir" && par2 v -q -q source.bin.par2) || { echo "par2 does not accept the set in $dir" >&2; exit 1; }
 done
@@ -103,7 +103,8 @@ cat "$src" > /dev/null
 
 declare -A run
 run[split ours]='"$parcella" -b "$segment_size" -t "$ours_dir" "$src"'
-run[split peer]='split -b "$segment_size" -a 3 -d --numeric-suffixes=1 "$src" "$peer_dir/source.bin." && cd "$peer_dir" && par2 c -q -q -s"$slice_size" -c"$recovery_slices" -n1 source.bin.par2 source.bin.0*'
+# (par2 prints an empty line even when told to be silent.)
+run[split peer]='split -b "$segment_size" -a 3 -d --numeric-suffixes=1 "$src" "$peer_dir/source.bin." && cd "$peer_dir" && par2 c -q -q -s"$slice_size" -c"$recovery_slices" -n1 source.bin.par2 source.bin.0* > /dev/null'
 run[split plain]='"$parcella" -b "$segment_size" -r 0 -t "$ours_dir" "$src"'
 run[repair ours]='"$parcella" "$ours_repair/source.bin.001"'
 run[repair peer]='cd "$peer_repair" && par2 r -q -q -p source.bin.par2 && cat source.bin.0* > source.bin && sync source.bin && rm source.bin.0*'
