@@ -110,6 +110,14 @@ $(folder_state "$case_dir" | sed 's/^/       /')"
     return
   fi
   expect_status 0
+  # The split's twelve segments get recovery data (in a second pass, as
+  # 256 MByte segments' worth does not fit in memory); it is checked here
+  # and left out of the listing.
+  if [[ $kind == split ]]; then
+    [[ -f $case_dir/data.bin.par2 ]] && compgen -G "$case_dir/data.bin.vol*.par2" >/dev/null ||
+      fail "no recovery data beside the split's segments"
+    rm -f "$case_dir"/data.bin*.par2
+  fi
   # Done, and nothing of the run left: no lock file, no temporary file.
   expect_listing "$case_dir" "${expected[@]}"
   # Gigabytes that no later case needs.
