@@ -81,6 +81,7 @@ int Split(const std::wstring& source, const std::string& size_text, const std::w
   const std::wstring target = AsFolder(folder);
   SilentProgress view;
   SplitRequest request{source, size, target};
+  request.recovery_segments = 0;  // the checksum file alone; bench/recovery.sh times the recovery data
   if (!checksums) request.companions = {};  // to show what hashing costs
   if (RunSplit(request, view).refusal) {
     std::fputs("refused (old segments could not be deleted)\n", stderr);

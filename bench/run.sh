@@ -95,10 +95,11 @@ export plain_restore_dir=$work/plain-restore  # a copy of the set without it, fo
 times=$work/times
 mkdir -p "$set_dir" "$ours_dir" "$gnu_dir"
 # The program's settings: segments of 11 MiB, written into ours_dir for the
-# split; beside the set for the merge.
+# split; beside the set for the merge. No recovery data: its cost against
+# par2 is timed by bench/recovery.sh.
 export split_config=$work/config-split merge_config=$work/config-merge
 mkdir -p "$split_config/Morvane/parcella" "$merge_config/Morvane/parcella"
-printf '[Einstellungen]\nGroesse=%d\nMByte=0\nZielverzeichnis=%s/\n' $((segment_size / 1024)) "$ours_dir" \
+printf '[Einstellungen]\nGroesse=%d\nMByte=0\nZielverzeichnis=%s/\nWiederherstellung=0\n' $((segment_size / 1024)) "$ours_dir" \
   > "$split_config/Morvane/parcella/parcella.ini"
 printf '[Einstellungen]\nGroesse=%d\nMByte=0\nZielverzeichnis=\n' $((segment_size / 1024)) \
   > "$merge_config/Morvane/parcella/parcella.ini"
