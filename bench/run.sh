@@ -26,7 +26,9 @@
 #                                  split merge compare verify split+sha256
 #                                  merge+sha256 program-split program-merge)
 #   PARCELLA_BENCH_PAUSE=SECONDS   pause between removing the previous
-#                                  outputs and starting the clock (default 0)
+#                                  outputs and starting the clock, for every
+#                                  operation (default: 3 for verify, 0 for
+#                                  the others; see settle below)
 #
 # Every timed run is one `sh -c` command line started by `parcella_bench
 # time`, for both sides alike. Outputs of the previous run are removed and
@@ -43,7 +45,7 @@ rounds=${1:-9}
 cache=${PARCELLA_BENCH_CACHE:-warm}
 all_ops="split merge compare verify split+sha256 merge+sha256 program-split program-merge"
 ops=${PARCELLA_BENCH_OPS:-$all_ops}
-pause=${PARCELLA_BENCH_PAUSE:-0}
+pause=${PARCELLA_BENCH_PAUSE:-}
 build=$root/build/bench
 scratch=${PARCELLA_BENCH_SCRATCH:-$build/scratch}
 
@@ -57,7 +59,7 @@ if (( rounds < 1 )); then echo "rounds must be at least 1" >&2; exit 2; fi
 for op in $ops; do
   case " $all_ops " in *" $op "*) ;; *) echo "unknown operation $op (known: $all_ops)" >&2; exit 2 ;; esac
 done
-case $pause in '' | *[!0-9.]*) echo "PARCELLA_BENCH_PAUSE must be a number of seconds" >&2; exit 2 ;; esac
+case $pause in *[!0-9.]*) echo "PARCELLA_BENCH_PAUSE must be a number of seconds" >&2; exit 2 ;; esac
 case $cache in
   warm | cold) ;;
   *) echo "PARCELLA_BENCH_CACHE must be warm or cold" >&2; exit 2 ;;
@@ -172,6 +174,15 @@ clean_outputs() {
 # it writes into depends on whether the freed pages went back yet, which is
 # a race with the side's start-up. PARCELLA_BENCH_PAUSE waits after the
 # removal, so that both sides meet freed memory that has settled.
+# The verification waits 3 s unless told otherwise: it writes 1 GiB into
+# fresh memory and reads it back, and waits for no disk, so on such a
+# machine the race alone decided its row (1.3-1.6 s more for whichever side
+# met handed-back memory, in about half the runs). After the pause both
+# sides meet memory that went back, every time.
+default_pause() {  # operation
+  if [[ $1 == verify ]]; then echo 3; else echo 0; fi
+}
+
 settle() {
   sync
   if [[ $cache == cold ]]; then evict_inputs; fi
@@ -190,7 +201,7 @@ timed() {  # operation side
   [[ $1 == merge+sha256 || $1 == program-merge ]] && clean_outputs "$1"
   settle
   [[ $1 == merge+sha256 || $1 == program-merge ]] || clean_outputs "$1"
-  sleep "$pause"
+  sleep "${pause:-$(default_pause "$1")}"
   if ! "${priority[@]}" "$bench" time "$log" sh -c "${run[$1 $2]}"; then
     echo "$2 $1 failed" >&2
     exit 1
@@ -283,6 +294,11 @@ if [[ $cache == warm ]]; then
   echo "page cache: warm (inputs cached as read from the disk; sync before every timed run, untimed)"
 else
   echo "page cache: cold (sync and inputs dropped from the cache before every timed run, untimed)"
+fi
+if [[ -n $pause ]]; then
+  echo "pause of $pause s after removing the previous outputs, every operation"
+else
+  echo "pause of 3 s after removing the previous outputs before each verification"
 fi
 echo
 awk -v ops_run="$ops" '
