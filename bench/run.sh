@@ -179,8 +179,9 @@ clean_outputs() {
 # machine the race alone decided its row (1.3-1.6 s more for whichever side
 # met handed-back memory, in about half the runs). After the pause both
 # sides meet memory that went back, every time.
+verify_pause=3
 default_pause() {  # operation
-  if [[ $1 == verify ]]; then echo 3; else echo 0; fi
+  if [[ $1 == verify ]]; then echo "$verify_pause"; else echo 0; fi
 }
 
 settle() {
@@ -298,7 +299,7 @@ fi
 if [[ -n $pause ]]; then
   echo "pause of $pause s after removing the previous outputs, every operation"
 else
-  echo "pause of 3 s after removing the previous outputs before each verification"
+  echo "pause of $verify_pause s after removing the previous outputs before each verification"
 fi
 echo
 awk -v ops_run="$ops" '
