@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/file_system.h"
+#include "engine/io/file_system.h"
 #include "ui/flag_scope.h"
 #include "ui/help_topics.h"
 

@@ -5,7 +5,7 @@
 
 #include <limits>
 
-#include "engine/file_system.h"
+#include "engine/io/file_system.h"
 #include "shell/dirscan.h"
 #include "shell/version.h"
 #include "win32/com_win.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/set_companion.h"
+#include "engine/companion/companion.h"
 
 namespace parcella {
 

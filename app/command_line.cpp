@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 
-#include "engine/path.h"
+#include "engine/io/path.h"
 
 namespace parcella {
 

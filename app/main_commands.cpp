@@ -5,8 +5,8 @@
 
 #include "app/command_line.h"
 #include "app/run_texts.h"
-#include "engine/batch_file.h"
-#include "engine/file_system.h"
+#include "engine/set/batch_file.h"
+#include "engine/io/file_system.h"
 #include "engine/operations.h"
 #include "ui/flag_scope.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/main_form.h"
-#include "engine/progress_view.h"
+#include "engine/work/progress_view.h"
 #include "shell/installer.h"
 #include "ui/dialog_service.h"
 #include "ui/help_topics.h"

@@ -5,7 +5,7 @@
 
 #include "app/command_line.h"
 #include "app/run_texts.h"
-#include "engine/file_system.h"
+#include "engine/io/file_system.h"
 #include "engine/operations.h"
 
 namespace parcella {

@@ -11,8 +11,8 @@
 #include "app/run_overrides.h"
 #include "app/settings.h"
 #include "engine/operations.h"
-#include "engine/progress_view.h"
-#include "engine/segment_set.h"
+#include "engine/work/progress_view.h"
+#include "engine/set/segment_set.h"
 
 namespace parcella {
 

@@ -18,8 +18,8 @@
 #include "app/main_form.h"
 #include "app/program_options.h"
 #include "app/terminal_progress.h"
-#include "engine/file_system.h"
-#include "engine/text.h"
+#include "engine/io/file_system.h"
+#include "engine/io/text.h"
 #include "shell/dirscan.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "about/info_dialog_win.h"
 #include "app/command_line.h"
 #include "app/main_layout.h"
-#include "engine/text.h"
+#include "engine/io/text.h"
 #include "resources/resource.h"
 #include "shell/dirscan.h"
 #include "shell/installer_win.h"

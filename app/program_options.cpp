@@ -6,9 +6,9 @@
 
 #include "app/command_line.h"
 #include "app/run_texts.h"
-#include "engine/file_system.h"
+#include "engine/io/file_system.h"
 #include "engine/operations.h"
-#include "engine/segment_set.h"
+#include "engine/set/segment_set.h"
 
 #ifndef PARCELLA_VERSION
 #error "the build defines PARCELLA_VERSION"

@@ -1,6 +1,6 @@
 #include "app/run_overrides.h"
 
-#include "engine/segment_set.h"
+#include "engine/set/segment_set.h"
 
 namespace parcella {
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/file_system.h"
+#include "engine/io/file_system.h"
 
 namespace parcella {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/operations.h"
-#include "engine/segment_set.h"
+#include "engine/set/segment_set.h"
 
 namespace parcella {
 

@@ -8,10 +8,10 @@
 
 #include <charconv>
 
-#include "engine/file_system.h"
-#include "engine/run_output.h"
-#include "engine/path.h"
-#include "engine/text.h"
+#include "engine/io/file_system.h"
+#include "engine/io/run_output.h"
+#include "engine/io/path.h"
+#include "engine/io/text.h"
 
 namespace parcella {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/progress_view.h"
+#include "engine/work/progress_view.h"
 #include "ui/pacer.h"
 
 namespace parcella {

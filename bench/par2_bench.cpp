@@ -28,12 +28,13 @@
 #include <thread>
 #include <vector>
 
-#include "engine/file_system.h"
-#include "engine/gf16.h"
-#include "engine/md5.h"
-#include "engine/par2.h"
-#include "engine/segment_set.h"
-#include "engine/text.h"
+#include "engine/io/file_system.h"
+#include "engine/par2/gf16.h"
+#include "engine/hash/crc32.h"
+#include "engine/hash/md5.h"
+#include "engine/par2/par2.h"
+#include "engine/set/segment_set.h"
+#include "engine/io/text.h"
 
 namespace {
 

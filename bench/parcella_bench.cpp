@@ -36,14 +36,14 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/checksum_run.h"
-#include "engine/compare.h"
-#include "engine/copy_engine.h"
-#include "engine/file_system.h"
+#include "engine/companion/checksum_companion.h"
+#include "engine/copy/compare.h"
+#include "engine/copy/copy_engine.h"
+#include "engine/io/file_system.h"
 #include "engine/operations.h"
-#include "engine/progress_view.h"
-#include "engine/segment_set.h"
-#include "engine/text.h"
+#include "engine/work/progress_view.h"
+#include "engine/set/segment_set.h"
+#include "engine/io/text.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 #include <memory>
 #include <utility>
 
-#include "engine/checksum_run.h"
-#include "engine/copy_engine.h"
-#include "engine/recovery_run.h"
-#include "engine/sha256.h"
-#include "engine/hash_workers.h"
-#include "engine/checksum_file.h"
-#include "engine/par2.h"
+#include "engine/companion/checksum_companion.h"
+#include "engine/copy/copy_engine.h"
+#include "engine/companion/recovery_companion.h"
+#include "engine/hash/sha256.h"
+#include "engine/work/hash_workers.h"
+#include "engine/companion/checksum_file.h"
+#include "engine/par2/par2.h"
 #include <algorithm>
-#include "engine/set_lock.h"
+#include "engine/set/set_lock.h"
 
 namespace parcella {
 namespace {

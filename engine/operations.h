@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/compare.h"
-#include "engine/file_system.h"
-#include "engine/progress_view.h"
-#include "engine/segment_set.h"
-#include "engine/set_companion.h"
+#include "engine/copy/compare.h"
+#include "engine/io/file_system.h"
+#include "engine/work/progress_view.h"
+#include "engine/set/segment_set.h"
+#include "engine/companion/companion.h"
 
 namespace parcella {
 

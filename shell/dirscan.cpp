@@ -1,6 +1,6 @@
 #include "shell/dirscan.h"
 
-#include "engine/path.h"
+#include "engine/io/path.h"
 
 namespace parcella {
 

@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "engine/file_system.h"
-#include "engine/path.h"
-#include "engine/text.h"
+#include "engine/io/file_system.h"
+#include "engine/io/path.h"
+#include "engine/io/text.h"
 #include "shell/dirscan.h"
 
 namespace parcella {

@@ -1,8 +1,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "engine/file_system.h"
-#include "engine/path.h"
+#include "engine/io/file_system.h"
+#include "engine/io/path.h"
 #include "shell/dirscan.h"
 #include "win32/error_win.h"
 

@@ -1,6 +1,6 @@
 #include "shell/installer.h"
 
-#include "engine/segment_set.h"
+#include "engine/set/segment_set.h"
 
 namespace parcella {
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "engine/text.h"
+#include "engine/io/text.h"
 #include "win32/com_win.h"
 #include "win32/error_win.h"
 #include "win32/handles_win.h"

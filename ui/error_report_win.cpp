@@ -1,6 +1,6 @@
 #include "ui/error_report_win.h"
 
-#include "engine/file_system.h"
+#include "engine/io/file_system.h"
 #include "ui/dialog_service.h"
 #include "ui/message_box_win.h"
 

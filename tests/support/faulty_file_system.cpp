@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/path.h"
+#include "engine/io/path.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/file_system.h"
+#include "engine/io/file_system.h"
 
 namespace parcella::testing {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <random>
 
-#include "engine/segment_set.h"
+#include "engine/set/segment_set.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/progress_view.h"
+#include "engine/work/progress_view.h"
 
 namespace parcella::testing {
 

@@ -1,13 +1,13 @@
-#include "engine/batch_file.h"
+#include "engine/set/batch_file.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "engine/copy_engine.h"
-#include "engine/file_system.h"
+#include "engine/copy/copy_engine.h"
+#include "engine/io/file_system.h"
 #include "support/split_with.h"
-#include "engine/text.h"
+#include "engine/io/text.h"
 #include "support/test_files.h"
 
 #ifdef _WIN32

@@ -1,6 +1,6 @@
 // The checksum file in the engines: written by every split, checked by a
 // merge of a set that has one.
-#include "engine/checksum_run.h"
+#include "engine/companion/checksum_companion.h"
 #include "engine/operations.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +10,9 @@
 #include <functional>
 #include <thread>
 
-#include "engine/checksum_file.h"
-#include "engine/compare.h"
-#include "engine/file_system.h"
+#include "engine/companion/checksum_file.h"
+#include "engine/copy/compare.h"
+#include "engine/io/file_system.h"
 #include "support/split_with.h"
 #include "support/test_files.h"
 

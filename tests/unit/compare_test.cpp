@@ -1,11 +1,11 @@
-#include "engine/compare.h"
+#include "engine/copy/compare.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "engine/copy_engine.h"
-#include "engine/file_system.h"
+#include "engine/copy/copy_engine.h"
+#include "engine/io/file_system.h"
 #include "support/split_with.h"
 #include "support/test_files.h"
 

@@ -1,4 +1,4 @@
-#include "engine/copy_engine.h"
+#include "engine/copy/copy_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "engine/compare.h"
-#include "engine/file_system.h"
+#include "engine/copy/compare.h"
+#include "engine/io/file_system.h"
 #include "support/split_with.h"
 #include "support/test_files.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "engine/file_system.h"
+#include "engine/io/file_system.h"
 
 namespace parcella {
 namespace {

@@ -8,11 +8,11 @@
 #include <functional>
 #include <map>
 
-#include "engine/compare.h"
-#include "engine/copy_engine.h"
-#include "engine/file_system.h"
+#include "engine/copy/compare.h"
+#include "engine/copy/copy_engine.h"
+#include "engine/io/file_system.h"
 #include "engine/operations.h"
-#include "engine/text.h"
+#include "engine/io/text.h"
 #include "support/faulty_file_system.h"
 #include "support/split_with.h"
 #include "support/test_files.h"

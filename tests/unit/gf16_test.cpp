@@ -1,7 +1,7 @@
 // GF(2^16) of PAR2 against a slow reference that multiplies bit by bit, and
 // the fast region operation in every code this processor has against the
 // scalar product, word for word.
-#include "engine/gf16.h"
+#include "engine/par2/gf16.h"
 
 #include <gtest/gtest.h>
 

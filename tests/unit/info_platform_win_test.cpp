@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/file_system.h"
+#include "engine/io/file_system.h"
 #include "support/test_files.h"
 
 namespace parcella {

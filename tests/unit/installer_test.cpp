@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/main_commands.h"
-#include "engine/segment_set.h"
-#include "engine/text.h"
+#include "engine/set/segment_set.h"
+#include "engine/io/text.h"
 #include "support/fake_windows.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_files.h"

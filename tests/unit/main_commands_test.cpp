@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "app/copy_cancel.h"
-#include "engine/batch_file.h"
-#include "engine/checksum_file.h"
-#include "engine/file_system.h"
+#include "engine/set/batch_file.h"
+#include "engine/companion/checksum_file.h"
+#include "engine/io/file_system.h"
 #include "support/fake_windows.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_files.h"

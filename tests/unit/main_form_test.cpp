@@ -10,10 +10,10 @@
 #include <algorithm>
 #endif
 
-#include "engine/checksum_file.h"
-#include "engine/file_system.h"
-#include "engine/segment_set.h"
-#include "engine/text.h"
+#include "engine/companion/checksum_file.h"
+#include "engine/io/file_system.h"
+#include "engine/set/segment_set.h"
+#include "engine/io/text.h"
 #include "support/form_start.h"
 #include "support/test_files.h"
 

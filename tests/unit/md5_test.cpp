@@ -1,7 +1,8 @@
 // MD5 against the test suite of RFC 1321, and the CRC-32 that PAR2 uses
 // against its well-known check value; both in pieces of every size, since
 // the PAR2 writer feeds them blocks that start anywhere.
-#include "engine/md5.h"
+#include "engine/hash/crc32.h"
+#include "engine/hash/md5.h"
 
 #include <gtest/gtest.h>
 

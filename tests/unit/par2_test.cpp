@@ -4,7 +4,7 @@
 // sets that par2cmdline made are read the other way round. Damaged,
 // foreign and cut PAR2 files are never trusted, and no failure of the disk
 // leaves a temporary file or touches a segment.
-#include "engine/par2.h"
+#include "engine/par2/par2.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include <random>
 #include <thread>
 
-#include "engine/segment_set.h"
-#include "engine/text.h"
+#include "engine/set/segment_set.h"
+#include "engine/io/text.h"
 #include "support/faulty_file_system.h"
 #include "support/test_files.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "app/run_texts.h"
-#include "engine/segment_set.h"
+#include "engine/set/segment_set.h"
 #include "support/test_files.h"
 
 namespace parcella {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "engine/operations.h"
-#include "engine/par2.h"
-#include "engine/segment_set.h"
-#include "engine/text.h"
+#include "engine/par2/par2.h"
+#include "engine/set/segment_set.h"
+#include "engine/io/text.h"
 #include "support/faulty_file_system.h"
 #include "support/test_files.h"
 

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/checksum_run.h"
-#include "engine/compare.h"
+#include "engine/companion/checksum_companion.h"
+#include "engine/copy/compare.h"
 #include "engine/operations.h"
-#include "engine/par2.h"
-#include "engine/recovery_run.h"
-#include "engine/segment_set.h"
-#include "engine/text.h"
+#include "engine/par2/par2.h"
+#include "engine/companion/recovery_companion.h"
+#include "engine/set/segment_set.h"
+#include "engine/io/text.h"
 #include "support/faulty_file_system.h"
 #include "support/test_files.h"
 

@@ -8,7 +8,7 @@
 
 #include "app/main_form.h"
 #include "app/run_texts.h"
-#include "engine/segment_set.h"
+#include "engine/set/segment_set.h"
 #include "support/form_start.h"
 #include "support/test_files.h"
 

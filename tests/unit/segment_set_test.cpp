@@ -1,11 +1,11 @@
-#include "engine/segment_set.h"
+#include "engine/set/segment_set.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <tuple>
 
-#include "engine/file_system.h"
+#include "engine/io/file_system.h"
 #include "support/test_files.h"
 
 namespace parcella {

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "engine/file_system.h"
-#include "engine/segment_set.h"
-#include "engine/text.h"
+#include "engine/io/file_system.h"
+#include "engine/set/segment_set.h"
+#include "engine/io/text.h"
 #include "support/test_files.h"
 
 namespace parcella {

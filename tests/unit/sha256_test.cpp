@@ -11,12 +11,13 @@
 #include <string>
 #include <thread>
 
-#include "engine/checksum_file.h"
-#include "engine/file_system.h"
-#include "engine/hash_workers.h"
-#include "engine/sha256.h"
-#include "engine/sha256_instructions.h"
-#include "engine/text.h"
+#include "engine/companion/checksum_file.h"
+#include "engine/io/file_system.h"
+#include "engine/work/hash_workers.h"
+#include "engine/hash/cpu_features.h"
+#include "engine/hash/sha256.h"
+#include "engine/hash/sha256_instructions.h"
+#include "engine/io/text.h"
 #include "support/test_files.h"
 
 namespace parcella {

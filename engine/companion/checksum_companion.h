@@ -1,0 +1,68 @@
+// The checksum file at work, as a companion of the set: a split hashes each
+// finished segment as the split's workers read it back (SegmentFeed) and
+// writes the file last; a merge matches the file against the set before
+// anything is written and checks each segment while the segments are
+// copied. Only worker threads hash; the thread that runs the copy (the
+// window's own) keeps copying, reporting and pumping.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/companion/checksum_file.h"
+#include "engine/companion/companion.h"
+#include "engine/hash/sha256.h"
+
+namespace parcella {
+
+// The digests of a split's segments, and the checksum file made of them.
+class SplitChecksums final : public SplitCompanion {
+ public:
+  // The file `path` gets the POSIX permission bits `permissions`.
+  SplitChecksums(std::wstring path, std::uint32_t permissions, FileSystem& fs)
+      : path_(std::move(path)), permissions_(permissions), fs_(fs) {}
+
+  void SegmentDone(const std::wstring& path, const std::wstring& name) override;
+  bool TakesBytes() const override { return true; }
+  void Take(std::span<const SegmentBlock> blocks) override;
+  // Writes the checksum file of the digests through a temporary file beside
+  // it. Raises IoError when the file cannot be written; no file is left at
+  // its path then.
+  // A name at the length limit leaves no room for ".sha256": such a set
+  // goes without a checksum file (false) and merges as a set from another
+  // tool.
+  bool Finish(ProgressView& view, RunOutput& written) override;
+
+ private:
+  std::wstring path_;
+  std::uint32_t permissions_;
+  FileSystem& fs_;
+  std::mutex mutex_;  // names_ and digests_ grow on the split's thread while workers hash
+  std::vector<std::wstring> names_;
+  std::deque<Sha256> digests_;  // one running digest per segment; a deque keeps them in place
+};
+
+// The checksum file "<name>.sha256" as a companion of its set. At a merge,
+// every line must name a segment of the set and every segment must be
+// listed (MatchChecksums); every segment is hashed from the start while
+// the copy runs, and the first one whose digest differs, in the set's
+// order, stops the merge before the target is replaced. A segment that is
+// no longer the very file the merge began with is refused as changed.
+class ChecksumCompanion final : public Companion {
+ public:
+  std::wstring FileOf(const std::wstring& folder, const std::wstring& file_name) const override {
+    return folder + file_name + kChecksumExtension;
+  }
+  std::unique_ptr<SplitCompanion> ForSplit(const SplitPlan& plan, const std::wstring& path,
+                                           FileSystem& fs) override {
+    return std::make_unique<SplitChecksums>(path, plan.permissions, fs);
+  }
+  MergeStart ForMerge(const SegmentSet& set, const SegmentSet& files, bool checked, const std::wstring& path,
+                      FileSystem& fs) override;
+};
+
+}  // namespace parcella

@@ -1,0 +1,237 @@
+#include "engine/companion/checksum_file.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "engine/io/file_system.h"
+#include "engine/set/segment_set.h"
+#include "engine/io/text.h"
+
+namespace parcella {
+namespace {
+
+bool NeedsEscape(std::string_view name) { return name.find_first_of("\\\n\r") != std::string_view::npos; }
+
+std::string Escape(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// Undoes Escape; nothing when `text` holds another escape or a lone "\".
+std::optional<std::string> Unescape(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) return std::nullopt;
+    switch (text[i]) {
+      case '\\': out += '\\'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      default: return std::nullopt;
+    }
+  }
+  return out;
+}
+
+bool IsPlainFileName(const std::wstring& name) {
+  if (name.empty() || name == L"." || name == L"..") return false;
+  return std::none_of(name.begin(), name.end(), [](wchar_t c) {
+    return c == L'\0' || c == L'/' || IsSeparator(c);
+  });
+}
+
+// One line without its line end.
+std::optional<ChecksumEntry> ParseLine(std::string_view line) {
+  const bool escaped = !line.empty() && line.front() == '\\';
+  if (escaped) line.remove_prefix(1);
+  constexpr std::size_t kHex = 64;
+  if (line.size() < kHex + 3 || line[kHex] != ' ' || (line[kHex + 1] != ' ' && line[kHex + 1] != '*')) {
+    return std::nullopt;
+  }
+  const std::optional<Sha256Digest> digest = FromHex(line.substr(0, kHex));
+  if (!digest) return std::nullopt;
+  std::string_view raw = line.substr(kHex + 2);
+  std::string name_bytes(raw);
+  if (escaped) {
+    const std::optional<std::string> unescaped = Unescape(raw);
+    if (!unescaped) return std::nullopt;
+    name_bytes = *unescaped;
+  } else if (raw.find_first_of("\\\r") != std::string_view::npos) {
+    return std::nullopt;  // sha256sum would have escaped it
+  }
+  // `sha256sum ./name.0*` writes the names so; it is the same file. Only
+  // that one "./": any other folder part could name a file elsewhere.
+  if (name_bytes.starts_with("./")) name_bytes.erase(0, 2);
+  // Names are written as the file system's bytes (UTF-8 on Windows).
+  std::wstring name = FromNativeName(name_bytes);
+  if (!IsPlainFileName(name)) return std::nullopt;
+  return ChecksumEntry{std::move(name), *digest};
+}
+
+// True when `name` is `base` followed by a segment extension .001 ... .099.
+bool IsSegmentOf(const std::wstring& name, const std::wstring& base) {
+  if (name.size() != base.size() + 4 || !SameFileName(name.substr(0, base.size()), base)) return false;
+  const std::wstring extension = name.substr(base.size());
+  for (std::int32_t n = 1; n <= kMaxSegments; ++n) {
+    if (extension == SegmentExtension(n)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::wstring ChecksumFileOf(const SegmentSet& set) {
+  return StripExtension(set.front()) + kChecksumExtension;
+}
+
+ChecksumMatch MatchChecksums(const SegmentSet& set, const ParsedChecksums& parsed) {
+  using Problem = ChecksumMatch::Problem;
+  ChecksumMatch match;
+  if (!parsed.ok()) {
+    match.problem = Problem::Malformed;
+    match.line = parsed.bad_line;
+    return match;
+  }
+  const std::wstring base = FileNameOf(StripExtension(set.front()));
+  for (std::size_t i = 0; i < parsed.entries.size(); ++i) {
+    if (!IsSegmentOf(parsed.entries[i].name, base)) {
+      match.problem = Problem::Foreign;
+      match.name = parsed.entries[i].name;
+      match.line = parsed.lines[i];
+      return match;
+    }
+  }
+  std::vector<const ChecksumEntry*> found(set.size(), nullptr);
+  for (std::size_t i = 0; i < parsed.entries.size(); ++i) {
+    const ChecksumEntry& entry = parsed.entries[i];
+    const auto at = std::find_if(set.begin(), set.end(),
+                                 [&](const std::wstring& path) { return SameFileName(FileNameOf(path), entry.name); });
+    if (at == set.end()) {
+      match.problem = Problem::ListedMissing;
+      match.name = entry.name;
+      return match;
+    }
+    const ChecksumEntry*& slot = found[static_cast<std::size_t>(at - set.begin())];
+    if (slot != nullptr) {  // the same segment twice, in another case
+      match.problem = Problem::Malformed;
+      match.line = parsed.lines[i];
+      return match;
+    }
+    slot = &entry;
+  }
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    if (found[i] == nullptr) {
+      match.problem = Problem::NotListed;
+      match.name = FileNameOf(set[i]);
+      return match;
+    }
+  }
+  for (const ChecksumEntry* entry : found) match.expected.push_back(entry->digest);
+  return match;
+}
+
+std::string FormatChecksums(std::span<const ChecksumEntry> entries) {
+  std::string text;
+  for (const ChecksumEntry& entry : entries) {
+    const std::string name = ToNativeName(entry.name);
+    if (NeedsEscape(name)) {
+      text += '\\';
+      text += ToHex(entry.digest) + "  " + Escape(name) + '\n';
+    } else {
+      text += ToHex(entry.digest) + "  " + name + '\n';
+    }
+  }
+  return text;
+}
+
+ParsedChecksums ParseChecksums(std::string_view text) {
+  ParsedChecksums parsed;
+  if (text.empty()) {  // not a list with nothing in it but a file that lost its contents
+    parsed.bad_line = 1;
+    return parsed;
+  }
+  // A Windows editor that saves the file as UTF-8 puts a byte-order mark
+  // first.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  std::size_t number = 0;
+  while (!text.empty()) {
+    ++number;
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    // As sha256sum -c: empty lines and comments are no entries. A line of
+    // blanks is no empty line there either.
+    if (line.empty() || line.front() == '#') continue;
+    std::optional<ChecksumEntry> entry = ParseLine(line);
+    const bool repeated =
+        entry && std::any_of(parsed.entries.begin(), parsed.entries.end(),
+                             [&](const ChecksumEntry& e) { return e.name == entry->name; });
+    if (!entry || repeated) {
+      parsed.entries.clear();
+      parsed.lines.clear();
+      parsed.bad_line = number;
+      return parsed;
+    }
+    parsed.entries.push_back(std::move(*entry));
+    parsed.lines.push_back(number);
+  }
+  return parsed;
+}
+
+ParsedChecksums ReadChecksumFile(const std::wstring& path, FileSystem& fs) {
+  File in = fs.Open(path, OpenMode::Read);
+  std::string text(kMaxChecksumFileBytes + 1, '\0');
+  const std::int32_t got = in.Read(std::as_writable_bytes(std::span(text)));
+  in.Close();
+  text.resize(static_cast<std::size_t>(got));
+  if (text.size() > kMaxChecksumFileBytes) {
+    ParsedChecksums parsed;
+    text.resize(kMaxChecksumFileBytes);
+    parsed.bad_line = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    return parsed;
+  }
+  return ParseChecksums(text);
+}
+
+void WriteChecksumFile(const std::wstring& path, std::span<const ChecksumEntry> entries,
+                       std::uint32_t permissions, FileSystem& fs, RunOutput* written) {
+  const std::string text = FormatChecksums(entries);
+  // Under a temporary name until complete, so a killed run never leaves a
+  // cut checksum file; the next run for the same file removes that name.
+  std::optional<File> out;
+  const auto remove_temporary = [&] {
+    if (!out) return;
+    out->Abandon();
+    fs.Delete(out->path());
+  };
+  try {
+    out.emplace(CreateTemporary(fs, FolderOf(path), FileNameOf(path), TemporaryKind::Checksums));
+    // The temporary file is the owner's alone; whoever may read the
+    // segments must be able to check them too.
+    out->SetPermissions(permissions);
+    out->Write(std::as_bytes(std::span(text)));
+    out->Flush();
+    if (written != nullptr) written->Add(path, out->Facts().id);
+    out->RenameTo(path, Replace::Plain);
+  } catch (const IoError& error) {
+    remove_temporary();
+    RaiseUnderFinalName(error, FolderOf(path), FileNameOf(path), TemporaryKind::Checksums, path);
+  } catch (...) {
+    remove_temporary();
+    throw;
+  }
+}
+
+}  // namespace parcella

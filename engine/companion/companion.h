@@ -1,0 +1,134 @@
+// What travels with a segment set beside its segments: the checksum file
+// today. Every kind plugs into the split and the merge the same way. The
+// split feeds it each finished segment and has it write its file before the
+// set looks complete; the merge asks it first whether the set fits, then
+// lets it watch the bytes while they are copied. The copy engines know only
+// these interfaces, never a kind of companion.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/io/file_system.h"
+#include "engine/work/progress_view.h"
+#include "engine/io/run_output.h"
+#include "engine/set/segment_set.h"
+
+namespace parcella {
+
+// Why a companion refused a set. Nothing was replaced or deleted, and no
+// temporary file remains.
+struct SetRefusal {
+  enum class Kind {
+    Damaged,        // `segment`'s bytes do not give its digest
+    Changed,        // `segment` changed while the merge ran (its identity differs)
+    ListedMissing,  // `segment` is listed but not in the set
+    NotListed,      // the set's `segment` is not listed
+    Malformed,      // `line` of the companion's file is not in its format
+    Foreign,        // `line` names `segment`, which is no segment of this set
+  };
+  Kind kind = Kind::Damaged;
+  std::wstring segment;  // a file name
+  std::wstring file;     // the companion's file name
+  std::size_t line = 0;
+};
+
+// Raised by a MergeCheck to stop the merge; the merge removes its temporary
+// file and leaves the target as it was, and the caller reports `refusal`.
+struct SetRefused {
+  SetRefusal refusal;
+};
+
+// Bytes of a finished segment, for a companion that takes them.
+struct SegmentBlock {
+  std::size_t index = 0;    // the segment: 0 for the first, in the order of SegmentDone
+  std::int64_t offset = 0;  // where the bytes lie in it
+  std::span<const std::byte> bytes;
+};
+
+// The split's side: fed every finished segment, writes the companion's file.
+class SplitCompanion {
+ public:
+  virtual ~SplitCompanion() = default;
+  // The segment at `path` is complete; once the split completes it is
+  // called `name`.
+  virtual void SegmentDone(const std::wstring& path, const std::wstring& name) = 0;
+  // Whether it needs the segments' bytes. The split then reads each
+  // finished segment back once, on worker threads while it copies the next,
+  // and hands every block to each companion that does (Take), so that no
+  // companion reads on its own.
+  virtual bool TakesBytes() const { return false; }
+  // Blocks of one or more segments, read side by side: each lies at the
+  // same offset in its segment, save that a segment that has ended gives
+  // none. Called on a worker thread, after SegmentDone for those segments:
+  // each segment's blocks in order, different segments on different
+  // threads at once. What it raises stops the split.
+  virtual void Take(std::span<const SegmentBlock> /*blocks*/) {}
+  // Every segment is written (and, for a companion that takes bytes,
+  // handed over whole): writes the companion's file, recorded in
+  // `written`, and keeps `view` responsive while it waits for its work.
+  // True when the file vouches for the segments' bytes, so that a segment
+  // a power cut damaged fails the merge's check; false when it wrote nothing
+  // (a name that leaves no room for the file).
+  virtual bool Finish(ProgressView& view, RunOutput& written) = 0;
+};
+
+// The merge's side: watches the copy and may stop it by raising SetRefused.
+class MergeCheck {
+ public:
+  virtual ~MergeCheck() = default;
+  // After every block.
+  virtual void AfterBlock() = 0;
+  // After the last block, before the target is replaced; waits for what
+  // the check still needs and keeps `view` responsive meanwhile.
+  virtual void BeforeReplace(ProgressView& view) = 0;
+};
+
+// What a split is about to write, as its companions need to know it.
+struct SplitPlan {
+  std::wstring source;         // the file being split
+  std::wstring folder;         // where the segments go, ending in a separator
+  std::int64_t size = 0;       // the source's size
+  std::int32_t segment_size = 0;
+  std::uint32_t permissions = 0;  // the segments' POSIX permission bits
+  int recovery_segments = 0;   // how many whole segments the recovery data rebuilds
+};
+
+// One kind of companion.
+class Companion {
+ public:
+  virtual ~Companion() = default;
+  // Its (main) file for the set of `file_name` (the whole file's name) in
+  // `folder`.
+  virtual std::wstring FileOf(const std::wstring& folder, const std::wstring& file_name) const = 0;
+  // Every file of it that lies there, for a split that replaces the set
+  // and a merge that deletes it.
+  virtual std::vector<std::wstring> FilesOf(FileSystem& /*fs*/, const std::wstring& folder,
+                                            const std::wstring& file_name) const {
+    return {FileOf(folder, file_name)};
+  }
+  // The writer for a split whose companion file is `path`; nothing when
+  // this split writes none.
+  virtual std::unique_ptr<SplitCompanion> ForSplit(const SplitPlan& plan, const std::wstring& path,
+                                                   FileSystem& fs) = 0;
+  // For a merge of `set`, whose companion file `path` lies beside it: a
+  // refusal when the file does not fit the set, else the check that
+  // watches the copy. The bytes of segment set[i] are read from files[i]:
+  // the segment itself, or a copy rebuilt from the set's recovery data
+  // that stands in for it (its own folder could not take it). `checked`
+  // says that a companion asked before has a check that watches every
+  // byte. Raises IoError when the file cannot be read.
+  struct MergeStart {
+    std::optional<SetRefusal> refusal;
+    std::unique_ptr<MergeCheck> check;
+  };
+  virtual MergeStart ForMerge(const SegmentSet& set, const SegmentSet& files, bool checked,
+                              const std::wstring& path, FileSystem& fs) = 0;
+};
+
+}  // namespace parcella

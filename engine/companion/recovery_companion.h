@@ -1,0 +1,82 @@
+// The recovery data at work, as a companion of its set: a split feeds the
+// bytes of every finished segment to the PAR2 writer as the split's workers
+// read them back (SegmentFeed: each worker takes a few whole segments side
+// by side, their checksums and their part in every recovery slice) and
+// writes the index and the volume before the set is complete; a merge of a set whose
+// segments are missing or damaged rebuilds them from it (RepairSet).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/par2/par2.h"
+#include "engine/companion/companion.h"
+
+namespace parcella {
+
+// How many whole segments the recovery data rebuilds unless the settings
+// say otherwise: one when a segment is at most a tenth of the file (ten or
+// more segments), else none. With fewer segments one more segment's worth
+// of data could need one more disc or stick than the set itself.
+int DefaultRecoverySegments(std::int64_t size, std::int64_t segment_size) noexcept;
+
+// The most memory the recovery data of a split may take: it is computed in
+// one pass over the segments as they are written, so all of it is held at
+// once (11 MiB for a set of 11 MiB segments with one segment's worth).
+// More goes in stripes (StripedSplitRecovery) in as much memory. The
+// program itself takes about 40 MiB beside it under Wine (232 MiB in all
+// at 192 MiB), so that a split stays well below 256 MiB at any size.
+inline constexpr std::size_t kSplitRecoveryMemory = 128u << 20;
+bool RecoveryFitsInMemory(std::int64_t size, std::int32_t segment_size, int recovery_segments,
+                          std::size_t memory = kSplitRecoveryMemory);
+
+class SplitRecovery final : public SplitCompanion {
+ public:
+  SplitRecovery(const SplitPlan& plan, FileSystem& fs);
+  ~SplitRecovery() override;
+  SplitRecovery(const SplitRecovery&) = delete;
+  SplitRecovery& operator=(const SplitRecovery&) = delete;
+
+  void SegmentDone(const std::wstring&, const std::wstring&) override {}
+  bool TakesBytes() const override { return true; }
+  void Take(std::span<const SegmentBlock> blocks) override;
+  bool Finish(ProgressView& view, RunOutput& written) override;
+
+ private:
+  SplitPlan plan_;
+  FileSystem& fs_;
+  Par2Writer writer_;
+};
+
+// The PAR2 files of a set as a companion: written at a split when the plan
+// asks for recovery data; at a merge they check nothing themselves (the
+// checksum file does) but rebuild what is damaged.
+class RecoveryCompanion final : public Companion {
+ public:
+  // A split whose recovery data needs more than `memory` computes it in a
+  // second, striped pass (StripedSplitRecovery).
+  explicit RecoveryCompanion(std::size_t memory = kSplitRecoveryMemory) : memory_(memory) {}
+  std::wstring FileOf(const std::wstring& folder, const std::wstring& file_name) const override {
+    return folder + Par2IndexName(file_name);
+  }
+  std::vector<std::wstring> FilesOf(FileSystem& fs, const std::wstring& folder,
+                                    const std::wstring& file_name) const override;
+  std::unique_ptr<SplitCompanion> ForSplit(const SplitPlan& plan, const std::wstring& path,
+                                           FileSystem& fs) override;
+  // Beside a checksum file that checks the copy it checks nothing. Without
+  // one (also one that merely could not be seen) it checks every segment
+  // against the recovery data before anything is written, so that a
+  // damaged segment is found and can be rebuilt. A set with stand-ins was
+  // checked against it and rebuilt from it just before: it is not read a
+  // second time.
+  MergeStart ForMerge(const SegmentSet& set, const SegmentSet& files, bool checked, const std::wstring& path,
+                      FileSystem& fs) override;
+
+ private:
+  std::size_t memory_;
+};
+
+}  // namespace parcella

@@ -1,0 +1,60 @@
+// The split and merge engines: one 1 MiB buffer per run, progress after
+// every block, input/output failures raised as IoError.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "engine/io/file_system.h"
+#include "engine/work/progress_view.h"
+#include "engine/set/segment_set.h"
+#include "engine/companion/companion.h"
+
+namespace parcella {
+
+inline constexpr std::int32_t CopyBlockSize = 1048576;
+
+// Cuts the open file `in` (as `facts` found it when it was opened) into
+// segments of `segment_size` bytes (1 ... 2147483647, at most 99 segments;
+// anything else raises std::invalid_argument before a file is touched) in
+// `folder`, and returns them with their final names, in order. The caller
+// has removed the source's old segments and companion files. Each of
+// `companions` is handed every finished segment and writes its file before
+// the set is complete.
+//
+// A split that does not complete leaves no set that passes the checks:
+// - the first segment is written under a temporary name (TemporaryKind::
+//   FirstSegment) and becomes .001 only after the last segment is closed,
+//   so a killed run leaves .002 ... without .001;
+// - on an input/output error or a cancel the files this run has written
+//   (and only those) are removed again before the error leaves;
+// - a source that changes meanwhile (a short read before the size found at
+//   the start, or a size or change time that differs at the end) raises
+//   SourceChanged, and what was written is removed.
+// Each segment is created exclusively after whatever was at its name is
+// removed, so nothing is written through a planted link, and takes the
+// source's permission bits. Before .001 appears, a companion that vouches
+// for the segments' bytes is flushed to the device (a segment that a power
+// cut damaged then fails its check), or, where there is none, every
+// segment is.
+SegmentSet SplitFile(File& in, const FileFacts& facts, std::int32_t segment_size, const std::wstring& folder,
+                     std::span<SplitCompanion* const> companions, ProgressView& view, FileSystem& fs);
+
+// Writes the concatenation of `set` (checked with CheckSequence and
+// CheckSizes beforehand) to `target`. A set that holds anything but
+// regular files raises before anything is written. The bytes go to a
+// temporary file beside the target (TemporaryKind::Merge) that replaces it
+// only when complete and flushed, so a failed or killed merge leaves an
+// existing target as it was. The restored file keeps the permission bits,
+// attributes and security of the target it replaces, or else takes the
+// first segment's permission bits. A target that exists but cannot be
+// written (read-only, locked, a folder) raises before anything is written.
+// A scratch target (the verification's, compared and deleted right after)
+// is not flushed: nobody relies on it surviving a power cut.
+enum class MergeTarget { Kept, Scratch };
+bool MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressView& view,
+                   MergeCheck* check = nullptr, FileSystem& fs = SystemFileSystem(),
+                   MergeTarget kind = MergeTarget::Kept);
+
+}  // namespace parcella
