@@ -24,9 +24,15 @@ class RecordingMainView final : public MainView {
   void SetMax(std::int64_t) override {
     if (cancel) cancel->RunStarts();
   }
-  void SetPosition(std::int64_t done) override { position = done; }
+  void SetPosition(std::int64_t done) override {
+    position = done;
+    positioned = true;
+  }
   void Update() override {}
+  // A block is a pump after a new position: a run that waits for its
+  // workers (hashing, on a machine under load) pumps without one.
   void ProcessMessages() override {
+    if (!std::exchange(positioned, false)) return;
     ++blocks;
     if (on_block) std::exchange(on_block, nullptr)();
     if (on_each_block) on_each_block(blocks);
@@ -47,6 +53,7 @@ class RecordingMainView final : public MainView {
   CopyCancel* cancel = nullptr;  // Escape's answer, as the window keeps it
   int blocks = 0;
   std::int64_t position = -1;
+  bool positioned = false;  // SetPosition since the last pump
   bool batch_enabled = false;
   int beeps = 0;
   int closes = 0;

@@ -177,7 +177,12 @@ TEST(SplitFile, TheFirstSegmentGetsItsNameOnlyWhenTheSetIsComplete) {
   std::vector<std::vector<std::wstring>> seen;
   // The set's lock file is there all the time; it is not part of the set.
   const std::wstring lock = TemporaryName(L"a.bin", TemporaryKind::Lock, 0);
+  // After each block of the copy: a machine under load also pumps while
+  // the split waits for its hashing, which shows no new position.
+  std::size_t positions = 0;
   view.on_block = [&] {
+    if (view.positions.size() == positions) return;
+    positions = view.positions.size();
     std::vector<std::wstring> names = Names(target.path());
     std::erase(names, lock);
     seen.push_back(names);
