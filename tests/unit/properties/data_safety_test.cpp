@@ -65,7 +65,7 @@ std::wstring Split(const ScratchFolder& dir, const std::wstring& name, const std
 
 // --- an old segment that cannot be deleted ----------------------------------
 
-TEST(UnattendedSplit, AnOldSegmentThatStaysIsARefusal) {
+TEST(DataSafety, UnattendedSplitAnOldSegmentThatStaysIsARefusal) {
   SplitStart s;
   WriteBytes(s.files / L"a.bin", Pattern(3000));
   // A filled folder at a segment name cannot be deleted anywhere.
@@ -82,7 +82,7 @@ TEST(UnattendedSplit, AnOldSegmentThatStaysIsARefusal) {
 // What is on the device before .001 appears: the checksum file, which every
 // merge checks the segments against, so a segment that lost bytes is
 // refused; or, for a set without one, every segment itself.
-TEST(SplitFile, BeforeTheFirstSegmentAppearsItsChecksumFileOrEverySegmentIsOnTheDevice) {
+TEST(DataSafety, SplitFileBeforeTheFirstSegmentAppearsItsChecksumFileOrEverySegmentIsOnTheDevice) {
   for (const bool checksums : {true, false}) {
     SCOPED_TRACE(checksums ? "with a checksum file" : "without");
     ScratchFolder dir;
@@ -111,7 +111,7 @@ TEST(SplitFile, BeforeTheFirstSegmentAppearsItsChecksumFileOrEverySegmentIsOnThe
 
 // The restored file is on the device before it takes the target's name; the
 // verification's scratch file, compared and deleted at once, is not flushed.
-TEST(MergeSegments, FlushesTheRestoredFileBeforeItGetsItsNameButNotTheVerificationsOwn) {
+TEST(DataSafety, MergeSegmentsFlushesTheRestoredFileBeforeItGetsItsNameButNotTheVerificationsOwn) {
   ScratchFolder dir, temp;
   const std::wstring source = Split(dir, L"a.bin", Pattern(3500), 1000);
   SegmentSet set;
@@ -132,7 +132,7 @@ TEST(MergeSegments, FlushesTheRestoredFileBeforeItGetsItsNameButNotTheVerificati
 // during it, or while the merge waits for its check, still stops the merge
 // up to the moment the restored file takes the target's name: the old
 // target and the whole set stay, and no temporary file.
-TEST(MergeSegments, ACancelUntilTheTargetIsReplacedKeepsTheTargetAndTheSet) {
+TEST(DataSafety, MergeSegmentsACancelUntilTheTargetIsReplacedKeepsTheTargetAndTheSet) {
   // A check whose wait the user ends with a cancel.
   struct CancellingCheck final : MergeCheck {
     explicit CancellingCheck(RecordingView& v) : view(v) {}
@@ -174,7 +174,7 @@ void Overwrite(const std::wstring& path, const std::string& bytes) {
 // restore neither the file as it was nor as it is. The split notices it,
 // removes everything it wrote and says so; the file is left as the other
 // program made it.
-TEST(SplitFile, ASourceThatChangesMeanwhileLeavesNothingBehind) {
+TEST(DataSafety, SplitFileASourceThatChangesMeanwhileLeavesNothingBehind) {
   enum class Change { Shrink, Grow, Rewrite };
   struct Case {
     const char* what;
@@ -226,7 +226,7 @@ TEST(SplitFile, ASourceThatChangesMeanwhileLeavesNothingBehind) {
 
 // --- the unattended merge deletes what it merged, nothing else --------------
 
-TEST(UnattendedMerge, DeletesExactlyTheFilesItCheckedAndMerged) {
+TEST(DataSafety, UnattendedMergeDeletesExactlyTheFilesItCheckedAndMerged) {
   Start s;
   const std::string data = Pattern(3 * 1048576 + 10);
   Split(s.files, L"m.bin", data, 1048576 + 5);
@@ -256,7 +256,7 @@ TEST(UnattendedMerge, DeletesExactlyTheFilesItCheckedAndMerged) {
 // The longest name whose segments still fit: on Linux 255 bytes for the
 // segment's name, on Windows 259 characters for its whole path. The merge's
 // temporary name is shorter than any such name, so what splits also merges.
-TEST(Engines, TheLongestNameThatSplitsAlsoMergesAndVerifies) {
+TEST(DataSafety, EnginesTheLongestNameThatSplitsAlsoMergesAndVerifies) {
   ScratchFolder dir, temp;
 #ifdef _WIN32
   const std::size_t length = 259 - dir.path().size() - 4;
@@ -285,7 +285,7 @@ TEST(Engines, TheLongestNameThatSplitsAlsoMergesAndVerifies) {
 #ifdef _WIN32
 // The restored file replaces the old target with ReplaceFileW, so the
 // target's attributes stay as the user set them.
-TEST(MergeSegments, ReplacingATargetKeepsItsAttributes) {
+TEST(DataSafety, MergeSegmentsReplacingATargetKeepsItsAttributes) {
   ScratchFolder dir;
   const std::string data = Pattern(2500);
   const std::wstring target = Split(dir, L"a.bin", data, 1000);
@@ -311,7 +311,7 @@ TEST(MergeSegments, ReplacingATargetKeepsItsAttributes) {
 // set, made by another tool. The file splits into a writable folder and
 // verifies, the set restores into one; a split or a merge that would
 // write there fails, and the old set stays whole.
-TEST(ReadOnlyFileSystem, InputsAreReadAndNothingThereIsChanged) {
+TEST(DataSafety, ReadOnlyFileSystemInputsAreReadAndNothingThereIsChanged) {
   const std::wstring disk = testing::FolderFromEnvironment("PARCELLA_READ_ONLY");
   if (disk.empty()) GTEST_SKIP() << "PARCELLA_READ_ONLY names no read-only file system (the test run mounts one as root)";
   const std::wstring source = disk + L"source.bin";
@@ -350,7 +350,7 @@ TEST(ReadOnlyFileSystem, InputsAreReadAndNothingThereIsChanged) {
 
 // --- the settings file ---------------------------------------------------------
 
-TEST(Settings, AFileNoSettingsFileCanBeGivesTheDefaults) {
+TEST(DataSafety, SettingsAFileNoSettingsFileCanBeGivesTheDefaults) {
   const Settings preset{0, 1, L""};
   ScratchFolder dir;
   const std::wstring ini = dir / L"Parcella.ini";
@@ -364,7 +364,7 @@ TEST(Settings, AFileNoSettingsFileCanBeGivesTheDefaults) {
 
 // The error keeps saying what the entry is when it is raised again under
 // the name the user knows.
-TEST(OnlyRegularFiles, TheErrorSaysSoAlsoUnderTheFinalName) {
+TEST(DataSafety, OnlyRegularFilesTheErrorSaysSoAlsoUnderTheFinalName) {
   const std::wstring folder = testing::Native(L"C:\\in\\");
   const std::wstring temporary = folder + TemporaryName(L"a.bin", TemporaryKind::Merge, 0);
   try {
@@ -426,7 +426,7 @@ const std::pair<Hostile, const char*> kHostile[] = {
 };
 
 // Every case would hang (FIFO) or never end (/dev/zero) if it were read.
-TEST(OnlyRegularFiles, ASourceThatIsNoneFailsBeforeAnythingIsDeleted) {
+TEST(DataSafety, OnlyRegularFilesASourceThatIsNoneFailsBeforeAnythingIsDeleted) {
   for (const auto& [kind, what] : kHostile) {
     SCOPED_TRACE(what);
     ScratchFolder dir;
@@ -441,7 +441,7 @@ TEST(OnlyRegularFiles, ASourceThatIsNoneFailsBeforeAnythingIsDeleted) {
   }
 }
 
-TEST(OnlyRegularFiles, ASetThatHoldsOneIsRefusedBeforeAnythingIsWritten) {
+TEST(DataSafety, OnlyRegularFilesASetThatHoldsOneIsRefusedBeforeAnythingIsWritten) {
   for (const auto& [kind, what] : kHostile) {
     SCOPED_TRACE(what);
     {
@@ -478,7 +478,7 @@ TEST(OnlyRegularFiles, ASetThatHoldsOneIsRefusedBeforeAnythingIsWritten) {
 
 // The user is told what is wrong with the entry, not "Operation not
 // permitted"; the error codes stay what callers test.
-TEST(OnlyRegularFiles, AChecksumFileThatIsNoneStopsTheMergeAndIsNamedForWhatItIs) {
+TEST(DataSafety, OnlyRegularFilesAChecksumFileThatIsNoneStopsTheMergeAndIsNamedForWhatItIs) {
   for (const auto& [kind, what] : kHostile) {
     SCOPED_TRACE(what);
     ScratchFolder dir;
@@ -502,7 +502,7 @@ TEST(OnlyRegularFiles, AChecksumFileThatIsNoneStopsTheMergeAndIsNamedForWhatItIs
   }
 }
 
-TEST(OnlyRegularFiles, ASettingsFileThatIsNoneGivesTheDefaults) {
+TEST(DataSafety, OnlyRegularFilesASettingsFileThatIsNoneGivesTheDefaults) {
   for (const auto& [kind, what] : kHostile) {
     SCOPED_TRACE(what);
     ScratchFolder dir;
@@ -516,7 +516,7 @@ TEST(OnlyRegularFiles, ASettingsFileThatIsNoneGivesTheDefaults) {
 
 // --- links planted at segment names --------------------------------------------
 
-TEST(PlantedLinks, AreRemovedNeverFollowed) {
+TEST(DataSafety, PlantedLinksAreRemovedNeverFollowed) {
   struct Case {
     const char* what;
     bool dangling;
@@ -555,7 +555,7 @@ TEST(PlantedLinks, AreRemovedNeverFollowed) {
 
 fs::perms PermsOf(const std::wstring& path) { return fs::status(fs::path(path)).permissions() & fs::perms::mask; }
 
-TEST(Permissions, SegmentsTakeTheSourcesAndTheRestoredFileTheReplacedOnesOrElseTheFirstSegments) {
+TEST(DataSafety, PermissionsSegmentsTakeTheSourcesAndTheRestoredFileTheReplacedOnesOrElseTheFirstSegments) {
   const fs::perms p600 = fs::perms::owner_read | fs::perms::owner_write;
   const fs::perms p640 = p600 | fs::perms::group_read;
   const fs::perms p444 = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
@@ -583,7 +583,7 @@ TEST(Permissions, SegmentsTakeTheSourcesAndTheRestoredFileTheReplacedOnesOrElseT
 // Another account that may read the segments, to merge them or to run
 // `sha256sum -c` in a shared folder, must be able to read the checksum
 // file too.
-TEST(Permissions, TheChecksumFileTakesTheSegmentsBits) {
+TEST(DataSafety, PermissionsTheChecksumFileTakesTheSegmentsBits) {
   using P = fs::perms;
   const fs::perms cases[] = {
       P::owner_read | P::owner_write | P::group_read | P::others_read,  // 0644
@@ -608,7 +608,7 @@ TEST(Permissions, TheChecksumFileTakesTheSegmentsBits) {
 
 // --- the Linux program needs no temporary folder -------------------------------------
 
-TEST(Dirscan, SettingsAloneNeedNoTemporaryFolder) {
+TEST(DataSafety, DirscanSettingsAloneNeedNoTemporaryFolder) {
   ScratchFolder home, tmp;
   // A stale or hostile entry where the temporary folder would go.
   WriteBytes(tmp / (L"parcella-" + std::to_wstring(::getuid())), "in the way");

@@ -262,7 +262,7 @@ class Child {
 // crash or a power cut would stop it; then the unattended merge of whatever
 // is left is tried with every name the set could have. It must refuse, and
 // the original must stay as it was.
-TEST(KilledSplit, LeavesNothingTheUnattendedMergeRestores) {
+TEST(OtherProcesses, KilledSplitLeavesNothingTheUnattendedMergeRestores) {
   const std::string data = Pattern(3500, 3);
   bool completed = false;
   for (int n = 1; n < 1000 && !completed; ++n) {
@@ -331,7 +331,7 @@ struct WindowAt {
 // or from the window, is refused with a message and changes nothing. The
 // lock ends with that process, however it ends, so once it is killed the
 // set can be restored, and no lock file stays.
-TEST(SameSet, ASecondRunIsRefusedUntilTheFirstEnds) {
+TEST(OtherProcesses, SameSetASecondRunIsRefusedUntilTheFirstEnds) {
   Start s;
   const std::string old_data = Pattern(2500, 6);
   const std::string new_data = Pattern(3500, 7);
@@ -419,7 +419,7 @@ TEST(SameSet, ASecondRunIsRefusedUntilTheFirstEnds) {
 // Eight unattended runs start together, each reading the settings at its
 // start and writing them at its end, ten rounds in a row. The file is
 // replaced whole, so none of them ever reads it torn, empty or reset.
-TEST(Settings, EightRunsAtOnceNeverTearIt) {
+TEST(OtherProcesses, SettingsEightRunsAtOnceNeverTearIt) {
   ScratchFolder dir;
   const std::wstring ini = dir / L"Parcella.ini";
   WriteSettings(ini, Settings{10, 0, kTarget});

@@ -55,7 +55,7 @@ SegmentSet SplitAway(const ScratchFolder& dir, const std::wstring& name, const s
 // Which segment is no longer the file the merge checked (another program
 // replaced it, or, on Windows, holds it open without delete sharing): what
 // stays must never look like a whole set, with or without checksum file.
-TEST(DeleteMergedSet, WhatStaysNeverLooksLikeAWholeSet) {
+TEST(SameSet, DeleteMergedSetWhatStaysNeverLooksLikeAWholeSet) {
   struct Case {
     int changed;  // 1-based; 0: none
     std::vector<std::wstring> left;
@@ -93,7 +93,7 @@ TEST(DeleteMergedSet, WhatStaysNeverLooksLikeAWholeSet) {
 // replaced, or held by another program): the restored file stays, the set
 // stays whole and is reported, and the next merge restores the whole file
 // again instead of its first segment.
-TEST(UnattendedMerge, AFirstSegmentThatStaysKeepsTheSetAndIsReported) {
+TEST(SameSet, UnattendedMergeAFirstSegmentThatStaysKeepsTheSetAndIsReported) {
   Start s;
   const std::string data = Pattern(3 * 10000 + 77);
   SplitAway(s.files, L"a.bin", data, 10000);
@@ -131,7 +131,7 @@ TEST(UnattendedMerge, AFirstSegmentThatStaysKeepsTheSetAndIsReported) {
 // A media player, a virus scanner or the preview pane holds the first
 // segment open without delete sharing: the merge reads it, but cannot
 // delete it, and so deletes nothing.
-TEST(UnattendedMerge, AFirstSegmentAnotherProgramHoldsKeepsTheSet) {
+TEST(SameSet, UnattendedMergeAFirstSegmentAnotherProgramHoldsKeepsTheSet) {
   Start s;
   const std::string data = Pattern(3 * 10000 + 77);
   SplitAway(s.files, L"a.bin", data, 10000);
@@ -152,7 +152,7 @@ TEST(UnattendedMerge, AFirstSegmentAnotherProgramHoldsKeepsTheSet) {
 
 // A split that stops removes the files it created, and only those: a file
 // that another process put at one of their names meanwhile stays.
-TEST(SplitFile, ItsCleanUpDeletesOnlyTheFilesItCreated) {
+TEST(SameSet, SplitFileItsCleanUpDeletesOnlyTheFilesItCreated) {
 #ifdef _WIN32
   GTEST_SKIP() << "the split holds its segments without delete sharing: nobody can replace one meanwhile";
 #endif
@@ -175,7 +175,7 @@ TEST(SplitFile, ItsCleanUpDeletesOnlyTheFilesItCreated) {
 
 // --- what a merge stopped while deleting leaves ------------------------------------
 
-TEST(UnattendedMerge, TheLeftoversOfACompletedMergeAreNamedAsSuch) {
+TEST(SameSet, UnattendedMergeTheLeftoversOfACompletedMergeAreNamedAsSuch) {
   struct Case {
     const char* what;
     int deleted;          // the first segments the stopped merge deleted
@@ -217,7 +217,7 @@ TEST(UnattendedMerge, TheLeftoversOfACompletedMergeAreNamedAsSuch) {
 
 // --- each refusal says why ---------------------------------------------------------
 
-TEST(UnattendedMode, EachRefusalHasItsOwnReason) {
+TEST(SameSet, UnattendedModeEachRefusalHasItsOwnReason) {
   struct Case {
     const char* what;
     std::string settings;
