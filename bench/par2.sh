@@ -21,44 +21,27 @@
 # repairs restore the deleted segment).
 set -euo pipefail
 export LC_ALL=C
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 rounds=${1:-3}
 threads=${THREADS:-2}
-build=$root/build/bench
-scratch=${PARCELLA_BENCH_SCRATCH:-$build/scratch}
 segment=11534336
 slice=720896
-
-for tool in par2 cmake split cmp /usr/bin/time; do
-  command -v "$tool" > /dev/null || { echo "$tool is missing" >&2; exit 2; }
-done
+check_rounds "$rounds"
+need_tools par2 cmake split cmp /usr/bin/time
 
 echo "== building parcella_par2_bench (Release) in build/bench"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPARCELLA_BENCH=ON > /dev/null
-cmake --build "$build" --target parcella_par2_bench -j "$(nproc)" > /dev/null
+build_release parcella_par2_bench
 bench=$build/parcella_par2_bench
 
-mkdir -p "$scratch"
-work=$(mktemp -d "$scratch/par2.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-times=$work/times
+make_work par2
+trap remove_work EXIT
 echo "== writing 1 GiB of random data"
 head -c $((1024 * 1024 * 1024)) /dev/urandom > "$work/src.bin"
 mkdir "$work/set"
 split -b $segment -a 3 -d --numeric-suffixes=1 "$work/src.bin" "$work/set/src.bin."
 ln "$work/src.bin" "$work/set/src.bin"
 
-# timed NAME COMMAND...: runs in $work/set, appends "NAME wall cpu maxrss_kib".
-timed() {
-  local name=$1
-  shift
-  sync
-  (cd "$work/set" && /usr/bin/time -f "%e %U %S %M" -o "$work/last" "$@" > "$work/out" 2>&1) ||
-    { cat "$work/out" >&2; echo "$name failed" >&2; exit 1; }
-  read -r wall user sys rss < "$work/last"
-  echo "$name $wall $(echo "$user + $sys" | bc) $rss" >> "$times"
-}
 clean() { rm -f "$work/set"/*.par2 "$work/set"/*.par2.1 "$work/set"/src.bin.0*.1; }
 delete_one() { rm -f "$work/set/src.bin.047"; }
 check_restored() { cmp "$work/set/src.bin.047" <(tail -c +$((46 * segment + 1)) "$work/src.bin" | head -c $segment); }
@@ -70,14 +53,14 @@ for ((round = 1; round <= rounds; round++)); do
   for side in "${order[@]}"; do
     clean
     if [[ $side == ours ]]; then
-      timed "create-ours" "$bench" create src.bin $segment . 1 16 "$threads"
+      timed_in_set "create-ours" "$bench" create src.bin $segment . 1 16 "$threads"
       (cd "$work/set" && par2 v -q src.bin.par2 > /dev/null) || { echo "par2 v refused our files" >&2; exit 1; }
       delete_one
-      timed "repair-ours" env PARCELLA_PAR2_THREADS="$threads" "$bench" repair . src.bin
+      timed_in_set "repair-ours" env PARCELLA_PAR2_THREADS="$threads" "$bench" repair . src.bin
     else
-      timed "create-par2" par2 c -q -q -s$slice -c16 -n1 src.bin.par2 $(cd "$work/set" && ls src.bin.0*)
+      timed_in_set "create-par2" par2 c -q -q -s$slice -c16 -n1 src.bin.par2 $(cd "$work/set" && ls src.bin.0*)
       delete_one
-      timed "repair-par2" par2 r -q -q src.bin.par2
+      timed_in_set "repair-par2" par2 r -q -q src.bin.par2
     fi
     check_restored || { echo "$side did not restore the segment" >&2; exit 1; }
   done
@@ -87,7 +70,7 @@ done
 echo "== slices per segment (ours, $threads threads, one segment's worth)"
 for slices in 4 8 16 32 64; do
   clean
-  timed "slices-$slices" "$bench" create src.bin $segment . 1 $slices "$threads"
+  timed_in_set "slices-$slices" "$bench" create src.bin $segment . 1 $slices "$threads"
 done
 
 echo "== stripes: segments of 512 MiB, one segment's worth of recovery data (512 MiB)"
@@ -95,7 +78,7 @@ for memory in 640000000 50331648; do
   clean
   rm -f "$work/set"/src.bin.0*
   split -b 536870912 -a 3 -d --numeric-suffixes=1 "$work/src.bin" "$work/set/src.bin."
-  timed "stripes-$memory" env PARCELLA_PAR2_MEMORY=$memory "$bench" create src.bin 536870912 . 1 16 "$threads"
+  timed_in_set "stripes-$memory" env PARCELLA_PAR2_MEMORY=$memory "$bench" create src.bin 536870912 . 1 16 "$threads"
   (cd "$work/set" && par2 v -q src.bin.par2 > /dev/null) || { echo "par2 v refused the striped files" >&2; exit 1; }
 done
 

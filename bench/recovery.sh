@@ -29,11 +29,9 @@
 # is not counted and checks every output.
 set -euo pipefail
 export LC_ALL=C  # segment names sort the same for the shell and for us
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 rounds=${1:-5}
-build=$root/build/bench
-scratch=${PARCELLA_BENCH_SCRATCH:-$build/scratch}
 
 source_size=$((1024 * 1024 * 1024))  # 1 GiB
 segment_size=11534336                # 11 MiB: 94 segments
@@ -45,27 +43,16 @@ recovery_slices=$(( (segment_size + slice_size - 1) / slice_size ))
 missing=047
 needed_kib=$(( 7 * source_size / 1024 ))  # source, two splits, two reference sets, two sets to repair
 
-case $rounds in '' | *[!0-9]*) echo "rounds must be a number" >&2; exit 2 ;; esac
-if (( rounds < 1 )); then echo "rounds must be at least 1" >&2; exit 2; fi
-for tool in split cat cmp sha256sum sync par2 cmake awk; do
-  command -v "$tool" > /dev/null || { echo "$tool is missing" >&2; exit 2; }
-done
+check_rounds "$rounds" 1
+need_tools split cat cmp sha256sum sync par2 cmake awk
 
 echo "== building parcella and parcella_bench (Release) in build/bench"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPARCELLA_BENCH=ON > /dev/null
-cmake --build "$build" --target parcella_bench parcella -j "$(nproc)" > /dev/null
+build_release parcella_bench parcella
 export bench=$build/parcella_bench
 export parcella=$build/parcella
 
-mkdir -p "$scratch"
-scratch=$(cd "$scratch" && pwd)
-avail_kib=$(df -Pk "$scratch" | awk 'NR == 2 { print $4 }')
-if (( avail_kib < needed_kib )); then
-  echo "need $((needed_kib / 1024 / 1024)) GiB free beside $scratch, have $((avail_kib / 1024 / 1024)) GiB" >&2
-  exit 2
-fi
-work=$(mktemp -d "$scratch/recovery.XXXXXX")
-trap 'rm -rf "$work"; rmdir "$scratch" 2> /dev/null || true' EXIT
+make_work recovery "$needed_kib"
+trap remove_work EXIT
 
 export segment_size slice_size recovery_slices missing
 export src=$work/source.bin
@@ -76,7 +63,6 @@ export peer_ref=$work/peer-ref
 export ours_repair=$work/ours-repair  # a copy of a set, repaired and merged in place
 export peer_repair=$work/peer-repair
 export intact=$work/intact          # a copy of our set, merged with nothing to rebuild
-times=$work/times
 mkdir -p "$ours_dir" "$peer_dir" "$ours_ref" "$peer_ref"
 # The program reads its settings from here; the options of each run
 # override them, and nothing is written back.
@@ -120,31 +106,13 @@ fresh_set() {  # side
   esac
 }
 
-# Other work on the machine disturbs the runs; where allowed, the timed
-# commands run ahead of it, both sides alike.
-priority=()
-if nice -n -10 true 2> /dev/null; then priority=(nice -n -10); fi
-
-timed() {  # operation side
-  local log=$work/last
-  rm -f "$log"
-  # The sets to repair are copied first, so that the sync writes them out
-  # before the clock starts; the split's outputs go right before the run.
+# Before the clock of timed starts: the sets to repair are copied first,
+# so that the sync writes them out; the split's outputs go right before the
+# run.
+before_timed() {  # operation side
   if [[ $1 == repair ]]; then fresh_set "$2"; fi
   sync
   if [[ $1 == split ]]; then rm -f "$ours_dir"/* "$peer_dir"/*; fi
-  if ! "${priority[@]}" "$bench" time "$log" sh -c "${run[$1 $2]}"; then
-    echo "$2 $1 failed" >&2
-    exit 1
-  fi
-  if (( round > 0 )); then echo "$1 $2 $(cat "$log")" >> "$times"; fi
-}
-
-untimed() {  # operation side: as timed, but not counted
-  local counted=$round
-  round=0
-  timed "$@"
-  round=$counted
 }
 
 # Both sides must give the segments of the source and recovery data that

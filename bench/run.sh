@@ -39,23 +39,20 @@
 # medians beside them stay meaningful when other work shares the machine.
 set -euo pipefail
 export LC_ALL=C  # segment names sort the same for the shell and for us
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 rounds=${1:-9}
 cache=${PARCELLA_BENCH_CACHE:-warm}
 all_ops="split merge compare verify split+sha256 merge+sha256 program-split program-merge"
 ops=${PARCELLA_BENCH_OPS:-$all_ops}
 pause=${PARCELLA_BENCH_PAUSE:-}
-build=$root/build/bench
-scratch=${PARCELLA_BENCH_SCRATCH:-$build/scratch}
 
 source_size=$((1024 * 1024 * 1024))  # 1 GiB
 segment_size=11534336                # 11 MiB: 94 segments, within the 99 a set may hold
 segment_count=$(( (source_size + segment_size - 1) / segment_size ))
 needed_kib=$(( 8 * source_size / 1024 ))  # source, copy, three sets, one output, a set to restore and its file
 
-case $rounds in '' | *[!0-9]*) echo "rounds must be a number" >&2; exit 2 ;; esac
-if (( rounds < 1 )); then echo "rounds must be at least 1" >&2; exit 2; fi
+check_rounds "$rounds" 1
 for op in $ops; do
   case " $all_ops " in *" $op "*) ;; *) echo "unknown operation $op (known: $all_ops)" >&2; exit 2 ;; esac
 done
@@ -64,25 +61,15 @@ case $cache in
   warm | cold) ;;
   *) echo "PARCELLA_BENCH_CACHE must be warm or cold" >&2; exit 2 ;;
 esac
-for tool in split cat cmp dd cmake awk sha256sum sync; do
-  command -v "$tool" > /dev/null || { echo "$tool is missing" >&2; exit 2; }
-done
+need_tools split cat cmp dd cmake awk sha256sum sync
 
 echo "== building parcella_bench (Release) in build/bench"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPARCELLA_BENCH=ON > /dev/null
-cmake --build "$build" --target parcella_bench parcella -j "$(nproc)" > /dev/null
+build_release parcella_bench parcella
 export bench=$build/parcella_bench
 export parcella=$build/parcella
 
-mkdir -p "$scratch"
-scratch=$(cd "$scratch" && pwd)
-avail_kib=$(df -Pk "$scratch" | awk 'NR == 2 { print $4 }')
-if (( avail_kib < needed_kib )); then
-  echo "need $((needed_kib / 1024 / 1024)) GiB free beside $scratch, have $((avail_kib / 1024 / 1024)) GiB" >&2
-  exit 2
-fi
-work=$(mktemp -d "$scratch/run.XXXXXX")
-trap 'rm -rf "$work"; rmdir "$scratch" 2> /dev/null || true' EXIT
+make_work run "$needed_kib"
+trap remove_work EXIT
 
 export segment_size
 export src=$work/source.bin
@@ -94,7 +81,6 @@ export merged=$work/merged.bin
 export restored=$work/restored.bin
 export restore_dir=$work/restore  # a copy of the set with its checksum file, restored in place
 export plain_restore_dir=$work/plain-restore  # a copy of the set without it, for the program
-times=$work/times
 mkdir -p "$set_dir" "$ours_dir" "$gnu_dir"
 # The program's settings: segments of 11 MiB, written into ours_dir for the
 # split; beside the set for the merge. No recovery data: its cost against
@@ -189,32 +175,14 @@ settle() {
   if [[ $cache == cold ]]; then evict_inputs; fi
 }
 
-# Other work on the machine disturbs short runs; where allowed, the timed
-# commands run ahead of it, both sides alike.
-priority=()
-if nice -n -10 true 2> /dev/null; then priority=(nice -n -10); fi
-
-timed() {  # operation side
-  local log=$work/last
-  rm -f "$log"
-  # A set to restore is copied afresh first, so that the sync writes it out
-  # before the clock starts; outputs to remove go right before the run.
+# Before the clock of timed starts: a set to restore is copied afresh
+# first, so that the sync writes it out; outputs to remove go right before
+# the run.
+before_timed() {  # operation side
   [[ $1 == merge+sha256 || $1 == program-merge ]] && clean_outputs "$1"
   settle
   [[ $1 == merge+sha256 || $1 == program-merge ]] || clean_outputs "$1"
   sleep "${pause:-$(default_pause "$1")}"
-  if ! "${priority[@]}" "$bench" time "$log" sh -c "${run[$1 $2]}"; then
-    echo "$2 $1 failed" >&2
-    exit 1
-  fi
-  if (( round > 0 )); then echo "$1 $2 $(cat "$log")" >> "$times"; fi
-}
-
-untimed() {  # operation side: as timed, but not counted
-  local counted=$round
-  round=0
-  timed "$@"
-  round=$counted
 }
 
 # Both sides must produce the bytes of the reference set and the source;

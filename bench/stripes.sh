@@ -26,46 +26,27 @@
 # about 7 GiB must be free there.
 set -euo pipefail
 export LC_ALL=C
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 rounds=${1:-3}
-case $rounds in '' | *[!0-9]*) echo "rounds must be a number" >&2; exit 2 ;; esac
-build=$root/build/bench
-scratch=${PARCELLA_BENCH_SCRATCH:-$build/scratch}
-for tool in cmake cmp par2 python3 /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }
-done
+check_rounds "$rounds"
+need_tools cmake cmp par2 python3 /usr/bin/time
 
 echo "== building parcella (Release) in build/bench"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPARCELLA_BENCH=ON >/dev/null
-cmake --build "$build" --target parcella -j "$(nproc)" >/dev/null
+build_release parcella
 parcella=$build/parcella
 
-mkdir -p "$scratch"
-work=$(mktemp -d "$scratch/stripes.XXXXXX")
+make_work stripes
 wine_ready=""
 cleanup() {
   if [[ -n $wine_ready ]]; then
     wine_prefix_stop
     stop_xvfb
   fi
-  rm -rf "$work"
+  remove_work
 }
 trap cleanup EXIT
 export XDG_CONFIG_HOME=$work/config
-times=$work/times
-
-# timed NAME COMMAND...: runs in $work/set, appends "NAME wall cpu maxrss_kib".
-timed() {
-  local name=$1
-  shift
-  sync
-  (cd "$work/set" && /usr/bin/time -f "%e %U %S %M" -o "$work/last" "$@" >"$work/out" 2>&1) ||
-    { cat "$work/out" >&2; echo "$name failed" >&2; exit 1; }
-  local wall user sys rss
-  read -r wall user sys rss <"$work/last"
-  echo "$name $wall $(echo "$user + $sys" | bc) $rss" >>"$times"
-}
 clean() { rm -f "$work/set"/src.bin.0* "$work/set"/src.bin*.par2 "$work/set"/src.bin.sha256; }
 
 # make_source CASE: src.bin in $work/set and its copy original.bin.
@@ -100,7 +81,7 @@ for case in 2x1GiB 2047MB; do
     if ((round % 2)); then order=(1 0); else order=(0 1); fi
     for recovery in "${order[@]}"; do
       clean
-      timed "$case-split-r$recovery" "$parcella" -b "$segment" -r "$recovery" src.bin
+      timed_in_set "$case-split-r$recovery" "$parcella" -b "$segment" -r "$recovery" src.bin
     done
     echo "   round $round of $rounds done"
   done
@@ -109,7 +90,7 @@ for case in 2x1GiB 2047MB; do
   "$parcella" -b "$segment" -r 1 src.bin
   (cd "$work/set" && par2 v -q -q src.bin.par2) || { echo "par2 v refused the $case set" >&2; exit 1; }
   rm "$work/set/src.bin" "$work/set/src.bin.001"
-  timed "$case-repairing-merge" "$parcella" src.bin.001
+  timed_in_set "$case-repairing-merge" "$parcella" src.bin.001
   cmp "$work/set/src.bin" "$work/original.bin" || { echo "the $case merge did not restore the source" >&2; exit 1; }
   rm -rf "$work/set" "$work/original.bin"
 done
@@ -131,9 +112,9 @@ if [[ -f $windows_build/Parcella.exe ]] && command -v wine >/dev/null; then
   printf '[Einstellungen]\r\nGroesse=2047\r\nMByte=1\r\nZielverzeichnis=\r\nWiederherstellung=1\r\n' >"$ini"
   make_source 2047MB
   cp "$windows_build/Parcella.exe" "$work/Parcella.exe"
-  timed "wine-2047MB-split-r1" wine "$work/Parcella.exe" "$(winepath -w "$work/set/src.bin")"
+  timed_in_set "wine-2047MB-split-r1" wine "$work/Parcella.exe" "$(winepath -w "$work/set/src.bin")"
   rm "$work/set/src.bin" "$work/set/src.bin.001"
-  timed "wine-2047MB-repairing-merge" wine "$work/Parcella.exe" "$(winepath -w "$work/set/src.bin.002")"
+  timed_in_set "wine-2047MB-repairing-merge" wine "$work/Parcella.exe" "$(winepath -w "$work/set/src.bin.002")"
   cmp "$work/set/src.bin" "$work/original.bin" || { echo "the exe's merge did not restore the source" >&2; exit 1; }
 fi
 

@@ -26,17 +26,15 @@
 # beside the build folder; the Wine prefix and the X display are its own.
 set -euo pipefail
 export LC_ALL=C
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 rounds=${1:-9}
-case $rounds in '' | *[!0-9]*) echo "rounds must be a number" >&2; exit 2 ;; esac
+check_rounds "$rounds"
 exe=${PARCELLA_WINDOWS_BUILD:-$root/build/windows}/Parcella.exe
 driver=${PARCELLA_WINDOWS_BUILD:-$root/build/windows}/tests/e2e/parcella_e2e_driver.exe
 for file in "$exe" "$driver"; do
   [[ -f $file ]] || { echo "no $file: build it with scripts/build.sh windows" >&2; exit 2; }
 done
-for tool in wine wineserver Xvfb winepath; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }
-done
+need_tools wine wineserver Xvfb winepath
 
 source "$root/scripts/lib.sh"
 base=$root/build/bench/wine
@@ -58,6 +56,16 @@ user_folder=$(wine_user_folder)
 ini=$user_folder/AppData/Roaming/Morvane/Parcella/Parcella.ini
 mkdir -p "$(dirname "$ini")"
 printf '[Einstellungen]\r\nGroesse=11\r\nMByte=1\r\nZielverzeichnis=\r\n' >"$ini"
+# The end-to-end tests' helpers drive the window (drive, in $work/logs).
+# They take this run's folder for theirs, and the prefix must be ready.
+PARCELLA_EXE=$exe PARCELLA_DRIVER=$driver E2E_WORK=$work source "$root/tests/e2e/lib.bash"
+case_name=verify
+drive_limit=700
+# A driver command that fails ends the run; in the tests it fails the case.
+fail() {
+  echo "$*" >&2
+  exit 1
+}
 
 size=$((1024 * 1024 * 1024))
 segments=94
@@ -87,9 +95,11 @@ merge_out_w=$(w "$copy_dir")\\merged.bin
 tiny_w=$(w "$work/tiny.bin")
 copy_out_w=$(w "$copy_dir")\\copy.bin
 
-# Runs a command, appends "NAME seconds" to the times; a failure ends the run.
+# Runs a command, appends "NAME seconds POSITION" to the times, by the wall
+# clock alone (Wine's own processes share the CPU time); a failure ends the
+# run.
 times=$work/times
-timed() { # timed NAME COMMAND...
+clocked() { # clocked NAME COMMAND...
   local name=$1 start end
   shift
   sync
@@ -115,26 +125,17 @@ prepare() { # the inputs of one operation in place, its outputs gone
 
 run() { # run OPERATION SIDE
   case "$1 $2" in
-    "split ours") prepare split && timed "split ours" wine "$exe" "$split_src_w" ;;
-    "split copy") prepare copy && timed "split copy" wine cmd /c copy /b "$src_w" "$copy_out_w" ;;
-    "merge ours") prepare merge && timed "merge ours" wine "$exe" "$merge_first_w" ;;
-    "merge copy") prepare merge && timed "merge copy" sh -c 'wine cmd /c copy /b "$1" "$2" && sync "$3" && wine cmd /c del "$4"' \
+    "split ours") prepare split && clocked "split ours" wine "$exe" "$split_src_w" ;;
+    "split copy") prepare copy && clocked "split copy" wine cmd /c copy /b "$src_w" "$copy_out_w" ;;
+    "merge ours") prepare merge && clocked "merge ours" wine "$exe" "$merge_first_w" ;;
+    "merge copy") prepare merge && clocked "merge copy" sh -c 'wine cmd /c copy /b "$1" "$2" && sync "$3" && wine cmd /c del "$4"' \
       sh "$merge_pattern_w" "$merge_out_w" "$copy_dir/merged.bin" "$merge_pattern_w" ;;
     "verify ours") prepare verify && verify_in_window ;;
-    "verify copy") prepare verify && timed "verify copy" wine cmd /c \
+    "verify copy") prepare verify && clocked "verify copy" wine cmd /c \
       "copy /b $set_pattern_w $scratch_w >nul && copy /b $scratch_w+$src_w NUL >nul && del $scratch_w" ;;
-    "start ours") prepare start && timed "start ours" wine "$exe" "$tiny_w" ;;
-    "start copy") prepare start && timed "start copy" wine cmd /c copy /b "$tiny_w" "$(w "$copy_dir")\\tiny.bin" ;;
+    "start ours") prepare start && clocked "start ours" wine "$exe" "$tiny_w" ;;
+    "start copy") prepare start && clocked "start copy" wine cmd /c copy /b "$tiny_w" "$(w "$copy_dir")\\tiny.bin" ;;
   esac
-}
-
-drive() { # drive DRIVER-COMMAND...: the end-to-end driver; its output in $driven
-  # Through a file: a Wine process that the driver's start brings up (the
-  # desktop) keeps a pipe open for as long as it lives.
-  local status=0
-  timeout 700 wine "$driver" "$@" >"$work/driven" 2>&1 || status=$?
-  driven=$(tr -d '\r' <"$work/driven")
-  ((status == 0)) || { echo "driver $*: $driven" >&2; exit 1; }
 }
 
 # The window splits the source with the stored 11 MByte; the driver answers
@@ -150,7 +151,7 @@ verify_in_window() {
   sync
   drive timed yes Bestätigen 600
   case $driven in
-    "Informationen|Vergleich von Quelldatei und Segmenten war erfolgreich!|"*) ;;
+    "Informationen|$verified|"*) ;;
     *) echo "the verification did not succeed: $driven" >&2; exit 1 ;;
   esac
   ((round > 0)) && echo "verify ours $(LC_ALL=C awk -v ms="${driven##*|}" 'BEGIN { printf "%.4f", ms / 1000 }') $position" >>"$times"

@@ -8,7 +8,7 @@
 #include "engine/copy/copy_engine.h"
 #include "engine/companion/recovery_companion.h"
 #include "engine/hash/sha256.h"
-#include "engine/work/hash_workers.h"
+#include "engine/work/worker_team.h"
 #include "engine/companion/checksum_file.h"
 #include "engine/par2/par2.h"
 #include <algorithm>
@@ -427,7 +427,7 @@ Repair RepairSet(const RepairPlaces& places, const std::wstring& name, FileSyste
   const std::wstring& folder = places.set_folder;
   std::optional<DirEntry> index;
   if (!Fits(fs, folder + Par2IndexName(name), &index) || !index) return repair;
-  Par2Repair par2(fs, folder, name, folder, std::max(1u, HashWorkers::DefaultCount()));
+  Par2Repair par2(fs, folder, name, folder, std::max(1u, WorkerCount()));
   const Par2Verdict& verdict = par2.Verify();
   if (!verdict.found || verdict.complete()) return repair;
   repair.tried = true;

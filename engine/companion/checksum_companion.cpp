@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "engine/io/file_system.h"
-#include "engine/work/hash_workers.h"
+#include "engine/work/file_digests.h"
 #include "engine/work/worker_team.h"
 
 namespace parcella {
@@ -12,7 +12,7 @@ namespace {
 
 // Waits for job `job`. The progress bar stays where the copy left it: the
 // hashing trails the copy by about the last segment.
-Sha256Digest Await(HashWorkers& workers, std::size_t job, ProgressView& view) {
+Sha256Digest Await(FileDigests& workers, std::size_t job, ProgressView& view) {
   std::optional<Sha256Digest> digest;
   WaitResponsively(view, [&](std::chrono::milliseconds limit) {
     digest = workers.WaitFor(job, limit);
@@ -72,7 +72,7 @@ class SegmentCheck final : public MergeCheck {
   // and its copy slows down when the workers take every processor, more
   // than the extra worker gains (on two processors the merge of 1 GiB took
   // 1.3 s with one worker and 1.8 s with two).
-  HashWorkers workers_{std::max(1u, HashWorkers::DefaultCount() - 1)};
+  FileDigests workers_{std::max(1u, WorkerCount() - 1)};
   std::vector<Sha256Digest> expected_;
   std::wstring file_;  // the checksum file's name
   FileSystem& fs_;

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "engine/companion/checksum_file.h"
-#include "engine/work/hash_workers.h"
+#include "engine/work/worker_team.h"
 #include "engine/companion/recovery_second_pass.h"
 
 namespace parcella {
@@ -75,7 +75,7 @@ Companion::MergeStart RecoveryCompanion::ForMerge(const SegmentSet& set, const S
   if (checked || files != set) return {};
   const std::wstring folder = FolderOf(path);
   const std::wstring name = FileNameOf(StripExtension(set.front()));
-  Par2Repair par2(fs, folder, name, folder, std::max(1u, HashWorkers::DefaultCount()));
+  Par2Repair par2(fs, folder, name, folder, std::max(1u, WorkerCount()));
   const Par2Verdict& verdict = par2.Verify();
   if (!verdict.found) return {};  // another set's, or unreadable: it vouches for nothing
   for (const Par2FileReport& file : verdict.files) {

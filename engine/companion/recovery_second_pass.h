@@ -13,16 +13,14 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
-#include <exception>
-#include <mutex>
+#include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "engine/par2/par2.h"
 #include "engine/companion/companion.h"
+#include "engine/par2/par2.h"
+#include "engine/work/worker_team.h"
 
 namespace parcella {
 
@@ -38,32 +36,31 @@ class StripedSplitRecovery final : public SplitCompanion {
  public:
   StripedSplitRecovery(const SplitPlan& plan, FileSystem& fs,
                        std::size_t memory = kStripedRecoveryMemory);
-  ~StripedSplitRecovery() override;
+  // Stops the jobs at their next block and waits for them.
+  ~StripedSplitRecovery() override = default;
   StripedSplitRecovery(const StripedSplitRecovery&) = delete;
   StripedSplitRecovery& operator=(const StripedSplitRecovery&) = delete;
 
   void SegmentDone(const std::wstring& path, const std::wstring& name) override;
-  // Waits for the workers, then runs the pass and writes the index and the
-  // volume. The progress bar starts again for what is left: the workers'
-  // last bytes and the pass.
+  // Waits for the jobs, then runs the pass and writes the index and the
+  // volume. The progress bar starts again for what is left: the jobs' last
+  // bytes and the pass.
   bool Finish(ProgressView& view, RunOutput& written) override;
 
  private:
-  void Work();
+  // Reads segment `index`, at `path`, for its checksums and the recovery
+  // data's first stripe.
+  void Feed(std::size_t index, const std::wstring& path);
 
   SplitPlan plan_;
   FileSystem& fs_;
   Par2Writer writer_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::wstring> segments_;  // finished, in order, as they are named now
-  std::size_t taken_ = 0;               // segments a worker has begun
-  std::size_t done_workers_ = 0;
-  bool last_ = false;  // every segment is there
-  bool stop_ = false;  // give up: a failure or a cancel
-  std::exception_ptr error_;
-  std::atomic<std::int64_t> fed_{0};  // bytes the workers have taken in
-  std::vector<std::thread> threads_;
+  // Finished, in order, as they are named now; only the split's thread
+  // touches it.
+  std::vector<std::wstring> segments_;
+  std::atomic<std::int64_t> fed_{0};  // bytes the jobs have taken in
+  // Last, so that its jobs end before the writer goes.
+  WorkerTeam team_;
 };
 
 }  // namespace parcella

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/io/file_system.h"
-#include "engine/work/hash_workers.h"
 #include "engine/work/worker_team.h"
 #include "engine/io/run_output.h"
 #include "engine/copy/segment_feed.h"
@@ -69,7 +68,7 @@ SegmentSet SplitFile(File& in, const FileFacts& facts, std::int32_t segment_size
   }
   std::optional<SegmentFeed> feed;
   if (!takers.empty() && count > 0) {
-    feed.emplace(std::move(takers), static_cast<std::size_t>(count), fs, HashWorkers::DefaultCount());
+    feed.emplace(std::move(takers), static_cast<std::size_t>(count), fs, WorkerCount());
   }
   try {
     for (std::int64_t i = 1; i <= count; ++i) {

@@ -1,49 +1,46 @@
 // The bytes of a split's finished segments, for the companions that need
 // them (SplitCompanion::TakesBytes). Each segment is read back once, from
-// the cache where the copy has just put it, on worker threads while the
-// copy goes on. A worker takes a few finished segments at a time and reads
-// them side by side, a block of each in turn, and hands the blocks to each
-// of those companions while they are still in the processor's cache: the
-// digests of several segments then run in the lanes of vector registers
+// the cache where the copy has just put it, on the worker team while the
+// copy goes on. A job takes a few finished segments and reads them side by
+// side, a block of each in turn, and hands the blocks to each of those
+// companions while they are still in the processor's cache: the digests of
+// several segments then run in the lanes of vector registers
 // (Md5::UpdateLanes), and a recovery slice takes several segments' bytes
-// at once. Segments go to whichever worker is free, and the last ones in
-// smaller groups, so the work spreads evenly over the workers. The thread
-// that copies (the window's own) only adds segments and, at the end, waits
-// while it keeps the window responsive; the workers never touch the view.
+// at once. A group's job is posted as soon as its last segment is added,
+// and the last groups are smaller, so the work spreads evenly over the
+// workers. The thread that copies (the window's own) only adds segments
+// and, at the end, waits while it keeps the window responsive; the jobs
+// never touch the view.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
-#include <exception>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "engine/companion/companion.h"
 #include "engine/io/file_system.h"
 #include "engine/work/progress_view.h"
-#include "engine/companion/companion.h"
+#include "engine/work/worker_team.h"
 
 namespace parcella {
 
 class SegmentFeed {
  public:
-  // Starts `workers` threads (at least one) that feed `takers` the `count`
-  // segments the split will add.
+  // Feeds `takers` the `count` segments the split will add, on a team of
+  // `workers` (at least one).
   SegmentFeed(std::vector<SplitCompanion*> takers, std::size_t count, FileSystem& fs, unsigned workers);
-  // Stops the workers at their next block and waits for them. Never raises.
-  ~SegmentFeed();
+  // Stops the jobs at their next block and waits for them. Never raises.
+  ~SegmentFeed() = default;
   SegmentFeed(const SegmentFeed&) = delete;
   SegmentFeed& operator=(const SegmentFeed&) = delete;
 
-  // Queues the finished segment at `path`; its index is the number of
-  // segments added before it.
+  // Takes the finished segment at `path`; its index is the number of
+  // segments added before it. Called on one thread only.
   void Add(std::wstring path);
   // Waits until every segment added was handed over whole. Meanwhile it
   // lets `view` repaint and handle its events, and raises
   // OperationCancelled when the view asks to stop. Raises the first error
-  // of a worker: IoError when a segment cannot be read back, or what a
+  // of a job: IoError when a segment cannot be read back, or what a
   // companion raised.
   void Finish(ProgressView& view);
 
@@ -56,27 +53,24 @@ class SegmentFeed {
   static constexpr std::size_t kBlock = 64 << 10;
 
  private:
-  // How many segments the next worker takes, and whether they are there.
+  // How many segments the next group takes, and whether they are there.
   std::size_t GroupSize() const;
   bool GroupReady() const;
-  void Run();
-  // Hands segments [first, first + paths.size()) over; false when the feed
-  // stopped before their end.
-  bool Feed(std::size_t first, const std::vector<std::wstring>& paths, std::span<std::byte> buffer);
+  // Posts every group whose segments are there.
+  void PostReady();
+  // Hands segments [first, first + paths.size()) over, unless the team
+  // stops before their end.
+  void Feed(std::size_t first, const std::vector<std::wstring>& paths);
 
   std::vector<SplitCompanion*> takers_;
   std::size_t count_;
   FileSystem& fs_;
-  std::size_t workers_;
-  std::mutex mutex_;
-  std::condition_variable queued_;    // a segment was added, or the workers must stop
-  std::condition_variable finished_;  // segments were handed over whole, or failed
-  std::vector<std::wstring> paths_;   // every segment so far, by index
-  std::size_t next_ = 0;              // the first segment no worker has taken
-  std::size_t done_ = 0;              // segments handed over whole
-  std::atomic<bool> stop_{false};     // a failure, or the feed goes away
-  std::exception_ptr error_;
-  std::vector<std::thread> threads_;
+  // Only the thread that adds touches these: a job gets its paths.
+  std::vector<std::wstring> paths_;  // every segment so far, by index
+  std::size_t next_ = 0;             // the first segment in no group yet
+  bool last_ = false;                // no segment comes any more
+  // Last, so that its jobs end before what they use goes.
+  WorkerTeam team_;
 };
 
 }  // namespace parcella

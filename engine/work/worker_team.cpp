@@ -79,13 +79,28 @@ bool WorkerTeam::WaitUntil(const std::function<bool()>& done, std::chrono::milli
 }
 
 void WorkerTeam::Wait(ProgressView& view) {
+  WaitPumping([&] { PumpOrCancel(view); });
+}
+
+void WorkerTeam::Wait(ProgressView& view, const std::function<std::int64_t()>& position) {
+  WaitPumping([&] { ShowPositionOrCancel(view, position()); });
+}
+
+void WorkerTeam::WaitPumping(const std::function<void()>& pump) {
   try {
-    WaitResponsively(view, [&](std::chrono::milliseconds limit) {
-      std::unique_lock lock(mutex_);
-      const bool idle = ended_.wait_for(lock, limit, [&] { return IdleLocked(); });
-      if (idle) RethrowLocked();
-      return idle;
-    });
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        if (ended_.wait_for(lock, kPumpInterval, [&] { return IdleLocked() || error_; })) {
+          // After a failure the queue is empty and the running jobs end at
+          // their next block.
+          ended_.wait(lock, [&] { return running_ == 0; });
+          RethrowLocked();
+          return;
+        }
+      }
+      pump();
+    }
   } catch (const OperationCancelled&) {
     Stop();
     std::unique_lock lock(mutex_);

@@ -87,8 +87,13 @@ class WorkerTeam {
   bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
   // Waits until every job is over while keeping `view` responsive; on a
   // cancel the team stops and OperationCancelled is raised once the
-  // running jobs are over. Raises the first error of a job.
+  // running jobs are over. Raises the first error of a job as soon as the
+  // running jobs are over, without pumping again: a cancel asked for after
+  // a failure does not hide it.
   void Wait(ProgressView& view);
+  // The same, and the bar shows `position()` at every pump
+  // (ShowPositionOrCancel), for jobs that count what they have done.
+  void Wait(ProgressView& view, const std::function<std::int64_t()>& position);
 
   // Runs `work` with the team's lock held: for jobs that hand results to
   // the waiting thread, and for `done` of WaitUntil to read them.
@@ -105,6 +110,9 @@ class WorkerTeam {
 
  private:
   void Run();
+  // Wait(view) with `pump` (which raises OperationCancelled) in place of
+  // PumpOrCancel.
+  void WaitPumping(const std::function<void()>& pump);
   bool IdleLocked() const noexcept { return queue_.empty() && running_ == 0; }
   void RethrowLocked();
 

@@ -1,6 +1,6 @@
-// The hashing port, the checksum file's format and the hashing workers. The
-// same binary runs natively (libcrypto) and under Wine (CNG); the digests
-// are the published SHA-256 test vectors, which GNU sha256sum prints too.
+// The hashing port and the checksum file's format. The same binary runs
+// natively (libcrypto) and under Wine (CNG); the digests are the published
+// SHA-256 test vectors, which GNU sha256sum prints too.
 // Where sha256sum itself is at hand, the checksum file is held against it.
 #include <gtest/gtest.h>
 
@@ -9,11 +9,9 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "engine/companion/checksum_file.h"
 #include "engine/io/file_system.h"
-#include "engine/work/hash_workers.h"
 #include "engine/hash/cpu_features.h"
 #include "engine/hash/sha256.h"
 #include "engine/hash/sha256_instructions.h"
@@ -342,42 +340,6 @@ TEST(ChecksumFile, IsMatchedAgainstTheSetBesideIt) {
       EXPECT_TRUE(match.expected.empty());
     }
   }
-}
-
-TEST(HashWorkers, DigestEveryFileWhateverOrderTheyFinishIn) {
-  ScratchFolder dir;
-  std::vector<std::string> contents;
-  HashWorkers workers(3);
-  std::vector<std::size_t> jobs;
-  for (unsigned i = 0; i < 12; ++i) {
-    contents.push_back(Pattern(i % 3 == 0 ? 3 * 1048576 + i : 1000 * i, i));
-    const std::wstring path = dir / (L"f" + std::to_wstring(i));
-    WriteBytes(path, contents.back());
-    jobs.push_back(workers.Add(path));
-  }
-  const std::size_t missing = workers.Add(dir / L"missing");
-  EXPECT_EQ(jobs.front(), 0u);
-  EXPECT_EQ(missing, 12u);
-  // Polling never waits, and a job that is done gives its digest.
-  while (!workers.TryGet(jobs.back())) std::this_thread::yield();
-  EXPECT_EQ(*workers.TryGet(jobs.back()), DigestOf(contents.back()));
-  std::optional<Sha256Digest> first;
-  while (!(first = workers.WaitFor(jobs.front(), std::chrono::milliseconds(1)))) {
-  }
-  EXPECT_EQ(*first, DigestOf(contents.front()));
-  for (std::size_t i = 0; i < jobs.size(); ++i) EXPECT_EQ(workers.Get(jobs[i]), DigestOf(contents[i]));
-  EXPECT_THROW(workers.Get(missing), IoError);
-  EXPECT_THROW(workers.TryGet(missing), IoError);
-}
-
-TEST(HashWorkers, StopWithJobsStillQueued) {
-  ScratchFolder dir;
-  WriteBytes(dir / L"big", Pattern(8 * 1048576));
-  {
-    HashWorkers workers(1);
-    for (int i = 0; i < 50; ++i) workers.Add(dir / L"big");
-  }  // returns without hashing 400 MiB
-  SUCCEED();
 }
 
 #ifndef _WIN32

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "support/test_files.h"
@@ -84,6 +87,45 @@ TEST(WorkerTeam, CancelInTheViewStopsTheTeamAndEndsTheWait) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(blocks, after);
   EXPECT_THROW(team.ForEach(4, [](std::size_t, std::size_t) {}), OperationCancelled);
+}
+
+TEST(WorkerTeam, WaitShowsThePositionTheJobsCountAtEveryPump) {
+  WorkerTeam team(2);
+  std::atomic<std::int64_t> fed{0};
+  std::atomic<bool> release{false};
+  for (int job = 0; job < 2; ++job) {
+    team.Post([&] {
+      fed += 10;
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+  }
+  testing::RecordingView view;
+  // The jobs end once the bar has shown what both of them took in.
+  view.on_block = [&] { release = view.positions.back() == 20; };
+  team.Wait(view, [&] { return fed.load(); });
+  EXPECT_EQ(view.positions.size(), static_cast<std::size_t>(view.pumps));
+  EXPECT_EQ(view.positions.back(), 20);
+}
+
+TEST(WorkerTeam, AFailureEndsTheResponsiveWaitBeforeACancel) {
+  WorkerTeam team(2);
+  std::atomic<bool> failed{false};
+  // One job fails while the other is in the middle of a long block.
+  team.Post([&] {
+    while (!failed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  });
+  team.Post([&] {
+    failed = true;
+    throw std::runtime_error("unreadable");
+  });
+  EXPECT_THROW(team.WaitUntil([] { return false; }, std::chrono::seconds(30)), std::runtime_error);
+  // The window asks to stop meanwhile: the wait still reports the failure,
+  // once the block is over, and pumps no more.
+  testing::RecordingView view;
+  view.cancel = true;
+  EXPECT_THROW(team.Wait(view), std::runtime_error);
+  EXPECT_EQ(view.pumps, 0);
 }
 
 }  // namespace
