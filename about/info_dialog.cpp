@@ -10,7 +10,7 @@ namespace parcella {
 namespace {
 
 // Every separator Windows takes, on every platform: unlike the engine's
-// path pieces (engine/path.h), which follow the platform they run on, the
+// path pieces (engine/io/path.h), which follow the platform they run on, the
 // dialog's logic always deals in Windows paths, also where it is checked on
 // Linux.
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/' || c == L':'; }
