@@ -18,6 +18,8 @@
 #include "ui/dropped_files_win.h"
 #include "ui/flag_scope.h"
 #include "ui/help_topics.h"
+#include "ui/message_loop_win.h"
+#include "ui/text_win.h"
 
 namespace parcella {
 namespace {
@@ -150,6 +152,8 @@ void MainWindow::OnControlsCreated() {
   }
   size_field_.Attach(Child(IDC_SEGMENTSIZE));
   list_.Attach(Child(IDC_LISTE));
+  units_.Attach({Child(IDC_EINHEIT_KBYTE), Child(IDC_EINHEIT_MBYTE)});
+  progress_.Attach(Child(IDC_PROGRESS));
   SetUnitIndex(1);
   ShowProgress();
 }
@@ -267,12 +271,7 @@ void MainWindow::SetPosition(std::int64_t done) {
   taskbar_feed_.Position(done);
 }
 
-void MainWindow::ShowProgress() {
-  const BarState bar = ToBar(progress_done_, progress_total_);
-  const HWND progress = Child(IDC_PROGRESS);
-  ::SendMessageW(progress, PBM_SETRANGE32, 0, bar.max);
-  ::SendMessageW(progress, PBM_SETPOS, static_cast<WPARAM>(bar.position), 0);
-}
+void MainWindow::ShowProgress() { progress_.Show(progress_done_, progress_total_); }
 
 // A copy changes the bar and the list only; the pump paints the rest. Under
 // Wine a redraw of the whole window with all its children asks the server
@@ -280,7 +279,7 @@ void MainWindow::ShowProgress() {
 void MainWindow::Update() {
   if (!paint_due_) return;
   list_.ShowHeldIfDue();
-  ::UpdateWindow(Child(IDC_PROGRESS));
+  progress_.Paint();
   ::UpdateWindow(list_.hwnd());
 }
 
@@ -302,26 +301,15 @@ void MainWindow::FocusControl(FocusTarget target) {
     control = size_field_.hwnd();
     size_field_.SelectAll();
   } else {
-    control = Child(UnitIndex() == 1 ? IDC_EINHEIT_MBYTE : IDC_EINHEIT_KBYTE);
+    control = units_.Current();
   }
   RememberFocus(control);
   RestoreFocus(control);
 }
 
-// Windows checks an automatic radio button that gains the focus other than
-// by the mouse: focusing the unit choice to ask for a unit would choose
-// KByte by itself. For the move the button is a plain radio button, whose
-// check only its owner sets, and the owner's click notification changes
-// nothing here; whatever still changed the choice is put back afterwards.
-void MainWindow::RestoreFocus(HWND control) {
-  const LONG_PTR style = ::GetWindowLongPtrW(control, GWL_STYLE);
-  const bool automatic = (style & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
-  const std::int32_t unit = UnitIndex();
-  if (automatic) ::SendMessageW(control, BM_SETSTYLE, (style & ~BS_TYPEMASK) | BS_RADIOBUTTON, FALSE);
-  ::SetFocus(control);
-  if (automatic) ::SendMessageW(control, BM_SETSTYLE, style, FALSE);
-  if (UnitIndex() != unit) SetUnitIndex(unit);
-}
+// Focusing the unit choice to ask for a unit must not choose KByte by
+// itself, as Windows would on its own.
+void MainWindow::RestoreFocus(HWND control) { units_.FocusKeepingChoice(control); }
 
 void MainWindow::SetCaption(const std::wstring& caption) { ::SetWindowTextW(hwnd(), caption.c_str()); }
 
@@ -339,28 +327,10 @@ std::wstring MainWindow::SizeText() const { return size_field_.Text(); }
 
 void MainWindow::SetSizeText(const std::wstring& text) { size_field_.SetText(text); }
 
-std::int32_t MainWindow::UnitIndex() const {
-  if (::SendMessageW(Child(IDC_EINHEIT_KBYTE), BM_GETCHECK, 0, 0) == BST_CHECKED) return 0;
-  if (::SendMessageW(Child(IDC_EINHEIT_MBYTE), BM_GETCHECK, 0, 0) == BST_CHECKED) return 1;
-  return -1;
-}
+// 0 KByte, 1 MByte, -1 neither.
+std::int32_t MainWindow::UnitIndex() const { return units_.Index(); }
 
-void MainWindow::SetUnitIndex(std::int32_t index) {
-  ::SendMessageW(Child(IDC_EINHEIT_KBYTE), BM_SETCHECK, index == 0 ? BST_CHECKED : BST_UNCHECKED, 0);
-  ::SendMessageW(Child(IDC_EINHEIT_MBYTE), BM_SETCHECK, index == 1 ? BST_CHECKED : BST_UNCHECKED, 0);
-  UpdateUnitTabStop();
-}
-
-// Tab enters the unit choice at the checked item, as in any dialog; with
-// none checked, at the first.
-void MainWindow::UpdateUnitTabStop() {
-  const bool mbyte = UnitIndex() == 1;
-  for (const auto& [id, stop] : {std::pair{IDC_EINHEIT_KBYTE, !mbyte}, std::pair{IDC_EINHEIT_MBYTE, mbyte}}) {
-    const HWND radio = Child(id);
-    const LONG_PTR style = ::GetWindowLongPtrW(radio, GWL_STYLE);
-    ::SetWindowLongPtrW(radio, GWL_STYLE, stop ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP));
-  }
-}
+void MainWindow::SetUnitIndex(std::int32_t index) { units_.Select(index); }
 
 // ---- AppHost ----
 
@@ -431,7 +401,7 @@ void MainWindow::OnClick(int id) {
       break;
     case IDC_EINHEIT_KBYTE:
     case IDC_EINHEIT_MBYTE:
-      UpdateUnitTabStop();
+      units_.UpdateTabStop();
       break;
     default:
       break;

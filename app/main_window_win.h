@@ -20,6 +20,8 @@
 #include "app/taskbar_win.h"
 #include "ui/dialog_window_win.h"
 #include "ui/pacer.h"
+#include "ui/progress_bar_win.h"
+#include "ui/radio_choice_win.h"
 #include "ui/segment_list_win.h"
 #include "ui/size_field_win.h"
 #include "win32/handles_win.h"
@@ -109,7 +111,6 @@ class MainWindow final : public DialogWindow<MainWindow>,
   void ShowInfoDialog();
   void OnDestroy() noexcept;
   void OnDropFiles(HDROP drop);
-  void UpdateUnitTabStop();
 
   ParcellaMainForm form_;
   MainCommands commands_;
@@ -122,6 +123,8 @@ class MainWindow final : public DialogWindow<MainWindow>,
   Pacer paint_pacer_{std::chrono::milliseconds(30)};
   SegmentList list_;
   SizeField size_field_;
+  RadioChoice units_;  // KByte, MByte
+  ProgressBar progress_;
   UINT taskbar_button_created_ = 0;
 
   unique_hicon icon_big_;

@@ -39,11 +39,16 @@
 #include <utility>
 #include <vector>
 
-#include "ui/controls_win.h"
+#include "ui/balloon_hints_win.h"
+#include "ui/button_image_win.h"
+#include "ui/dialog_keys_win.h"
 #include "ui/dialog_service_win.h"
 #include "ui/error_report_win.h"
 #include "ui/layout.h"
+#include "ui/message_loop_win.h"
+#include "ui/text_win.h"
 #include "ui/window_base_win.h"
+#include "ui/window_frame_win.h"
 #include "win32/error_win.h"
 #include "win32/handles_win.h"
 

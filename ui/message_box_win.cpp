@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "ui/controls_win.h"
 #include "ui/layout.h"
+#include "ui/window_frame_win.h"
 #include "win32/handles_win.h"
 
 namespace parcella {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "ui/controls_win.h"
 #include "ui/size_field.h"
+#include "ui/text_win.h"
 
 namespace parcella {
 namespace {

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "about/info_layout.h"
+#include "ui/caption.h"
+#include "ui/progress_bar.h"
 #include "ui/size_field.h"
 
 namespace parcella {
@@ -177,6 +179,27 @@ TEST(Layout, SizeFieldTakesAWholeNumberWithOneLeadingSign) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsSizeFieldText(c.text), c.taken) << std::wstring(c.text).size();
+  }
+}
+
+TEST(Layout, CaptionUnderlinesTheLetterAfterALoneAmpersand) {
+  // Alt presses the button by the letter; "&&" is an ampersand of the
+  // caption's own, and the button's picture makes room for the caption as
+  // drawn.
+  struct Case {
+    const wchar_t* caption;
+    wchar_t letter;
+    const wchar_t* shown;
+  };
+  const Case cases[] = {
+      {L"&Hilfe", L'H', L"Hilfe"},          {L"&info", L'I', L"info"},
+      {L"Splitten", 0, L"Splitten"},        {L"Drag && Drop", 0, L"Drag & Drop"},
+      {L"A && &Bild", L'B', L"A & Bild"},   {L"&&&x", L'X', L"&x"},
+      {L"Ende&", 0, L"Ende&"},              {L"", 0, L""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Mnemonic(c.caption), c.letter) << c.shown;
+    EXPECT_EQ(ShownCaption(c.caption), c.shown);
   }
 }
 

@@ -1,0 +1,19 @@
+// The pictures beside the captions of the program's push buttons.
+#pragma once
+
+#include <windows.h>
+
+#include "win32/handles_win.h"
+
+namespace parcella {
+
+// Gives `button` the icon resource `icon_id` at the button image size for
+// `dpi`, one picture per button state, the disabled one greyed. The button
+// only borrows the list: keep the result as long as the button shows it.
+// Null (and the button without a picture) when the icon cannot be loaded.
+// The button's font, size and caption must be set first: a caption that
+// is tight beside the picture narrows the picture's margins, and one that
+// cannot fit beside it at all leaves the button without a picture (null).
+unique_himagelist AttachButtonImage(HWND button, HINSTANCE instance, int icon_id, UINT dpi);
+
+}  // namespace parcella
