@@ -104,7 +104,6 @@ class StripeRebuild {
     row_stripes_.resize(rows * static_cast<std::size_t>(stripe_size_));
     if (rows > 0) {
       sources_ = SourcesOf();
-      pieces_ = par2::Buffer(kLanes * kRebuildPiece);
       factors_.resize(kLanes * rows);
     }
   }
@@ -114,6 +113,10 @@ class StripeRebuild {
   // The rows' bytes [begin, end) of their slices.
   void SumRows(std::int64_t begin, std::int64_t end) {
     std::fill(row_stripes_.begin(), row_stripes_.end(), std::byte{0});
+    if (sources_.empty()) return;
+    // Only while the rows are summed: the copies of the intact slices that
+    // follow take a buffer of their own.
+    const auto pieces = par2::Buffer(kLanes * kRebuildPiece);
     for (std::size_t first = 0; first < sources_.size(); first += kLanes) {
       const std::span<const Source> group(sources_.data() + first, std::min(kLanes, sources_.size() - first));
       std::vector<File> open;
@@ -122,7 +125,7 @@ class StripeRebuild {
         for (std::size_t r = 0; r < solution_.rows.size(); ++r) factors_[i * solution_.rows.size() + r] = FactorOf(group[i], r);
       }
       for (std::int64_t at = begin; at < end; at += static_cast<std::int64_t>(kRebuildPiece)) {
-        AddPieces(group, open, begin, end, at);
+        AddPieces(group, open, pieces.get(), begin, end, at);
       }
       for (File& file : open) file.Close();
     }
@@ -183,17 +186,18 @@ class StripeRebuild {
     return gf16::Multiplier(sum);
   }
 
-  // The group's pieces at `at` of their slices into every row; the workers
+  // The group's pieces at `at` of their slices, read into `pieces`
+  // (kRebuildPiece for each), into every row; the workers
   // take different parts of the pieces into every row, so that no two
   // write the same bytes.
-  void AddPieces(std::span<const Source> group, std::vector<File>& open, std::int64_t begin, std::int64_t end,
-                 std::int64_t at) {
+  void AddPieces(std::span<const Source> group, std::vector<File>& open, std::byte* pieces, std::int64_t begin,
+                 std::int64_t end, std::int64_t at) {
     std::array<std::size_t, kLanes> size{};
     std::size_t longest = 0;
     for (std::size_t i = 0; i < group.size(); ++i) {
       const auto want = static_cast<std::size_t>(std::clamp<std::int64_t>(
           std::min(end, group[i].length) - at, 0, static_cast<std::int64_t>(kRebuildPiece)));
-      if (want > 0 && par2::ReadAt(open[i], group[i].data_at + at, pieces_.get() + i * kRebuildPiece, want) != want) {
+      if (want > 0 && par2::ReadAt(open[i], group[i].data_at + at, pieces + i * kRebuildPiece, want) != want) {
         throw Par2Error(group[i].equation < n_ ? "a recovery file changed since it was checked"
                                                : "a segment changed since it was checked");
       }
@@ -207,7 +211,7 @@ class StripeRebuild {
         const std::size_t c = part * kLaneChunk;
         std::array<std::span<const std::byte>, kLanes> parts{};
         for (std::size_t i = 0; i < group.size(); ++i) {
-          if (size[i] > c) parts[i] = std::span(pieces_.get() + i * kRebuildPiece + c, std::min(kLaneChunk, size[i] - c));
+          if (size[i] > c) parts[i] = std::span(pieces + i * kRebuildPiece + c, std::min(kLaneChunk, size[i] - c));
         }
         ready.Take(std::span(parts).first(group.size()));
         for (std::size_t r = 0; r < rows; ++r) {
@@ -241,7 +245,6 @@ class StripeRebuild {
   std::int64_t stripe_size_ = 0;
   std::vector<std::byte> row_stripes_;  // a stripe of each row
   std::vector<Source> sources_;
-  std::unique_ptr<std::byte[]> pieces_;  // kRebuildPiece of each source of a group
   std::vector<gf16::Multiplier> factors_;  // by source of the group, then row
   std::unique_ptr<std::byte[]> copy_buffer_;
   WorkerTeam team_;  // last: its workers end before what they use goes
