@@ -16,7 +16,7 @@ unsigned HashWorkers::DefaultCount() {
   return std::clamp(processors, 1u, 4u);
 }
 
-HashWorkers::HashWorkers(unsigned count) {
+HashWorkers::HashWorkers(FileSystem& fs, unsigned count) : fs_(fs) {
   threads_.reserve(count);
   try {
     for (unsigned i = 0; i < std::max(count, 1u); ++i) threads_.emplace_back([this] { Run(); });
@@ -83,7 +83,7 @@ void HashWorkers::Run() {
     std::optional<Sha256Digest> digest;
     std::exception_ptr error;
     try {
-      digest = HashFile(job.path, block, &stop_);
+      digest = HashFile(fs_, job.path, block, &stop_);
     } catch (...) {
       error = std::current_exception();
     }

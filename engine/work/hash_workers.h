@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/hash/sha256.h"
+#include "engine/io/file_system.h"
 
 namespace parcella {
 
@@ -29,7 +30,8 @@ class HashWorkers {
   // the slow part; the copy beside it is mostly the kernel's work.
   static unsigned DefaultCount();
 
-  explicit HashWorkers(unsigned count = DefaultCount());
+  // The files are read through `fs`, from several threads at once.
+  explicit HashWorkers(FileSystem& fs, unsigned count = DefaultCount());
   // Drops what is still queued, stops the running jobs at their next read
   // and waits for the workers. Never raises.
   ~HashWorkers();
@@ -58,6 +60,7 @@ class HashWorkers {
   void Run();
   std::optional<Sha256Digest> ResultOf(const Job& job) const;
 
+  FileSystem& fs_;
   std::mutex mutex_;
   std::condition_variable queued_;    // a job was added, or the workers must stop
   std::condition_variable finished_;  // a job is done

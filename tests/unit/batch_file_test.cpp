@@ -23,13 +23,13 @@ using testing::ScratchFolder;
 
 TEST(BatchFile, HoldsOneCopyLineForTheSourcesName) {
   ScratchFolder dir;
-  WriteBatchFile(dir.path(), Native(L"C:\\Daten\\bericht.pdf"));
+  WriteBatchFile(dir.path(), Native(L"C:\\Daten\\bericht.pdf"), SystemFileSystem());
   const std::string expected = "Copy /b \"bericht.pdf.0??\" \"bericht.pdf\"\r\n";
   EXPECT_EQ(expected.size(), 41u);
   EXPECT_EQ(ReadBytes(dir / L"Rekonstruieren.bat"), expected);
 
   // Written again for another file: replaced, never appended.
-  WriteBatchFile(dir.path(), Native(L"E:\\x\\mein film.mkv"));
+  WriteBatchFile(dir.path(), Native(L"E:\\x\\mein film.mkv"), SystemFileSystem());
   EXPECT_EQ(ReadBytes(dir / L"Rekonstruieren.bat"), "Copy /b \"mein film.mkv.0??\" \"mein film.mkv\"\r\n");
 }
 
@@ -101,9 +101,9 @@ TEST(BatchFile, NamesBeyondTheOemCodePageAreFoundByAPattern) {
 
 TEST(BatchFile, FailuresAreIoErrors) {
   ScratchFolder dir;
-  EXPECT_THROW(WriteBatchFile(dir / Native(L"missing\\"), Native(L"C:\\a.bin")), IoError);
+  EXPECT_THROW(WriteBatchFile(dir / Native(L"missing\\"), Native(L"C:\\a.bin"), SystemFileSystem()), IoError);
   const std::wstring deep = dir.path() + std::wstring(260 - dir.path().size(), L'x') + kSeparator;
-  EXPECT_THROW(WriteBatchFile(deep, Native(L"C:\\a.bin")), IoError);
+  EXPECT_THROW(WriteBatchFile(deep, Native(L"C:\\a.bin"), SystemFileSystem()), IoError);
 }
 
 #ifdef _WIN32

@@ -53,9 +53,9 @@ struct FoundSet {
 };
 FoundSet SetOf(const std::wstring& source) {
   SegmentSet set;
-  FindSegments(source + L".000", L"", set);
+  FindSegments(source + L".000", L"", set, SystemFileSystem());
   FoundSet found;
-  found.passes = CheckSequence(set) && CheckSizes(set);
+  found.passes = CheckSequence(set) && CheckSizes(set, SystemFileSystem());
   for (const std::wstring& entry : set) found.restores += ReadBytes(entry);
   return found;
 }
@@ -168,7 +168,8 @@ TEST(FaultInjection, MergeLeavesTheTargetAsItWasAndNoTemporaryFile) {
       RecordingView view;
       bool ok = false;
       try {
-        ok = MergeSegments(dir / L"x.bin", set, view, nullptr, fs);
+        MergeSegments(dir / L"x.bin", set, view, nullptr, fs);
+        ok = true;
       } catch (const IoError& error) {
         EXPECT_FALSE(IsTemporary(FileNameOf(error.path()))) << "the error names " << ToUtf8(error.path());
       }
@@ -265,7 +266,7 @@ TEST(FaultInjection, RepairingMergeLeavesTheSetOrRepairsItAndNoTemporaryFile) {
     SplitRequest request{model / L"r.bin", 1000};
     request.recovery_segments = 2;
     RecordingView view;
-    ASSERT_FALSE(RunSplit(request, view).refusal);
+    ASSERT_FALSE(RunSplit(request, view, SystemFileSystem()).refusal);
     ASSERT_TRUE(DeleteFileAt(model / L"r.bin"));
     ASSERT_TRUE(testing::Exists(model / L"r.bin.par2"));
   }
@@ -349,7 +350,7 @@ TEST(FaultInjection, VerificationLeavesNoTemporaryFileAndNeverClaimsADifference)
       ASSERT_TRUE(testing::SplitWith(source, 1000, count, list, view));
     }
     SegmentSet set;
-    FindSegments(source + L".000", L"", set);
+    FindSegments(source + L".000", L"", set, SystemFileSystem());
     const Snapshot segments = Take(dir.path());
     const std::wstring temp = temp_dir / L"Tempdatei.xyz";
 

@@ -38,7 +38,7 @@ std::string SplitDefault(const std::wstring& folder, const std::wstring& name = 
   const std::string data = Pattern(12 * kSegment + 777, seed);
   WriteBytes(folder + name, data);
   RecordingView view;
-  const SplitResult split = RunSplit(SplitRequest{folder + name, kSegment}, view);
+  const SplitResult split = RunSplit(SplitRequest{folder + name, kSegment}, view, SystemFileSystem());
   EXPECT_FALSE(split.refusal);
   EXPECT_EQ(split.segments.size(), 13u);
   fs::remove(fs::path(folder + name));
@@ -91,7 +91,7 @@ TEST(RecoveryData, ASplitOfTenOrMoreSegmentsWritesItAndNeverListsIt) {
   const std::string data = Pattern(12 * kSegment + 777, 4);
   WriteBytes(dir / L"r.bin", data);
   RecordingView view;
-  const SplitResult split = RunSplit(SplitRequest{dir / L"r.bin", kSegment}, view);
+  const SplitResult split = RunSplit(SplitRequest{dir / L"r.bin", kSegment}, view, SystemFileSystem());
   ASSERT_FALSE(split.refusal);
   EXPECT_EQ(view.list.size(), 13u);  // the segments only
   std::vector<std::wstring> par2;
@@ -106,13 +106,13 @@ TEST(RecoveryData, ASplitOfTenOrMoreSegmentsWritesItAndNeverListsIt) {
   // Nine segments: one more segment's worth of data could need one more disc.
   ScratchFolder few;
   WriteBytes(few / L"f.bin", Pattern(9 * 1000));
-  ASSERT_FALSE(RunSplit(SplitRequest{few / L"f.bin", 1000}, view).refusal);
+  ASSERT_FALSE(RunSplit(SplitRequest{few / L"f.bin", 1000}, view, SystemFileSystem()).refusal);
   for (const std::wstring& name : Names(few.path())) EXPECT_FALSE(name.ends_with(L".par2")) << ToUtf8(name);
 
   // The amount asked for; 0 writes none, and a new split removes the old.
   SplitRequest none{dir / L"r.bin", kSegment};
   none.recovery_segments = 0;
-  ASSERT_FALSE(RunSplit(none, view).refusal);
+  ASSERT_FALSE(RunSplit(none, view, SystemFileSystem()).refusal);
   for (const std::wstring& name : Names(dir.path())) EXPECT_FALSE(name.ends_with(L".par2")) << ToUtf8(name);
 }
 
@@ -171,7 +171,7 @@ TEST(RecoveryData, TheMergeRebuildsWhatOneSegmentsWorthCovers) {
     const std::string data = SplitDefault(dir);
     c.spoil(dir);
     RecordingView view;
-    const MergeResult merged = RunMerge(MergeRequest{Segment(dir, 2), L"", AfterMerge::DeleteSet}, view);
+    const MergeResult merged = RunMerge(MergeRequest{Segment(dir, 2), L"", AfterMerge::DeleteSet}, view, SystemFileSystem());
     ASSERT_FALSE(merged.refusal) << ToUtf8(merged.refusal->name);
     EXPECT_EQ(merged.rebuilt, c.rebuilt);
     EXPECT_EQ(ReadBytes(dir / L"r.bin"), data);
@@ -228,7 +228,7 @@ TEST(RecoveryData, WhatItCannotRepairIsRefusedAndNothingChanges) {
     std::vector<std::pair<std::wstring, std::string>> before;
     for (const std::wstring& name : Names(dir.path())) before.emplace_back(name, ReadBytes(dir / name));
     RecordingView view;
-    const MergeResult merged = RunMerge(MergeRequest{Segment(dir, 2), L"", AfterMerge::DeleteSet}, view);
+    const MergeResult merged = RunMerge(MergeRequest{Segment(dir, 2), L"", AfterMerge::DeleteSet}, view, SystemFileSystem());
     ASSERT_TRUE(merged.refusal);
     EXPECT_EQ(merged.refusal->kind, c.kind);
     if (c.kind == Refusal::Kind::BeyondRepair) {
@@ -327,7 +327,7 @@ TEST(RecoveryData, ASetThatMayNotBeWrittenIsRepairedBesideTheTarget) {
   const MergeResult merged = RunMerge(MergeRequest{Segment(set, 1), L"", AfterMerge::DeleteSet}, view, port);
   ASSERT_TRUE(merged.refusal);
   EXPECT_EQ(merged.refusal->kind, Refusal::Kind::RepairReadOnly);
-  EXPECT_EQ(merged.refusal->files, SegmentSet{Segment(set, 6)});
+  EXPECT_EQ(merged.refusal->segments, SegmentSet{Segment(set, 6)});
   EXPECT_EQ(Take(set), before);
 }
 
@@ -346,7 +346,7 @@ TEST(RecoveryData, ASegmentRebuiltInPlaceTakesTheSetsPermissions) {
       Flip(Segment(dir, 6), 77);
     }
     RecordingView view;
-    const MergeResult merged = RunMerge(MergeRequest{Segment(dir, 1), L"", AfterMerge::KeepSet}, view);
+    const MergeResult merged = RunMerge(MergeRequest{Segment(dir, 1), L"", AfterMerge::KeepSet}, view, SystemFileSystem());
     ASSERT_FALSE(merged.refusal);
     EXPECT_EQ(merged.rebuilt, std::vector<std::wstring>{L"r.bin.006"});
     EXPECT_EQ(ReadBytes(dir / L"r.bin"), data);
@@ -366,7 +366,7 @@ TEST(RecoveryData, AFolderWithoutWriteRightsIsNotWrittenByTheRepair) {
   const Snapshot before = Take(set);
   testing::SetReadOnly(set, true);
   RecordingView view;
-  const MergeResult merged = RunMerge(MergeRequest{out + L"r.bin.001", set, AfterMerge::DeleteSet}, view);
+  const MergeResult merged = RunMerge(MergeRequest{out + L"r.bin.001", set, AfterMerge::DeleteSet}, view, SystemFileSystem());
   testing::SetReadOnly(set, false);
   ASSERT_FALSE(merged.refusal);
   EXPECT_EQ(merged.rebuilt, std::vector<std::wstring>{L"r.bin.009"});
