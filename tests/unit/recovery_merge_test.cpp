@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,39 @@ TEST(RecoveryData, TheMergeRebuildsWhatOneSegmentsWorthCovers) {
     EXPECT_EQ(ReadBytes(dir / L"r.bin"), data);
     EXPECT_TRUE(merged.left_behind.empty());
     EXPECT_EQ(Names(dir.path()), std::vector<std::wstring>{L"r.bin"});
+  }
+}
+
+// A set without a checksum file is checked against its recovery data once:
+// the check that finds the damage is the one the repair acts on, and the
+// merge after the repair does not check the set again. Each intact segment
+// is read three times: checked, read for the rebuild, and copied.
+TEST(RecoveryData, EachSegmentIsCheckedOnceWhileTheSetIsRepaired) {
+  for (const bool missing : {false, true}) {
+    SCOPED_TRACE(missing ? "a segment missing" : "a segment damaged");
+    ScratchFolder dir;
+    const std::string data = SplitDefault(dir);
+    fs::remove(fs::path(dir / L"r.bin.sha256"));
+    if (missing) {
+      fs::remove(fs::path(Segment(dir, 3)));
+    } else {
+      Flip(Segment(dir, 3), 10);
+    }
+    std::mutex mutex;
+    std::map<std::wstring, std::int64_t> read;
+    testing::FaultyFileSystem counting;
+    counting.on_read = [&](const std::wstring& path, std::int64_t bytes) {
+      const std::lock_guard lock(mutex);
+      read[FileNameOf(path)] += bytes;
+    };
+    RecordingView view;
+    const MergeResult merged = RunMerge(MergeRequest{Segment(dir, 2), L"", AfterMerge::KeepSet}, view, counting);
+    ASSERT_FALSE(merged.refusal);
+    EXPECT_EQ(merged.rebuilt, std::vector<std::wstring>{L"r.bin.003"});
+    EXPECT_EQ(ReadBytes(dir / L"r.bin"), data);
+    for (const int n : {1, 2, 4, 12, 13}) {
+      EXPECT_EQ(read[FileNameOf(Segment(dir, n))], 3 * testing::SizeOf(Segment(dir, n))) << n;
+    }
   }
 }
 
