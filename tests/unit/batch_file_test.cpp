@@ -162,7 +162,7 @@ TEST(BatchFile, TheCommandProcessorRestoresEveryName) {
     SCOPED_TRACE(testing::Native(name).size());
     ScratchFolder dir;
     const std::string data = SplitAway(dir, name, 7);
-    WriteBatchFile(dir.path(), dir / name);
+    WriteBatchFile(dir.path(), dir / name, SystemFileSystem());
     std::vector<std::wstring> expected = testing::Names(dir.path());
     expected.push_back(name);
     std::sort(expected.begin(), expected.end());
@@ -181,7 +181,7 @@ TEST(BatchFile, APatternThatFitsTwoSetsCopiesNothing) {
   const std::wstring name = L"Vertrag \u201EM\u00FCller\u201C.pdf";
   SplitAway(dir, name, 3);
   SplitAway(dir, L"Vertrag 'M\u00FCller'.pdf", 4);
-  WriteBatchFile(dir.path(), dir / name);
+  WriteBatchFile(dir.path(), dir / name, SystemFileSystem());
   const std::vector<std::wstring> before = testing::Names(dir.path());
   EXPECT_EQ(RunBatch(dir.path()), 1u);
   EXPECT_EQ(testing::Names(dir.path()), before);

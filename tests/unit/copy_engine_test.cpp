@@ -320,7 +320,7 @@ TEST(Engines, ALockedFileIsAnIoError) {
   ASSERT_NE(lock, INVALID_HANDLE_VALUE);
   RecordingView view;
   try {
-    MergeSegments(dir / L"x.bin", set, view);
+    MergeSegments(dir / L"x.bin", set, view, nullptr, SystemFileSystem());
     ADD_FAILURE() << "merge of a locked segment succeeded";
   } catch (const IoError& e) {
     EXPECT_EQ(e.code_value(), ERROR_SHARING_VIOLATION);

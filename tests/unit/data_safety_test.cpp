@@ -290,7 +290,7 @@ TEST(MergeSegments, ReplacingATargetKeepsItsAttributes) {
   const std::string data = Pattern(2500);
   const std::wstring target = Split(dir, L"a.bin", data, 1000);
   SegmentSet set;
-  FindSegments(target + L".000", L"", set);
+  FindSegments(target + L".000", L"", set, SystemFileSystem());
   WriteBytes(target, "the old target");
   constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   ASSERT_TRUE(::SetFileAttributesW(target.c_str(), kKept | FILE_ATTRIBUTE_ARCHIVE));
@@ -298,7 +298,7 @@ TEST(MergeSegments, ReplacingATargetKeepsItsAttributes) {
     GTEST_SKIP() << "this file system keeps no hidden or system attribute";
   }
   RecordingView view;
-  ASSERT_NO_THROW(MergeSegments(target, set, view));
+  ASSERT_NO_THROW(MergeSegments(target, set, view, nullptr, SystemFileSystem()));
   EXPECT_EQ(ReadBytes(target), data);
   EXPECT_EQ(::GetFileAttributesW(target.c_str()) & kKept, kKept);
   ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);

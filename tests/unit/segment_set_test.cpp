@@ -157,7 +157,7 @@ TEST(FindSegments, IgnoresCaseOnWindows) {
   ScratchFolder dir;
   MakeFiles(dir, L"", {{L"MOVIE.AVI.002", 1}, {L"movie.avi.001", 1}});
   SegmentSet list;
-  FindSegments(dir / L"Movie.Avi.001", L"", list);
+  FindSegments(dir / L"Movie.Avi.001", L"", list, SystemFileSystem());
   EXPECT_EQ(list, (SegmentSet{dir / L"movie.avi.001", dir / L"MOVIE.AVI.002"}));
 }
 
@@ -179,13 +179,13 @@ TEST(FindSegments, IgnoresCaseOfEveryLetterOnWindows) {
   ScratchFolder dir;
   MakeFiles(dir, L"\u00DCbung.avi", {{L".001", 4}, {L".002", 4}, {L".003", 4}, {L".004", 2}});
   SegmentSet list;
-  FindSegments(dir / L"\u00FCbung.avi.000", L"", list);
+  FindSegments(dir / L"\u00FCbung.avi.000", L"", list, SystemFileSystem());
   EXPECT_EQ(list.size(), 4u);
   EXPECT_TRUE(CheckSequence(list));
 
   // Splitting \u00FCbung.avi again first removes all of its old segments, so
   // none is left behind for a later restore to append.
-  EXPECT_EQ(DeleteSegments(dir / L"\u00FCbung.avi", L"", list), L"");
+  EXPECT_EQ(DeleteSegments(dir / L"\u00FCbung.avi", L"", list, SystemFileSystem()), L"");
   EXPECT_EQ(testing::Names(dir.path()), std::vector<std::wstring>{});
 }
 #else
