@@ -13,8 +13,8 @@
 namespace parcella {
 
 MainCommands::MainCommands(ParcellaMainForm& form, SettingsHolders& holders, MainView& view,
-                           DialogService& dialogs, std::wstring exe_path)
-    : form_(form), holders_(holders), view_(view), dialogs_(dialogs), exe_path_(std::move(exe_path)) {}
+                           DialogService& dialogs, std::wstring exe_path, FileSystem& fs)
+    : form_(form), holders_(holders), view_(view), dialogs_(dialogs), exe_path_(std::move(exe_path)), fs_(fs) {}
 
 template <typename Command>
 void MainCommands::Exclusive(Command&& command) {
@@ -36,7 +36,7 @@ void MainCommands::DropFiles(const std::vector<std::wstring>& paths) {
       return;
     }
     const std::wstring& path = paths.front();
-    const std::optional<DirEntry> entry = LookUp(path);
+    const std::optional<DirEntry> entry = fs_.LookUp(path);
     if (entry && entry->is_folder) {
       Error(kDropNoFolder);
       return;
@@ -84,7 +84,7 @@ void MainCommands::Split(const std::optional<std::wstring>& dropped) {
   try {
     SplitRequest request{source, segment, form_.Targetpath};
     request.recovery_segments = form_.RecoverySegments;
-    const SplitResult split = RunSplit(request, view_);
+    const SplitResult split = RunSplit(request, view_, fs_);
     if (split.refusal) {
       Error(RefusalText(*split.refusal));
       return;
@@ -108,7 +108,7 @@ void MainCommands::Split(const std::optional<std::wstring>& dropped) {
   if (Ask(L"Soll das Zusammensetzen simuliert\rund das Ergebnis verglichen werden?")) {
     VerifyResult verified;
     try {
-      verified = RunVerify(VerifyRequest{source, form_.Targetpath, form_.Tmpname}, view_);
+      verified = RunVerify(VerifyRequest{source, form_.Targetpath, form_.Tmpname}, view_, fs_);
     } catch (const OperationCancelled&) {
       // The split itself is complete; only the check stopped. Nothing is
       // said about the source, so it is not offered for deletion.
@@ -136,7 +136,7 @@ void MainCommands::Split(const std::optional<std::wstring>& dropped) {
         break;
     }
   }
-  if (Ask(L"Soll die Quelldatei \r" + source + L"\rgelöscht werden?")) DeleteFileAt(source);
+  if (Ask(L"Soll die Quelldatei \r" + source + L"\rgelöscht werden?")) fs_.Delete(source);
   view_.EnableBatchButton();
 }
 
@@ -169,7 +169,7 @@ void MainCommands::Merge(const std::optional<std::wstring>& dropped) {
   };
   MergeResult merged;
   try {
-    merged = RunMerge(request, view_);
+    merged = RunMerge(request, view_, fs_);
   } catch (const OperationCancelled&) {
     // The engine has removed its temporary file; the segments and an
     // existing file of the target's name are as they were.
@@ -192,7 +192,7 @@ void MainCommands::BatchfileButtonClick() {
   Exclusive([this] {
     const std::wstring folder =
         form_.Targetpath.empty() ? FolderOf(form_.Dateiname) : form_.Targetpath;
-    WriteBatchFile(folder, form_.Dateiname);
+    WriteBatchFile(folder, form_.Dateiname, fs_);
     Info(L"Kopieren sie auf dem Zielrechner die Datei Rekonstruieren.bat in das gleiche "
          L"Verzeichnis wie die Segmente (*.000 .. *.099) und starten sie sie unter einem "
          L"CMD-Prompt\rHinweis: Die Batchdatei funktioniert nur wenn sie in Dateinamen nur "

@@ -50,8 +50,9 @@ TaskDialogRequest InstallRequest();
 
 class MainCommands {
  public:
+  // Every file is read and written through `fs`.
   MainCommands(ParcellaMainForm& form, SettingsHolders& holders, MainView& view,
-               DialogService& dialogs, std::wstring exe_path);
+               DialogService& dialogs, std::wstring exe_path, FileSystem& fs);
 
   void Splitbutclick();
   void Mergebutclick();
@@ -95,6 +96,7 @@ class MainCommands {
   MainView& view_;
   DialogService& dialogs_;
   std::wstring exe_path_;
+  FileSystem& fs_;
   OpenDialogState open_dialog_;
   std::wstring help_file_ = kHelpFileName;  // a bare name until the help button is used
   bool busy_ = false;

@@ -15,18 +15,19 @@ std::int32_t SizeValue(const SettingsHolders& holders) {
 }
 
 ParcellaMainForm::ParcellaMainForm(std::wstring ini_file_name, std::wstring temp_dir,
-                                   SettingsHolders& holders, ProgressView& view, AppHost& host)
+                                   SettingsHolders& holders, ProgressView& view, AppHost& host, FileSystem& fs)
     : ini_file_name_(std::move(ini_file_name)),
       temp_dir_(std::move(temp_dir)),
       holders_(holders),
       view_(view),
-      host_(host) {}
+      host_(host),
+      fs_(fs) {}
 
 void ParcellaMainForm::FormCreate(const std::wstring& command_line, const RunOverrides& overrides) {
   Tmpname = temp_dir_ + L"Tempdatei.xyz";
   FileList.clear();
   const Settings loaded =
-      ReadSettings(ini_file_name_, Settings{SizeValue(holders_), holders_.UnitIndex(), L""});
+      ReadSettings(ini_file_name_, Settings{SizeValue(holders_), holders_.UnitIndex(), L""}, fs_);
   holders_.SetSizeText(std::to_wstring(loaded.size));
   holders_.SetUnitIndex(loaded.unit);
   Targetpath = loaded.target;
@@ -41,13 +42,13 @@ void ParcellaMainForm::FormCreate(const std::wstring& command_line, const RunOve
 }
 
 void ParcellaMainForm::FormDestroy() {
-  WriteSettings(ini_file_name_, Settings{SizeValue(holders_), holders_.UnitIndex(), Targetpath});
+  WriteSettings(ini_file_name_, Settings{SizeValue(holders_), holders_.UnitIndex(), Targetpath}, fs_);
   FileList.clear();
 }
 
 void ParcellaMainForm::CommandLineMerge(const std::wstring& path, const RunOverrides& overrides) {
   MergeRequest request{path, overrides.target_folder.value_or(Targetpath), AfterMerge::DeleteSet};
-  const MergeResult merged = RunMerge(request, view_);
+  const MergeResult merged = RunMerge(request, view_, fs_);
   FileList = merged.set;
   if (merged.refusal) {
     Refuse(*merged.refusal);
@@ -66,7 +67,7 @@ void ParcellaMainForm::CommandLineSplit(const std::wstring& path, const RunOverr
   if (overrides.SetsSegmentSize()) {
     // A size from the command line stands in for the stored one, which is
     // then neither checked nor changed.
-    const SizeChoice chosen = ChooseSegmentSize(path, overrides);
+    const SizeChoice chosen = ChooseSegmentSize(path, overrides, fs_);
     if (!chosen.refusal.empty()) {
       SignalFailure(chosen.refusal);
       return;
@@ -84,7 +85,7 @@ void ParcellaMainForm::CommandLineSplit(const std::wstring& path, const RunOverr
   request.segment_size = segment;
   request.target_folder = overrides.target_folder.value_or(Targetpath);
   request.recovery_segments = overrides.recovery_segments ? overrides.recovery_segments : RecoverySegments;
-  const SplitResult split = RunSplit(request, view_);
+  const SplitResult split = RunSplit(request, view_, fs_);
   FileList = split.segments;
   if (split.refusal) {
     Refuse(*split.refusal);

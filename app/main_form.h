@@ -68,8 +68,9 @@ std::int32_t SizeValue(const SettingsHolders& holders);
 
 class ParcellaMainForm {
  public:
+  // Every file is read and written through `fs`.
   ParcellaMainForm(std::wstring ini_file_name, std::wstring temp_dir, SettingsHolders& holders,
-                   ProgressView& view, AppHost& host);
+                   ProgressView& view, AppHost& host, FileSystem& fs);
 
   // Sets up the state fields, loads the settings into the holders and, when
   // `command_line` names a path, runs the unattended split or merge. I/O
@@ -99,6 +100,7 @@ class ParcellaMainForm {
   SettingsHolders& holders_;
   ProgressView& view_;
   AppHost& host_;
+  FileSystem& fs_;
 };
 
 }  // namespace parcella

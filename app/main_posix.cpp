@@ -114,7 +114,8 @@ int Run(const std::vector<std::wstring>& operands, const parcella::RunOverrides&
   parcella::SilentProgress silent;
   StoppableView view(progress ? static_cast<parcella::ProgressView&>(*progress) : silent);
   StderrHost host(progress.get());
-  parcella::ParcellaMainForm form(dirs.ini_file_name, dirs.temp_dir, holders, view, host);
+  parcella::ParcellaMainForm form(dirs.ini_file_name, dirs.temp_dir, holders, view, host,
+                                 parcella::SystemFileSystem());
 
   int status = 0;
   const std::wstring path = parcella::JoinArguments(operands);  // not empty: ParseProgramOptions

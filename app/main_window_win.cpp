@@ -125,8 +125,8 @@ constexpr ClickHandler<MainCommands> kCommandButtons[] = {
 
 MainWindow::MainWindow(std::wstring ini_file_name, std::wstring temp_dir)
     : DialogWindow(kFrame, kControls, nullptr),
-      form_(std::move(ini_file_name), std::move(temp_dir), *this, *this, *this),
-      commands_(form_, *this, *this, dialogs_, ExecutablePath()) {
+      form_(std::move(ini_file_name), std::move(temp_dir), *this, *this, *this, SystemFileSystem()),
+      commands_(form_, *this, *this, dialogs_, ExecutablePath(), SystemFileSystem()) {
   dialogs_.SetHelpFile(commands_.help_file());
 }
 

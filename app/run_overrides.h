@@ -43,6 +43,6 @@ struct SizeChoice {
   std::wstring refusal;  // empty when `bytes` holds the size
 };
 SizeChoice ChooseSegmentSize(const std::wstring& source, const RunOverrides& overrides,
-                             FileSystem& fs = SystemFileSystem());
+                             FileSystem& fs);
 
 }  // namespace parcella

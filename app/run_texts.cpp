@@ -33,7 +33,7 @@ std::wstring NotARegularSegmentText(const std::wstring& path) {
   return L"Das Segment " + FileNameOf(path) + L" ist keine reguläre Datei.";
 }
 
-std::wstring LeftBehindText(const std::wstring& target, const SegmentSet& set, const SegmentSet& left) {
+std::wstring LeftBehindText(const std::wstring& target, const SegmentSet& set, const std::vector<std::wstring>& left) {
   if (!set.empty() && !left.empty() && left.front() == set.front()) {
     return target + L" wurde wiederhergestellt, aber das Segment " + FileNameOf(left.front()) +
            L" konnte nicht gelöscht werden.\rDarum bleiben alle Segmente erhalten; löschen Sie sie, sobald kein "
@@ -54,11 +54,12 @@ std::wstring RefusalText(const Refusal& refusal) {
     case Kind::SetBusy: return SetBusyText(refusal.name);
     case Kind::SegmentTooLarge: return kSegmentTooLarge;
     case Kind::TooManySegments: return kTooManySegments;
-    case Kind::OldFilesStay: return OldSegmentText(refusal.files);
+    case Kind::OldFilesStay:
+      return OldSegmentText(refusal.segments.empty() ? refusal.companion_files : refusal.segments);
     case Kind::SegmentsMissing: return kSegmentsMissing;
     case Kind::SizesDiffer: return kSizesDiffer;
-    case Kind::NotARegularFile: return NotARegularSegmentText(refusal.files.at(0));
-    case Kind::Leftovers: return LeftoversText(refusal.name, refusal.files);
+    case Kind::NotARegularFile: return NotARegularSegmentText(refusal.segments.at(0));
+    case Kind::Leftovers: return LeftoversText(refusal.name, refusal.segments);
     case Kind::Companion: return ChecksumRefusalText(*refusal.companion);
     case Kind::BeyondRepair:
       return L"Der Segmentsatz von " + refusal.name + L" ist nicht mehr zu retten: " +
@@ -67,7 +68,7 @@ std::wstring RefusalText(const Refusal& refusal) {
     case Kind::RepairReadOnly:
       return L"Diese Segmente ließen sich aus den Wiederherstellungsdaten neu erstellen, aber weder in ihren "
              L"Ordner noch in den Ordner der wiederhergestellten Datei kann geschrieben werden:\r" +
-             NameLines(refusal.files) +
+             NameLines(refusal.segments) +
              L"Kopieren Sie die Segmente mit den .par2-Dateien in einen beschreibbaren Ordner und führen Sie sie "
              L"dort zusammen.";
   }

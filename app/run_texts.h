@@ -32,7 +32,7 @@ std::wstring NotARegularSegmentText(const std::wstring& path);
 
 // The merge restored `target`, but the files `left` of its set could not be
 // deleted. When the first segment is among them, the whole set was kept.
-std::wstring LeftBehindText(const std::wstring& target, const SegmentSet& set, const SegmentSet& left);
+std::wstring LeftBehindText(const std::wstring& target, const SegmentSet& set, const std::vector<std::wstring>& left);
 
 // Segments `rest` are what stayed of a set whose merge into `target` had
 // completed: the file is whole, they are not needed any more.

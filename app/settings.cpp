@@ -27,10 +27,10 @@ constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
 
 // The file's bytes, or nothing when it cannot be read (a missing file is
 // the first start), is no regular file, or is longer than a settings file.
-std::string ReadFileBytes(const std::wstring& path) {
+std::string ReadFileBytes(const std::wstring& path, FileSystem& fs) {
   std::string bytes(kMaxSettingsBytes + 1, '\0');
   try {
-    File in = SystemFileSystem().Open(path, OpenMode::Read);
+    File in = fs.Open(path, OpenMode::Read);
     const std::int32_t n = in.Read(std::as_writable_bytes(std::span(bytes)));
     bytes.resize(static_cast<std::size_t>(n) > kMaxSettingsBytes ? 0 : static_cast<std::size_t>(n));
   } catch (const IoError&) {
@@ -88,9 +88,9 @@ std::int64_t SegmentBytes(std::int32_t size, std::int32_t unit) {
   return static_cast<std::int64_t>(size) * (unit == 0 ? 1024 : 1048576);
 }
 
-Settings ReadSettings(const std::wstring& ini_file, const Settings& current) {
+Settings ReadSettings(const std::wstring& ini_file, const Settings& current, FileSystem& fs) {
   CSimpleIniA ini;
-  Load(ini, ReadFileBytes(ini_file));
+  Load(ini, ReadFileBytes(ini_file, fs));
   const auto integer = [&ini](const char* key, std::int32_t fallback) {
     const char* value = ini.GetValue(kSection, key, nullptr);
     if (value == nullptr) return fallback;
@@ -110,8 +110,8 @@ Settings ReadSettings(const std::wstring& ini_file, const Settings& current) {
   return s;
 }
 
-void WriteSettings(const std::wstring& ini_file, const Settings& settings) {
-  const std::string old_bytes = ReadFileBytes(ini_file);
+void WriteSettings(const std::wstring& ini_file, const Settings& settings, FileSystem& fs) {
+  const std::string old_bytes = ReadFileBytes(ini_file, fs);
   CSimpleIniA ini;
   Load(ini, old_bytes);
   ini.SetValue(kSection, kSize, std::to_string(settings.size).c_str());
@@ -122,7 +122,6 @@ void WriteSettings(const std::wstring& ini_file, const Settings& settings) {
   // A new file beside the old one that replaces it whole: a reader, another
   // instance writing at the same time, a full disk or a kill never leave a
   // torn or empty settings file.
-  FileSystem& fs = SystemFileSystem();
   const std::wstring folder = FolderOf(ini_file);
   const std::wstring name = FileNameOf(ini_file);
   RemoveLeftovers(fs, folder, name);

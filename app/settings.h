@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "engine/io/file_system.h"
+
 namespace parcella {
 
 struct Settings {
@@ -39,11 +41,11 @@ std::int64_t SegmentBytes(std::int32_t size, std::int32_t unit);
 // section or key, or an integer key that holds no integer, keeps it. The
 // unit is clamped. A file that is no regular file (a FIFO, device, socket
 // or folder, or a link to one) or is larger than 64 KiB gives `current`.
-Settings ReadSettings(const std::wstring& ini_file, const Settings& current);
+Settings ReadSettings(const std::wstring& ini_file, const Settings& current, FileSystem& fs);
 
 // Writes the three keys, keeping whatever else the file holds, into a
 // temporary file beside it that then replaces it whole. Raises IoError when
 // the file cannot be written; the old file then stays as it was.
-void WriteSettings(const std::wstring& ini_file, const Settings& settings);
+void WriteSettings(const std::wstring& ini_file, const Settings& settings, FileSystem& fs);
 
 }  // namespace parcella

@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/companion/companion.h"
 #include "engine/copy/compare.h"
 #include "engine/io/file_system.h"
-#include "engine/work/progress_view.h"
 #include "engine/set/segment_set.h"
-#include "engine/companion/companion.h"
+#include "engine/work/progress_view.h"
 
 namespace parcella {
 
@@ -28,26 +28,23 @@ struct Refusal {
     SetBusy,          // another run works on the set of the file `name`
     SegmentTooLarge,  // a segment size above 2147483647 bytes
     TooManySegments,  // the split would need more than 99 segments
-    OldFilesStay,     // `files`: old segments or companion files that could not be deleted
+    OldFilesStay,     // `segments` or `companion_files`: old ones that could not be deleted
     SegmentsMissing,  // a gap, a stray entry, no .001, or one gone since the listing
     SizesDiffer,      // the segments' sizes do not fit a split
-    NotARegularFile,  // `files`: the entry that is a folder, FIFO, device or socket
-    Leftovers,        // `files`: what stayed of a set whose merge into `name` completed
+    NotARegularFile,  // `segments`: the entry that is a folder, FIFO, device or socket
+    Leftovers,        // `segments`: what stayed of a set whose merge into `name` completed
     Companion,        // the set's companion file refused it: `companion` says why
     BeyondRepair,     // `damaged` segments are missing or damaged, the recovery data rebuilds `repairable`
-    RepairReadOnly,   // `files` could be rebuilt, but neither the set's folder nor the target's takes them
+    RepairReadOnly,   // `segments` could be rebuilt, but neither the set's folder nor the target's takes them
   };
   Kind kind = Kind::SegmentsMissing;
   std::wstring name;
-  SegmentSet files;
+  SegmentSet segments;
+  std::vector<std::wstring> companion_files;  // the files beside the segments
   std::optional<SetRefusal> companion;
   int damaged = 0;
   int repairable = 0;
 };
-
-// What every split writes beside the segments and every merge checks the
-// set with: the checksum file.
-std::span<Companion* const> StandardCompanions();
 
 // The segment size alone, as the window checks it before it asks for the
 // file: a refusal above 2147483647 bytes.
@@ -80,7 +77,7 @@ struct SplitResult {
 // old companion files, and splits (SplitFile). Input/output failures,
 // SourceChanged and OperationCancelled leave as exceptions, after the files
 // this run wrote are removed.
-SplitResult RunSplit(const SplitRequest& request, ProgressView& view, FileSystem& fs = SystemFileSystem());
+SplitResult RunSplit(const SplitRequest& request, ProgressView& view, FileSystem& fs);
 
 enum class AfterMerge { KeepSet, DeleteSet };
 
@@ -103,8 +100,9 @@ struct MergeResult {
   std::wstring target;                        // `segment` without its number
   SegmentSet set;                             // the set that was found
   std::vector<std::wstring> companion_files;  // those that vouched for the set
-  // With AfterMerge::DeleteSet: what could not be deleted (DeleteMergedSet).
-  SegmentSet left_behind;
+  // With AfterMerge::DeleteSet: the files of the set (segments first, then
+  // companion files) that could not be deleted (DeleteMergedSet).
+  std::vector<std::wstring> left_behind;
   // The segments the recovery data rebuilt before the merge, file names.
   std::vector<std::wstring> rebuilt;
 };
@@ -120,8 +118,8 @@ struct MergeResult {
 // and put in place; where the set's folder cannot take it (a CD, a
 // read-only share, a read-only segment), it goes to a temporary file beside
 // the target that the merge reads instead, removed again whatever comes of
-// the merge, and nothing is written where the set lies.
-MergeResult RunMerge(const MergeRequest& request, ProgressView& view, FileSystem& fs = SystemFileSystem());
+// the merge, and nothing is written where the set lies (RepairSet).
+MergeResult RunMerge(const MergeRequest& request, ProgressView& view, FileSystem& fs);
 
 struct VerifyRequest {
   std::wstring source;         // the file just split
@@ -137,6 +135,6 @@ struct VerifyResult {
 // Takes the set's lock and runs VerifySplit on the set of `source`. The
 // scratch file is removed after ContentEqual and after a cancel or error;
 // after ContentDiffers it stays for inspection.
-VerifyResult RunVerify(const VerifyRequest& request, ProgressView& view, FileSystem& fs = SystemFileSystem());
+VerifyResult RunVerify(const VerifyRequest& request, ProgressView& view, FileSystem& fs);
 
 }  // namespace parcella

@@ -68,14 +68,14 @@ class SegmentCheck final : public MergeCheck {
   const SegmentSet& set_;
   const SegmentSet& files_;
   std::vector<std::optional<FileId>> ids_;  // file i as the merge found it
+  std::vector<Sha256Digest> expected_;
+  std::wstring file_;  // the checksum file's name
+  FileSystem& fs_;
   // One processor fewer than a split uses: a merge waits for the device,
   // and its copy slows down when the workers take every processor, more
   // than the extra worker gains (on two processors the merge of 1 GiB took
   // 1.3 s with one worker and 1.8 s with two).
-  FileDigests workers_{std::max(1u, WorkerCount() - 1)};
-  std::vector<Sha256Digest> expected_;
-  std::wstring file_;  // the checksum file's name
-  FileSystem& fs_;
+  FileDigests workers_{fs_, std::max(1u, WorkerCount() - 1)};
   std::size_t next_ = 0;  // the first entry not compared yet
 };
 
@@ -126,9 +126,19 @@ Companion::MergeStart ChecksumCompanion::ForMerge(const SegmentSet& set, const S
   const std::wstring name = FileNameOf(path);
   ChecksumMatch match = MatchChecksums(set, ReadChecksumFile(path, fs));
   if (match.problem != ChecksumMatch::Problem::None) {
-    return {SetRefusal{KindOf(match.problem), match.name, name, match.line}, nullptr};
+    return {SetRefusal{KindOf(match.problem), match.name, name, match.line}, nullptr, {}};
   }
-  return {std::nullopt, std::make_unique<SegmentCheck>(set, files, std::move(match.expected), name, fs)};
+  return {std::nullopt, std::make_unique<SegmentCheck>(set, files, std::move(match.expected), name, fs), {}};
+}
+
+std::optional<bool> ChecksumCompanion::Confirms(FileSystem& fs, const std::wstring& path, const std::wstring& segment,
+                                                const std::wstring& file) {
+  const ParsedChecksums parsed = ReadChecksumFile(path, fs);
+  const auto listed = std::find_if(parsed.entries.begin(), parsed.entries.end(),
+                                   [&](const ChecksumEntry& entry) { return SameFileName(entry.name, segment); });
+  if (listed == parsed.entries.end()) return std::nullopt;
+  std::vector<std::byte> buffer(1 << 20);
+  return HashFile(fs, file, buffer) == listed->digest;
 }
 
 }  // namespace parcella

@@ -63,6 +63,10 @@ class ChecksumCompanion final : public Companion {
   }
   MergeStart ForMerge(const SegmentSet& set, const SegmentSet& files, bool checked, const std::wstring& path,
                       FileSystem& fs) override;
+  // The checksum file has the last word on which segment is whole: `file`
+  // is hashed and compared with the digest listed for `segment`.
+  std::optional<bool> Confirms(FileSystem& fs, const std::wstring& path, const std::wstring& segment,
+                               const std::wstring& file) override;
 };
 
 }  // namespace parcella

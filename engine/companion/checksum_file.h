@@ -62,7 +62,7 @@ ParsedChecksums ParseChecksums(std::string_view text);
 // Reads and parses the checksum file at `path`. A file larger than
 // kMaxChecksumFileBytes fails at the first line beyond that size. Raises
 // IoError when the file cannot be opened or read.
-ParsedChecksums ReadChecksumFile(const std::wstring& path, FileSystem& fs = SystemFileSystem());
+ParsedChecksums ReadChecksumFile(const std::wstring& path, FileSystem& fs);
 
 // Writes `entries` to `path` through a temporary file beside it that
 // replaces `path` only when it is complete; it gets the POSIX permission
@@ -71,7 +71,7 @@ ParsedChecksums ReadChecksumFile(const std::wstring& path, FileSystem& fs = Syst
 // is recorded there under its final name before it takes it, so that the
 // run's clean-up removes it too.
 void WriteChecksumFile(const std::wstring& path, std::span<const ChecksumEntry> entries,
-                       std::uint32_t permissions, FileSystem& fs = SystemFileSystem(),
+                       std::uint32_t permissions, FileSystem& fs,
                        RunOutput* written = nullptr);
 
 // The checksum file that belongs beside `set` (not empty): the first

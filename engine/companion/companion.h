@@ -1,5 +1,5 @@
 // What travels with a segment set beside its segments: the checksum file
-// today. Every kind plugs into the split and the merge the same way. The
+// and the recovery data. Every kind plugs into the split and the merge the same way. The
 // split feeds it each finished segment and has it write its file before the
 // set looks complete; the merge asks it first whether the set fits, then
 // lets it watch the bytes while they are copied. The copy engines know only
@@ -99,6 +99,38 @@ struct SplitPlan {
   int recovery_segments = 0;   // how many whole segments the recovery data rebuilds
 };
 
+// Rebuilds the segments a companion found missing or damaged, each into a
+// temporary file in `folder` (ending in a separator), checked against what
+// the companion knows of them; returns them open, in the order of the
+// verdict's `broken`, for the caller to put in place or delete. Raises
+// IoError for the disk; no temporary file stays behind then.
+class SegmentRebuilder {
+ public:
+  virtual ~SegmentRebuilder() = default;
+  virtual std::vector<File> Rebuild(const std::wstring& folder) = 0;
+};
+
+// What a companion found of a set's bytes before anything is copied.
+struct SetVerdict {
+  enum class State {
+    Unjudged,     // it did not look: it checks the bytes while they are copied, or not at all
+    Intact,       // every segment is whole
+    Repairable,   // `broken` are missing or damaged, and `rebuilder` rebuilds them
+    BeyondRepair, // `broken` are missing or damaged, more than it can rebuild
+  };
+  struct Broken {
+    std::wstring name;  // the segment's file name
+    bool missing = false;
+  };
+  State state = State::Unjudged;
+  std::vector<Broken> broken;  // in the set's order
+  // BeyondRepair: how many whole segments it could rebuild.
+  int rebuildable = 0;
+  std::shared_ptr<SegmentRebuilder> rebuilder;
+
+  bool judged() const noexcept { return state != State::Unjudged; }
+};
+
 // One kind of companion.
 class Companion {
  public:
@@ -122,13 +154,42 @@ class Companion {
   // the segment itself, or a copy rebuilt from the set's recovery data
   // that stands in for it (its own folder could not take it). `checked`
   // says that a companion asked before has a check that watches every
-  // byte. Raises IoError when the file cannot be read.
+  // byte. A companion that judges the set before the copy says what it
+  // found (`verdict`, also with its refusal), so that a repair need not
+  // read the set again. Raises IoError when the file cannot be read.
   struct MergeStart {
     std::optional<SetRefusal> refusal;
     std::unique_ptr<MergeCheck> check;
+    SetVerdict verdict;
   };
   virtual MergeStart ForMerge(const SegmentSet& set, const SegmentSet& files, bool checked,
                               const std::wstring& path, FileSystem& fs) = 0;
+  // The verdict alone on the set of `file_name` in `folder`, whose
+  // companion file lies there: for a set that failed before its companions
+  // were asked (a segment missing or cut short), or whose damage another
+  // companion's check found while it was copied. Unjudged for a kind that
+  // cannot say what is missing or rebuild it.
+  virtual SetVerdict Judge(FileSystem& /*fs*/, const std::wstring& /*folder*/, const std::wstring& /*file_name*/) {
+    return {};
+  }
+  // Whether `file`, read for the set's segment `segment` (a file name),
+  // holds the bytes the companion file `path` records for it; nothing when
+  // it records nothing of that segment. Raises IoError when a file cannot
+  // be read.
+  virtual std::optional<bool> Confirms(FileSystem& /*fs*/, const std::wstring& /*path*/,
+                                       const std::wstring& /*segment*/, const std::wstring& /*file*/) {
+    return std::nullopt;
+  }
 };
+
+// How many whole segments the recovery data rebuilds unless the settings
+// say otherwise: one when a segment is at most a tenth of the file (ten or
+// more segments), else none. With fewer segments one more segment's worth
+// of data could need one more disc or stick than the set itself.
+int DefaultRecoverySegments(std::int64_t size, std::int64_t segment_size) noexcept;
+
+// What every split writes beside the segments and every merge checks the
+// set with: the checksum file and the recovery data.
+std::span<Companion* const> StandardCompanions();
 
 }  // namespace parcella

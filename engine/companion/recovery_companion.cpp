@@ -1,9 +1,10 @@
 #include "engine/companion/recovery_companion.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <utility>
 
-#include "engine/companion/checksum_file.h"
 #include "engine/work/worker_team.h"
 #include "engine/companion/recovery_second_pass.h"
 
@@ -70,20 +71,57 @@ std::unique_ptr<SplitCompanion> RecoveryCompanion::ForSplit(const SplitPlan& pla
   return std::make_unique<SplitRecovery>(plan, fs);
 }
 
+namespace {
+
+// The segments a verdict found broken, rebuilt by the PAR2 library that
+// checked them.
+class Par2Rebuilder final : public SegmentRebuilder {
+ public:
+  Par2Rebuilder(std::unique_ptr<Par2Repair> par2, std::vector<std::size_t> broken)
+      : par2_(std::move(par2)), broken_(std::move(broken)) {}
+  std::vector<File> Rebuild(const std::wstring& folder) override { return par2_->Rebuild(broken_, folder); }
+
+ private:
+  std::unique_ptr<Par2Repair> par2_;
+  std::vector<std::size_t> broken_;  // indices into the verdict's files
+};
+
+}  // namespace
+
+SetVerdict RecoveryCompanion::Judge(FileSystem& fs, const std::wstring& folder, const std::wstring& file_name) {
+  auto par2 = std::make_unique<Par2Repair>(fs, folder, file_name, folder, std::max(1u, WorkerCount()));
+  const Par2Verdict& found = par2->Verify();
+  SetVerdict verdict;
+  if (!found.found) return verdict;  // another set's, or unreadable: it vouches for nothing
+  std::vector<std::size_t> broken;
+  for (std::size_t i = 0; i < found.files.size(); ++i) {
+    const Par2FileReport& file = found.files[i];
+    if (file.state == Par2FileState::Intact) continue;
+    broken.push_back(i);
+    verdict.broken.push_back({file.name, file.state == Par2FileState::Missing});
+  }
+  if (broken.empty()) {
+    verdict.state = SetVerdict::State::Intact;
+  } else if (found.repairable()) {
+    verdict.state = SetVerdict::State::Repairable;
+    verdict.rebuilder = std::make_shared<Par2Rebuilder>(std::move(par2), std::move(broken));
+  } else {
+    verdict.state = SetVerdict::State::BeyondRepair;
+    const std::int32_t per_segment = found.files.empty() ? 1 : std::max(1, found.files.front().slices);
+    verdict.rebuildable = static_cast<int>(found.recovery_slices / per_segment);
+  }
+  return verdict;
+}
+
 Companion::MergeStart RecoveryCompanion::ForMerge(const SegmentSet& set, const SegmentSet& files, bool checked,
                                                   const std::wstring& path, FileSystem& fs) {
   if (checked || files != set) return {};
-  const std::wstring folder = FolderOf(path);
-  const std::wstring name = FileNameOf(StripExtension(set.front()));
-  Par2Repair par2(fs, folder, name, folder, std::max(1u, WorkerCount()));
-  const Par2Verdict& verdict = par2.Verify();
-  if (!verdict.found) return {};  // another set's, or unreadable: it vouches for nothing
-  for (const Par2FileReport& file : verdict.files) {
-    if (file.state != Par2FileState::Intact) {
-      return {SetRefusal{SetRefusal::Kind::Damaged, file.name, FileNameOf(path), 0}, nullptr};
-    }
+  MergeStart start;
+  start.verdict = Judge(fs, FolderOf(path), FileNameOf(StripExtension(set.front())));
+  if (!start.verdict.broken.empty()) {
+    start.refusal = SetRefusal{SetRefusal::Kind::Damaged, start.verdict.broken.front().name, FileNameOf(path), 0};
   }
-  return {};
+  return start;
 }
 
 }  // namespace parcella

@@ -3,7 +3,8 @@
 // read them back (SegmentFeed: each worker takes a few whole segments side
 // by side, their checksums and their part in every recovery slice) and
 // writes the index and the volume before the set is complete; a merge of a set whose
-// segments are missing or damaged rebuilds them from it (RepairSet).
+// segments are missing or damaged rebuilds them from it (the verdict's
+// SegmentRebuilder).
 #pragma once
 
 #include <cstdint>
@@ -16,12 +17,6 @@
 #include "engine/companion/companion.h"
 
 namespace parcella {
-
-// How many whole segments the recovery data rebuilds unless the settings
-// say otherwise: one when a segment is at most a tenth of the file (ten or
-// more segments), else none. With fewer segments one more segment's worth
-// of data could need one more disc or stick than the set itself.
-int DefaultRecoverySegments(std::int64_t size, std::int64_t segment_size) noexcept;
 
 // The most memory the recovery data of a split may take: it is computed in
 // one pass over the segments as they are written, so all of it is held at
@@ -68,12 +63,17 @@ class RecoveryCompanion final : public Companion {
                                            FileSystem& fs) override;
   // Beside a checksum file that checks the copy it checks nothing. Without
   // one (also one that merely could not be seen) it checks every segment
-  // against the recovery data before anything is written, so that a
-  // damaged segment is found and can be rebuilt. A set with stand-ins was
-  // checked against it and rebuilt from it just before: it is not read a
-  // second time.
+  // against the recovery data before anything is written (Judge), so that
+  // a damaged segment is found and, with the verdict, rebuilt. The
+  // recovery data cannot judge stand-ins for segments (their copies lie
+  // elsewhere): with them it says nothing.
   MergeStart ForMerge(const SegmentSet& set, const SegmentSet& files, bool checked, const std::wstring& path,
                       FileSystem& fs) override;
+  // Every segment checked against the recovery data: intact, repairable
+  // (the rebuilder keeps what the check found, so that the set is not read
+  // again), or beyond repair. Unjudged when the recovery data describes no
+  // whole set (another set's, or unreadable).
+  SetVerdict Judge(FileSystem& fs, const std::wstring& folder, const std::wstring& file_name) override;
 
  private:
   std::size_t memory_;

@@ -18,7 +18,7 @@ inline constexpr std::int32_t CompareBlockSize = 524288;
 // reading only. With a `view`, the bytes compared show on it and it is
 // asked after every block whether to stop (OperationCancelled), as during
 // a copy: two files that are not in the cache take as long as a copy.
-bool CompareFiles(const std::wstring& a, const std::wstring& b, FileSystem& fs = SystemFileSystem(),
+bool CompareFiles(const std::wstring& a, const std::wstring& b, FileSystem& fs,
                   ProgressView* view = nullptr);
 
 enum class VerifyOutcome { SegmentsMissing, SizesDiffer, ContentDiffers, ContentEqual };
@@ -30,6 +30,6 @@ enum class VerifyOutcome { SegmentsMissing, SizesDiffer, ContentDiffers, Content
 // leaves none (MergeSegments).
 VerifyOutcome VerifySplit(const SegmentSet& set, const std::wstring& source,
                           const std::wstring& temp, ProgressView& view,
-                          FileSystem& fs = SystemFileSystem());
+                          FileSystem& fs);
 
 }  // namespace parcella

@@ -35,8 +35,12 @@ bool Changed(const FileFacts& found, const FileFacts& now) {
 
 }  // namespace
 
-SegmentSet SplitFile(File& in, const FileFacts& facts, std::int32_t segment_size, const std::wstring& folder,
-                     std::span<SplitCompanion* const> companions, ProgressView& view, FileSystem& fs) {
+SplitWritten SplitFile(const CutPlan& plan, ProgressView& view, FileSystem& fs) {
+  File& in = *plan.in;
+  const FileFacts& facts = plan.facts;
+  const std::int32_t segment_size = plan.segment_size;
+  const std::wstring& folder = plan.folder;
+  const std::span<SplitCompanion* const> companions = plan.companions;
   if (segment_size < 1) throw std::invalid_argument("segment size out of range");
   const std::wstring& source = in.path();
   const std::wstring name = FileNameOf(source);
@@ -53,7 +57,8 @@ SegmentSet SplitFile(File& in, const FileFacts& facts, std::int32_t segment_size
   // the companions' workers let go of the segments and the segments are
   // closed before the guard deletes them (Windows keeps an open file).
   RunOutput written(fs);
-  SegmentSet made;
+  SplitWritten made;
+  made.companion_wrote.assign(companions.size(), false);
   // Every segment stays open until the set is complete; the first one
   // under its temporary name.
   std::vector<File> segments;
@@ -95,13 +100,14 @@ SegmentSet SplitFile(File& in, const FileFacts& facts, std::int32_t segment_size
       // named as it will be at the end.
       for (SplitCompanion* companion : companions) companion->SegmentDone(out_path, segment_name);
       if (feed) feed->Add(out_path);
-      made.push_back(folder + segment_name);
+      made.segments.push_back(folder + segment_name);
       view.AddToList(segment_name);
     }
     if (feed) feed->Finish(view);
     // Written before .001 appears: the set never looks complete without them.
-    bool vouched = false;
-    for (SplitCompanion* companion : companions) vouched = companion->Finish(view, written) || vouched;
+    for (std::size_t k = 0; k < companions.size(); ++k) made.companion_wrote[k] = companions[k]->Finish(view, written);
+    const bool vouched = std::find(made.companion_wrote.begin(), made.companion_wrote.end(), true) !=
+                         made.companion_wrote.end();
     // Against a power cut: a companion that vouches for the bytes is on the
     // device before .001 appears, and a segment that lost bytes fails its
     // check, so the merge refuses such a set. Without one every segment
@@ -128,8 +134,8 @@ SegmentSet SplitFile(File& in, const FileFacts& facts, std::int32_t segment_size
   return made;
 }
 
-bool MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressView& view,
-                   MergeCheck* check, FileSystem& fs, MergeTarget kind) {
+void MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressView& view, MergeCheck* check,
+                   FileSystem& fs, MergeTarget kind) {
   for (const std::wstring& entry : set) {
     const auto found = fs.LookUp(entry);
     if (found && found->kind != EntryKind::File) {
@@ -188,8 +194,6 @@ bool MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressVi
   }
   written.Keep();
   view.SetPosition(0);
-  return true;
 }
-
 
 }  // namespace parcella

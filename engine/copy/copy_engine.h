@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/io/file_system.h"
 #include "engine/work/progress_view.h"
@@ -15,13 +16,28 @@ namespace parcella {
 
 inline constexpr std::int32_t CopyBlockSize = 1048576;
 
-// Cuts the open file `in` (as `facts` found it when it was opened) into
-// segments of `segment_size` bytes (1 ... 2147483647, at most 99 segments;
-// anything else raises std::invalid_argument before a file is touched) in
-// `folder`, and returns them with their final names, in order. The caller
-// has removed the source's old segments and companion files. Each of
-// `companions` is handed every finished segment and writes its file before
-// the set is complete.
+// What a split cuts, and where.
+struct CutPlan {
+  File* in = nullptr;       // the source, open for reading
+  FileFacts facts;          // as `in` was found when it was opened
+  std::int32_t segment_size = 0;
+  std::wstring folder;      // where the segments go, ending in a separator
+  // Each is handed every finished segment and writes its file before the
+  // set is complete.
+  std::span<SplitCompanion* const> companions;
+};
+
+// What a split wrote.
+struct SplitWritten {
+  SegmentSet segments;  // with their final names, in order
+  // For each of the plan's companions: whether it wrote its file.
+  std::vector<bool> companion_wrote;
+};
+
+// Cuts the open file `plan.in` into segments of `plan.segment_size` bytes
+// (1 ... 2147483647, at most 99 segments; anything else raises
+// std::invalid_argument before a file is touched) in `plan.folder`. The
+// caller has removed the source's old segments and companion files.
 //
 // A split that does not complete leaves no set that passes the checks:
 // - the first segment is written under a temporary name (TemporaryKind::
@@ -38,8 +54,7 @@ inline constexpr std::int32_t CopyBlockSize = 1048576;
 // for the segments' bytes is flushed to the device (a segment that a power
 // cut damaged then fails its check), or, where there is none, every
 // segment is.
-SegmentSet SplitFile(File& in, const FileFacts& facts, std::int32_t segment_size, const std::wstring& folder,
-                     std::span<SplitCompanion* const> companions, ProgressView& view, FileSystem& fs);
+SplitWritten SplitFile(const CutPlan& plan, ProgressView& view, FileSystem& fs);
 
 // Writes the concatenation of `set` (checked with CheckSequence and
 // CheckSizes beforehand) to `target`. A set that holds anything but
@@ -53,8 +68,7 @@ SegmentSet SplitFile(File& in, const FileFacts& facts, std::int32_t segment_size
 // A scratch target (the verification's, compared and deleted right after)
 // is not flushed: nobody relies on it surviving a power cut.
 enum class MergeTarget { Kept, Scratch };
-bool MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressView& view,
-                   MergeCheck* check = nullptr, FileSystem& fs = SystemFileSystem(),
-                   MergeTarget kind = MergeTarget::Kept);
+void MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressView& view, MergeCheck* check,
+                   FileSystem& fs, MergeTarget kind = MergeTarget::Kept);
 
 }  // namespace parcella

@@ -1,7 +1,5 @@
 #include "engine/hash/sha256.h"
 
-#include "engine/io/file_system.h"
-
 namespace parcella {
 namespace {
 
@@ -37,9 +35,9 @@ std::optional<Sha256Digest> FromHex(std::string_view hex) {
   return digest;
 }
 
-Sha256Digest HashFile(const std::wstring& path, std::span<std::byte> buffer,
+Sha256Digest HashFile(FileSystem& fs, const std::wstring& path, std::span<std::byte> buffer,
                       const std::atomic<bool>* stop) {
-  File in = SystemFileSystem().Open(path, OpenMode::Read);
+  File in = fs.Open(path, OpenMode::Read);
   Sha256 hash;
   for (;;) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) throw HashStopped();

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/io/file_system.h"
+
 namespace parcella {
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
@@ -47,11 +49,11 @@ class HashStopped : public std::exception {
   const char* what() const noexcept override { return "hashing stopped"; }
 };
 
-// The digest of the whole file at `path`, read front to back through
-// `buffer`. The file is opened for reading only. Raises IoError when it
-// cannot be opened or read, HashStopped when `stop` is set meanwhile
-// (checked before every read; another thread may set it).
-Sha256Digest HashFile(const std::wstring& path, std::span<std::byte> buffer,
+// The digest of the whole file at `path` of `fs`, read front to back
+// through `buffer`. The file is opened for reading only. Raises IoError
+// when it cannot be opened or read, HashStopped when `stop` is set
+// meanwhile (checked before every read; another thread may set it).
+Sha256Digest HashFile(FileSystem& fs, const std::wstring& path, std::span<std::byte> buffer,
                       const std::atomic<bool>* stop = nullptr);
 
 }  // namespace parcella

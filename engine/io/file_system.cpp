@@ -88,9 +88,24 @@ void File::RenameTo(const std::wstring& to, Replace how) {
   fs_->Rename(handle, path_, to, how);
 }
 
-std::optional<DirEntry> LookUp(const std::wstring& path) { return SystemFileSystem().LookUp(path); }
+std::optional<DirEntry> LookUpIfNameFits(FileSystem& fs, const std::wstring& path) {
+  try {
+    return fs.LookUp(path);
+  } catch (const IoError& error) {
+    if (!error.too_long()) throw;
+    return std::nullopt;
+  }
+}
 
-bool DeleteFileAt(const std::wstring& path) noexcept { return SystemFileSystem().Delete(path); }
+bool NameFits(FileSystem& fs, const std::wstring& path) {
+  try {
+    fs.LookUp(path);
+    return true;
+  } catch (const IoError& error) {
+    if (!error.too_long()) throw;
+    return false;
+  }
+}
 
 std::wstring TemporaryName(const std::wstring& file_name, TemporaryKind kind, int slot) {
   std::wstring name = TemporaryPrefix(file_name);

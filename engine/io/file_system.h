@@ -247,6 +247,15 @@ class File {
 // The system file system's listing entry of one path (SystemFileSystem().LookUp).
 std::optional<DirEntry> LookUp(const std::wstring& path);
 
+// Whether a file may lie at `path` at all: false when its name is longer
+// than the file system takes (a companion's extension added to a name at
+// the length limit), so that nothing can lie there. Looks the path up;
+// raises any other failure of the look-up.
+bool NameFits(FileSystem& fs, const std::wstring& path);
+// What lies at `path`: nothing also where its name is too long for
+// anything to lie there (NameFits).
+std::optional<DirEntry> LookUpIfNameFits(FileSystem& fs, const std::wstring& path);
+
 // True when the file system takes `a` and `b` for one name. Windows ignores
 // case for every letter, as NTFS does (not only A to Z); elsewhere names are
 // compared exactly.

@@ -395,4 +395,8 @@ FileSystem& SystemFileSystem() {
   return system;
 }
 
+std::optional<DirEntry> LookUp(const std::wstring& path) { return SystemFileSystem().LookUp(path); }
+
+bool DeleteFileAt(const std::wstring& path) noexcept { return SystemFileSystem().Delete(path); }
+
 }  // namespace parcella

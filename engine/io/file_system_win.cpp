@@ -345,4 +345,8 @@ FileSystem& SystemFileSystem() {
   return system;
 }
 
+std::optional<DirEntry> LookUp(const std::wstring& path) { return SystemFileSystem().LookUp(path); }
+
+bool DeleteFileAt(const std::wstring& path) noexcept { return SystemFileSystem().Delete(path); }
+
 }  // namespace parcella

@@ -99,12 +99,11 @@ std::string BatchFileText(const std::wstring& file_name) {
   return FindingCopy(file_name);
 }
 
-void WriteBatchFile(const std::wstring& batch_folder, const std::wstring& source_path) {
+void WriteBatchFile(const std::wstring& batch_folder, const std::wstring& source_path, FileSystem& fs) {
   const std::string text = BatchFileText(FileNameOf(source_path));
   const std::wstring path = batch_folder + kBatchFileName;
   if (path.size() > kMaxBatchPath) throw IoError::NameTooLong(path);
   // Replaced, never written through: a link at the name goes first.
-  FileSystem& fs = SystemFileSystem();
   fs.Delete(path);
   File out = fs.Open(path, OpenMode::CreateNew);
   out.Write(std::as_bytes(std::span(text)));

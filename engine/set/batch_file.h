@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "engine/io/file_system.h"
+
 namespace parcella {
 
 inline constexpr wchar_t kBatchFileName[] = L"Rekonstruieren.bat";
@@ -18,6 +20,6 @@ std::string BatchFileText(const std::wstring& file_name);
 // Writes batch_folder + "Rekonstruieren.bat" (replacing it) for the source
 // at `source_path`. `batch_folder` is empty or ends in a separator. Raises
 // IoError, also for a batch-file path longer than 259 characters.
-void WriteBatchFile(const std::wstring& batch_folder, const std::wstring& source_path);
+void WriteBatchFile(const std::wstring& batch_folder, const std::wstring& source_path, FileSystem& fs);
 
 }  // namespace parcella

@@ -98,9 +98,9 @@ SegmentSet UndeletedSegments(const SegmentSet& list, FileSystem& fs) {
   return left;
 }
 
-SegmentSet DeleteMergedSet(const SegmentSet& set, const std::vector<FileId>& checked,
-                           const std::vector<std::wstring>& companion_files, FileSystem& fs) {
-  SegmentSet left;
+std::vector<std::wstring> DeleteMergedSet(const SegmentSet& set, const std::vector<FileId>& checked,
+                                          const std::vector<std::wstring>& companion_files, FileSystem& fs) {
+  std::vector<std::wstring> left;
   for (std::size_t i = 0; i < set.size(); ++i) {
     if (fs.DeleteIfSame(set[i], checked[i])) continue;
     left.push_back(set[i]);

@@ -12,7 +12,7 @@ constexpr std::size_t kReadBlock = 1048576;
 
 }  // namespace
 
-FileDigests::FileDigests(unsigned workers) : team_(workers) {}
+FileDigests::FileDigests(FileSystem& fs, unsigned workers) : fs_(fs), team_(workers) {}
 
 std::size_t FileDigests::Add(std::wstring path) {
   const std::size_t number = team_.Locked([&] {
@@ -27,7 +27,7 @@ void FileDigests::Hash(std::size_t job, const std::wstring& path) {
   const auto buffer = std::make_unique_for_overwrite<std::byte[]>(kReadBlock);
   Result result{true, {}, nullptr};
   try {
-    result.digest = HashFile(path, std::span(buffer.get(), kReadBlock), &team_.stop_flag());
+    result.digest = HashFile(fs_, path, std::span(buffer.get(), kReadBlock), &team_.stop_flag());
   } catch (const HashStopped&) {
     return;  // the digests go away
   } catch (const IoError&) {

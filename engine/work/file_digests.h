@@ -14,13 +14,15 @@
 #include <string>
 
 #include "engine/hash/sha256.h"
+#include "engine/io/file_system.h"
 #include "engine/work/worker_team.h"
 
 namespace parcella {
 
 class FileDigests {
  public:
-  explicit FileDigests(unsigned workers = WorkerCount());
+  // The files are read through `fs`, from several threads at once.
+  FileDigests(FileSystem& fs, unsigned workers);
   // Drops what is still queued, stops the running jobs at their next read
   // and waits for them. Never raises.
   ~FileDigests() = default;
@@ -51,6 +53,7 @@ class FileDigests {
   void Hash(std::size_t job, const std::wstring& path);
   std::optional<Sha256Digest> ResultOf(std::size_t job);
 
+  FileSystem& fs_;
   std::deque<Result> results_;  // every job so far, by number
   // Last, so that it ends its jobs before what they write to goes.
   WorkerTeam team_;

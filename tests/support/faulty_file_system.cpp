@@ -49,7 +49,9 @@ FileSystem::Handle FaultyFileSystem::OpenHandle(const std::wstring& path, OpenMo
 
 std::int32_t FaultyFileSystem::Read(Handle file, std::span<std::byte> buffer, const std::wstring& path) {
   Step(path);
-  return real_.Read(file, buffer, path);
+  const std::int32_t got = real_.Read(file, buffer, path);
+  if (on_read) on_read(path, got);
+  return got;
 }
 
 void FaultyFileSystem::Write(Handle file, std::span<const std::byte> data, const std::wstring& path) {
@@ -62,6 +64,7 @@ std::int32_t FaultyFileSystem::Copy(Handle in, const std::wstring& in_path, Hand
                                     std::int32_t length) {
   Step(out_path);
   const std::int32_t copied = real_.Copy(in, in_path, out, out_path, buffer, length);
+  if (on_read) on_read(in_path, copied);
   ++copies_;
   if (after_copy) after_copy(copies_);
   return copied;

@@ -32,6 +32,9 @@ class FaultyFileSystem final : public FileSystem {
   // Runs after each Flush has reached the device, with the file's path: a
   // slow device, during which the user may do something.
   std::function<void(const std::wstring&)> after_flush;
+  // Runs after each read (also a copy's) with the path and the bytes read,
+  // from whichever thread reads (a repair's workers read too).
+  std::function<void(const std::wstring&, std::int64_t)> on_read;
   // What reached the device, in order: "flush PATH" and "rename TO".
   std::vector<std::wstring> journal;
   // What may only be read, as on a CD, a read-only share or with the

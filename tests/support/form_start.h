@@ -33,7 +33,7 @@ struct Start {
   PlainHolders holders;
   RecordingView view;
   FakeHost host;
-  ParcellaMainForm form{ini, temp.path(), holders, view, host};
+  ParcellaMainForm form{ini, temp.path(), holders, view, host, SystemFileSystem()};
 
   void Settings(const std::string& body) { WriteBytes(ini, "[Einstellungen]\n" + body); }
   std::string IniText() {

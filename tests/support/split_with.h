@@ -22,7 +22,7 @@ inline bool SplitWith(const std::wstring& source, std::int64_t size, std::int64_
   if (!checksums) request.companions = {};
   const SplitResult result = RunSplit(request, view, fs);
   if (result.refusal) {
-    list = result.refusal->files;
+    list = result.refusal->segments.empty() ? result.refusal->companion_files : result.refusal->segments;
     return false;
   }
   list = result.segments;

@@ -68,8 +68,8 @@ struct Window {
   RecordingMainView view;
   NoHost host;
   ScriptedDialogs dialogs;
-  ParcellaMainForm form{temp / L"Parcella.ini", temp.path(), holders, view, host};
-  MainCommands commands{form, holders, view, dialogs, files / L"Parcella.exe"};
+  ParcellaMainForm form{temp / L"Parcella.ini", temp.path(), holders, view, host, SystemFileSystem()};
+  MainCommands commands{form, holders, view, dialogs, files / L"Parcella.exe", SystemFileSystem()};
 
   Window(const std::wstring& size, std::int32_t unit) {
     form.FormCreate(L"");

@@ -115,7 +115,7 @@ TEST(RunOverrides, SaysWhyNoSizeFits) {
 std::string NormalisedSettings(Start& s, const std::string& body) {
   s.Settings(body);
   PlainHolders holders;
-  ParcellaMainForm first{s.ini, s.temp.path(), holders, s.view, s.host};
+  ParcellaMainForm first{s.ini, s.temp.path(), holders, s.view, s.host, SystemFileSystem()};
   first.FormCreate(L"");
   first.FormDestroy();
   return ReadBytes(s.ini);
@@ -150,7 +150,7 @@ TEST(RunOverrides, TheFormSplitsWithTheOverridesAndKeepsTheSettings) {
     const std::string before = NormalisedSettings(s, c.settings);
     WriteBytes(s.files / L"a.bin", data);
     PlainHolders holders;
-    ParcellaMainForm form{s.ini, s.temp.path(), holders, s.view, s.host};
+    ParcellaMainForm form{s.ini, s.temp.path(), holders, s.view, s.host, SystemFileSystem()};
     form.FormCreate(s.files / L"a.bin", c.overrides);
     EXPECT_EQ(s.host.signals, 0);
     const std::wstring folder = c.into_target ? target.path() : s.files.path();
@@ -194,7 +194,7 @@ TEST(RunOverrides, TheFormRefusesWhatTheFileCannotGive) {
     WriteBytes(s.files / L"a.bin", Pattern(c.file_size));
     WriteBytes(s.files / L"a.bin.001", "old segment");
     PlainHolders holders;
-    ParcellaMainForm form{s.ini, s.temp.path(), holders, s.view, s.host};
+    ParcellaMainForm form{s.ini, s.temp.path(), holders, s.view, s.host, SystemFileSystem()};
     form.FormCreate(s.files / L"a.bin", c.overrides);
     ASSERT_EQ(s.host.signals, 1);
     EXPECT_NE(s.host.reasons.front().find(c.reason), std::wstring::npos) << s.host.reasons.front();
@@ -224,7 +224,7 @@ TEST(RunOverrides, TheFormMergesFromTheGivenFolder) {
   WriteBytes(segments / L"m.avi.002", data.substr(10240, 10240));
   WriteBytes(segments / L"m.avi.003", data.substr(20480));
   PlainHolders holders;
-  ParcellaMainForm form{s.ini, s.temp.path(), holders, s.view, s.host};
+  ParcellaMainForm form{s.ini, s.temp.path(), holders, s.view, s.host, SystemFileSystem()};
   RunOverrides overrides;
   overrides.target_folder = segments.path();
   form.FormCreate(s.files / L"m.avi.001", overrides);

@@ -49,7 +49,7 @@ TEST(Settings, ReadsWhatTheFileHoldsAndDefaultsTheRest) {
     std::string file = c.file != nullptr ? c.file : "(none)";
     if (kSeparator != L'\\') std::replace(file.begin(), file.end(), '\\', static_cast<char>(kSeparator));
     if (c.file != nullptr) WriteBytes(ini, file);
-    const Settings s = ReadSettings(ini, preset);
+    const Settings s = ReadSettings(ini, preset, SystemFileSystem());
     EXPECT_EQ(s.size, c.expected.size) << file;
     EXPECT_EQ(s.unit, c.expected.unit) << file;
     EXPECT_EQ(s.target, testing::Native(c.expected.target)) << file;
@@ -62,7 +62,7 @@ TEST(Settings, AFileInTheAnsiCodePageIsWrittenBackAsUtf8) {
   ScratchFolder dir;
   const std::wstring ini = dir / L"Parcella.ini";
   WriteBytes(ini, "[Einstellungen]\r\nGroesse=3\r\nNotiz=Gr\xF6\xDF" "e\r\n");
-  WriteSettings(ini, Settings{3, 0, testing::Native(L"D:\\Übung\\")});
+  WriteSettings(ini, Settings{3, 0, testing::Native(L"D:\\Übung\\")}, SystemFileSystem());
   std::string text = ReadBytes(ini);
   std::erase(text, '\r');
   EXPECT_EQ(text, "[Einstellungen]\nGroesse=3\nNotiz=Gr\xC3\xB6\xC3\x9F" "e\nMByte=0\nZielverzeichnis=" +
@@ -72,14 +72,14 @@ TEST(Settings, AFileInTheAnsiCodePageIsWrittenBackAsUtf8) {
 TEST(Settings, WritesTheThreeKeysInOrderAndKeepsTheRest) {
   ScratchFolder dir;
   const std::wstring ini = dir / L"Parcella.ini";
-  WriteSettings(ini, Settings{0, 1, L""});
+  WriteSettings(ini, Settings{0, 1, L""}, SystemFileSystem());
   std::string text = ReadBytes(ini);
   std::erase(text, '\r');
   EXPECT_EQ(text, "[Einstellungen]\nGroesse=0\nMByte=1\nZielverzeichnis=\n");
 
   WriteBytes(ini, "[Einstellungen]\nGroesse=3\nFremd=bleibt\n[Andere]\nx=y\n");
-  WriteSettings(ini, Settings{-5, -1, testing::Native(L"D:\\Zielordner ä\\")});
-  const Settings back = ReadSettings(ini, Settings{});
+  WriteSettings(ini, Settings{-5, -1, testing::Native(L"D:\\Zielordner ä\\")}, SystemFileSystem());
+  const Settings back = ReadSettings(ini, Settings{}, SystemFileSystem());
   EXPECT_EQ(back.size, -5);
   EXPECT_EQ(back.unit, -1);
   EXPECT_EQ(back.target, testing::Native(L"D:\\Zielordner ä\\"));
@@ -95,27 +95,27 @@ TEST(Settings, AFileThatAlreadyHoldsTheSettingsIsNotWrittenAgain) {
   ScratchFolder dir;
   const std::wstring ini = dir / L"Parcella.ini";
   FileSystem& fs = SystemFileSystem();
-  WriteSettings(ini, Settings{3, 0, L""});
+  WriteSettings(ini, Settings{3, 0, L""}, SystemFileSystem());
   const auto first = fs.Identify(ini);
   ASSERT_TRUE(first);
   const std::wstring leftover = dir / TemporaryName(L"Parcella.ini", TemporaryKind::Settings, 0);
   WriteBytes(leftover, "torn");  // what a killed write leaves
-  WriteSettings(ini, Settings{3, 0, L""});
+  WriteSettings(ini, Settings{3, 0, L""}, SystemFileSystem());
   EXPECT_EQ(fs.Identify(ini), first);
   EXPECT_FALSE(fs.LookUp(leftover));
 
-  WriteSettings(ini, Settings{4, 0, L""});
+  WriteSettings(ini, Settings{4, 0, L""}, SystemFileSystem());
   EXPECT_NE(fs.Identify(ini), first);
-  EXPECT_EQ(ReadSettings(ini, Settings{}).size, 4);
+  EXPECT_EQ(ReadSettings(ini, Settings{}, SystemFileSystem()).size, 4);
 
   WriteBytes(ini, "[Einstellungen]\nGroesse=4\nMByte=0\nZielverzeichnis=\nNotiz=Gr\xF6\xDF" "e\n");
-  WriteSettings(ini, Settings{4, 0, L""});
+  WriteSettings(ini, Settings{4, 0, L""}, SystemFileSystem());
   EXPECT_NE(ReadBytes(ini).find("Notiz=Gr\xC3\xB6\xC3\x9F" "e"), std::string::npos);
 }
 
 TEST(Settings, AFileThatCannotBeWrittenIsAnIoError) {
   ScratchFolder dir;
-  EXPECT_THROW(WriteSettings(dir / testing::Native(L"missing\\Parcella.ini"), Settings{}), IoError);
+  EXPECT_THROW(WriteSettings(dir / testing::Native(L"missing\\Parcella.ini"), Settings{}, SystemFileSystem()), IoError);
 }
 
 TEST(Settings, Numbers) {

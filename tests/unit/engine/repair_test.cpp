@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ std::string SplitDefault(const std::wstring& folder, const std::wstring& name = 
   const std::string data = Pattern(12 * kSegment + 777, seed);
   WriteBytes(folder + name, data);
   RecordingView view;
-  const SplitResult split = RunSplit(SplitRequest{folder + name, kSegment}, view);
+  const SplitResult split = RunSplit(SplitRequest{folder + name, kSegment}, view, SystemFileSystem());
   EXPECT_FALSE(split.refusal);
   EXPECT_EQ(split.segments.size(), 13u);
   fs::remove(fs::path(folder + name));
@@ -91,7 +92,7 @@ TEST(RecoveryData, ASplitOfTenOrMoreSegmentsWritesItAndNeverListsIt) {
   const std::string data = Pattern(12 * kSegment + 777, 4);
   WriteBytes(dir / L"r.bin", data);
   RecordingView view;
-  const SplitResult split = RunSplit(SplitRequest{dir / L"r.bin", kSegment}, view);
+  const SplitResult split = RunSplit(SplitRequest{dir / L"r.bin", kSegment}, view, SystemFileSystem());
   ASSERT_FALSE(split.refusal);
   EXPECT_EQ(view.list.size(), 13u);  // the segments only
   std::vector<std::wstring> par2;
@@ -106,13 +107,13 @@ TEST(RecoveryData, ASplitOfTenOrMoreSegmentsWritesItAndNeverListsIt) {
   // Nine segments: one more segment's worth of data could need one more disc.
   ScratchFolder few;
   WriteBytes(few / L"f.bin", Pattern(9 * 1000));
-  ASSERT_FALSE(RunSplit(SplitRequest{few / L"f.bin", 1000}, view).refusal);
+  ASSERT_FALSE(RunSplit(SplitRequest{few / L"f.bin", 1000}, view, SystemFileSystem()).refusal);
   for (const std::wstring& name : Names(few.path())) EXPECT_FALSE(name.ends_with(L".par2")) << ToUtf8(name);
 
   // The amount asked for; 0 writes none, and a new split removes the old.
   SplitRequest none{dir / L"r.bin", kSegment};
   none.recovery_segments = 0;
-  ASSERT_FALSE(RunSplit(none, view).refusal);
+  ASSERT_FALSE(RunSplit(none, view, SystemFileSystem()).refusal);
   for (const std::wstring& name : Names(dir.path())) EXPECT_FALSE(name.ends_with(L".par2")) << ToUtf8(name);
 }
 
@@ -171,12 +172,45 @@ TEST(RecoveryData, TheMergeRebuildsWhatOneSegmentsWorthCovers) {
     const std::string data = SplitDefault(dir);
     c.spoil(dir);
     RecordingView view;
-    const MergeResult merged = RunMerge(MergeRequest{Segment(dir, 2), L"", AfterMerge::DeleteSet}, view);
+    const MergeResult merged = RunMerge(MergeRequest{Segment(dir, 2), L"", AfterMerge::DeleteSet}, view, SystemFileSystem());
     ASSERT_FALSE(merged.refusal) << ToUtf8(merged.refusal->name);
     EXPECT_EQ(merged.rebuilt, c.rebuilt);
     EXPECT_EQ(ReadBytes(dir / L"r.bin"), data);
     EXPECT_TRUE(merged.left_behind.empty());
     EXPECT_EQ(Names(dir.path()), std::vector<std::wstring>{L"r.bin"});
+  }
+}
+
+// A set without a checksum file is checked against its recovery data once:
+// the check that finds the damage is the one the repair acts on, and the
+// merge after the repair does not check the set again. Each intact segment
+// is read three times: checked, read for the rebuild, and copied.
+TEST(RecoveryData, EachSegmentIsCheckedOnceWhileTheSetIsRepaired) {
+  for (const bool missing : {false, true}) {
+    SCOPED_TRACE(missing ? "a segment missing" : "a segment damaged");
+    ScratchFolder dir;
+    const std::string data = SplitDefault(dir);
+    fs::remove(fs::path(dir / L"r.bin.sha256"));
+    if (missing) {
+      fs::remove(fs::path(Segment(dir, 3)));
+    } else {
+      Flip(Segment(dir, 3), 10);
+    }
+    std::mutex mutex;
+    std::map<std::wstring, std::int64_t> read;
+    testing::FaultyFileSystem counting;
+    counting.on_read = [&](const std::wstring& path, std::int64_t bytes) {
+      const std::lock_guard lock(mutex);
+      read[FileNameOf(path)] += bytes;
+    };
+    RecordingView view;
+    const MergeResult merged = RunMerge(MergeRequest{Segment(dir, 2), L"", AfterMerge::KeepSet}, view, counting);
+    ASSERT_FALSE(merged.refusal);
+    EXPECT_EQ(merged.rebuilt, std::vector<std::wstring>{L"r.bin.003"});
+    EXPECT_EQ(ReadBytes(dir / L"r.bin"), data);
+    for (const int n : {1, 2, 4, 12, 13}) {
+      EXPECT_EQ(read[FileNameOf(Segment(dir, n))], 3 * testing::SizeOf(Segment(dir, n))) << n;
+    }
   }
 }
 
@@ -228,7 +262,7 @@ TEST(RecoveryData, WhatItCannotRepairIsRefusedAndNothingChanges) {
     std::vector<std::pair<std::wstring, std::string>> before;
     for (const std::wstring& name : Names(dir.path())) before.emplace_back(name, ReadBytes(dir / name));
     RecordingView view;
-    const MergeResult merged = RunMerge(MergeRequest{Segment(dir, 2), L"", AfterMerge::DeleteSet}, view);
+    const MergeResult merged = RunMerge(MergeRequest{Segment(dir, 2), L"", AfterMerge::DeleteSet}, view, SystemFileSystem());
     ASSERT_TRUE(merged.refusal);
     EXPECT_EQ(merged.refusal->kind, c.kind);
     if (c.kind == Refusal::Kind::BeyondRepair) {
@@ -327,7 +361,7 @@ TEST(RecoveryData, ASetThatMayNotBeWrittenIsRepairedBesideTheTarget) {
   const MergeResult merged = RunMerge(MergeRequest{Segment(set, 1), L"", AfterMerge::DeleteSet}, view, port);
   ASSERT_TRUE(merged.refusal);
   EXPECT_EQ(merged.refusal->kind, Refusal::Kind::RepairReadOnly);
-  EXPECT_EQ(merged.refusal->files, SegmentSet{Segment(set, 6)});
+  EXPECT_EQ(merged.refusal->segments, SegmentSet{Segment(set, 6)});
   EXPECT_EQ(Take(set), before);
 }
 
@@ -346,7 +380,7 @@ TEST(RecoveryData, ASegmentRebuiltInPlaceTakesTheSetsPermissions) {
       Flip(Segment(dir, 6), 77);
     }
     RecordingView view;
-    const MergeResult merged = RunMerge(MergeRequest{Segment(dir, 1), L"", AfterMerge::KeepSet}, view);
+    const MergeResult merged = RunMerge(MergeRequest{Segment(dir, 1), L"", AfterMerge::KeepSet}, view, SystemFileSystem());
     ASSERT_FALSE(merged.refusal);
     EXPECT_EQ(merged.rebuilt, std::vector<std::wstring>{L"r.bin.006"});
     EXPECT_EQ(ReadBytes(dir / L"r.bin"), data);
@@ -366,7 +400,7 @@ TEST(RecoveryData, AFolderWithoutWriteRightsIsNotWrittenByTheRepair) {
   const Snapshot before = Take(set);
   testing::SetReadOnly(set, true);
   RecordingView view;
-  const MergeResult merged = RunMerge(MergeRequest{out + L"r.bin.001", set, AfterMerge::DeleteSet}, view);
+  const MergeResult merged = RunMerge(MergeRequest{out + L"r.bin.001", set, AfterMerge::DeleteSet}, view, SystemFileSystem());
   testing::SetReadOnly(set, false);
   ASSERT_FALSE(merged.refusal);
   EXPECT_EQ(merged.rebuilt, std::vector<std::wstring>{L"r.bin.009"});

@@ -115,10 +115,10 @@ TEST(DataSafety, MergeSegmentsFlushesTheRestoredFileBeforeItGetsItsNameButNotThe
   ScratchFolder dir, temp;
   const std::wstring source = Split(dir, L"a.bin", Pattern(3500), 1000);
   SegmentSet set;
-  FindSegments(source + L".000", L"", set);
+  FindSegments(source + L".000", L"", set, SystemFileSystem());
   RecordingView view;
   testing::FaultyFileSystem merge_port;
-  ASSERT_TRUE(MergeSegments(dir / L"b.bin", set, view, nullptr, merge_port));
+  ASSERT_NO_THROW(MergeSegments(dir / L"b.bin", set, view, nullptr, merge_port));
   ASSERT_EQ(merge_port.journal.size(), 2u);
   EXPECT_TRUE(merge_port.journal[0].starts_with(L"flush " + dir / L"~pc"));
   EXPECT_EQ(merge_port.journal[1], L"rename " + dir / L"b.bin");
@@ -146,7 +146,7 @@ TEST(DataSafety, MergeSegmentsACancelUntilTheTargetIsReplacedKeepsTheTargetAndTh
     const std::wstring target = Split(dir, L"a.bin", Pattern(3500), 1000);
     WriteBytes(target, "the old target");
     SegmentSet set;
-    FindSegments(target + L".000", L"", set);
+    FindSegments(target + L".000", L"", set, SystemFileSystem());
     const std::vector<std::wstring> before = Names(dir.path());
     RecordingView view;
     testing::FaultyFileSystem port;
@@ -267,12 +267,12 @@ TEST(DataSafety, EnginesTheLongestNameThatSplitsAlsoMergesAndVerifies) {
   const std::string data = Pattern(2500);
   const std::wstring source = Split(dir, name, data, 1000);
   SegmentSet set;
-  FindSegments(source + L".000", L"", set);
+  FindSegments(source + L".000", L"", set, SystemFileSystem());
   ASSERT_EQ(set.size(), 3u);
   RecordingView view;
-  EXPECT_EQ(VerifySplit(set, source, temp / L"Tempdatei.xyz", view), VerifyOutcome::ContentEqual);
+  EXPECT_EQ(VerifySplit(set, source, temp / L"Tempdatei.xyz", view, SystemFileSystem()), VerifyOutcome::ContentEqual);
   fs::remove(fs::path(source));
-  ASSERT_TRUE(MergeSegments(source, set, view));
+  ASSERT_NO_THROW(MergeSegments(source, set, view, nullptr, SystemFileSystem()));
   EXPECT_EQ(ReadBytes(source), data);
   // The file, its three segments and, where the name leaves room for it (a
   // long path on Windows does), the checksum file; no temporary file.
@@ -290,7 +290,7 @@ TEST(DataSafety, MergeSegmentsReplacingATargetKeepsItsAttributes) {
   const std::string data = Pattern(2500);
   const std::wstring target = Split(dir, L"a.bin", data, 1000);
   SegmentSet set;
-  FindSegments(target + L".000", L"", set);
+  FindSegments(target + L".000", L"", set, SystemFileSystem());
   WriteBytes(target, "the old target");
   constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   ASSERT_TRUE(::SetFileAttributesW(target.c_str(), kKept | FILE_ATTRIBUTE_ARCHIVE));
@@ -298,7 +298,7 @@ TEST(DataSafety, MergeSegmentsReplacingATargetKeepsItsAttributes) {
     GTEST_SKIP() << "this file system keeps no hidden or system attribute";
   }
   RecordingView view;
-  ASSERT_TRUE(MergeSegments(target, set, view));
+  ASSERT_NO_THROW(MergeSegments(target, set, view, nullptr, SystemFileSystem()));
   EXPECT_EQ(ReadBytes(target), data);
   EXPECT_EQ(::GetFileAttributesW(target.c_str()) & kKept, kKept);
   ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -325,16 +325,16 @@ TEST(DataSafety, ReadOnlyFileSystemInputsAreReadAndNothingThereIsChanged) {
   SegmentSet list, set;
   std::int64_t count = 0;
   ASSERT_TRUE(testing::SplitWith(source, 10000, count, list, view, SystemFileSystem(), out_folder));
-  FindSegments(out / L"source.bin.001", L"", set);
+  FindSegments(out / L"source.bin.001", L"", set, SystemFileSystem());
   std::string joined;
   for (const std::wstring& segment : set) joined += ReadBytes(segment);
   EXPECT_EQ(joined, data);
-  EXPECT_EQ(VerifySplit(set, source, temp / L"Tempdatei.xyz", view), VerifyOutcome::ContentEqual);
+  EXPECT_EQ(VerifySplit(set, source, temp / L"Tempdatei.xyz", view, SystemFileSystem()), VerifyOutcome::ContentEqual);
 
   SegmentSet there;
-  FindSegments(source + L".002", L"", there);
+  FindSegments(source + L".002", L"", there, SystemFileSystem());
   ASSERT_EQ(there.size(), 3u);
-  ASSERT_TRUE(MergeSegments(out / L"restored.bin", there, view));
+  ASSERT_NO_THROW(MergeSegments(out / L"restored.bin", there, view, nullptr, SystemFileSystem()));
   EXPECT_EQ(ReadBytes(out / L"restored.bin"), data);
 
   bool split = false;
@@ -343,7 +343,7 @@ TEST(DataSafety, ReadOnlyFileSystemInputsAreReadAndNothingThereIsChanged) {
   } catch (const IoError&) {
   }
   EXPECT_FALSE(split);
-  EXPECT_THROW(MergeSegments(source, there, view), IoError);
+  EXPECT_THROW(MergeSegments(source, there, view, nullptr, SystemFileSystem()), IoError);
   EXPECT_EQ(Names(disk), listing);
   EXPECT_EQ(ReadBytes(source), data);
 }
@@ -356,10 +356,10 @@ TEST(DataSafety, SettingsAFileNoSettingsFileCanBeGivesTheDefaults) {
   const std::wstring ini = dir / L"Parcella.ini";
   // Too long to be one: not even its first part is taken.
   WriteBytes(ini, "[Einstellungen]\nGroesse=10\n" + std::string(70000, ';'));
-  EXPECT_EQ(ReadSettings(ini, preset).size, 0);
+  EXPECT_EQ(ReadSettings(ini, preset, SystemFileSystem()).size, 0);
   fs::remove(fs::path(ini));
   fs::create_directory(fs::path(ini));
-  EXPECT_EQ(ReadSettings(ini, preset).size, 0);
+  EXPECT_EQ(ReadSettings(ini, preset, SystemFileSystem()).size, 0);
 }
 
 // The error keeps saying what the entry is when it is raised again under
@@ -437,7 +437,7 @@ TEST(DataSafety, OnlyRegularFilesASourceThatIsNoneFailsBeforeAnythingIsDeleted) 
     RecordingView view;
     EXPECT_THROW(testing::SplitWith(dir / L"a.bin", 1000, count, list, view), IoError);
     EXPECT_EQ(ReadBytes(dir / L"a.bin.001"), "the old set");
-    EXPECT_THROW(CompareFiles(dir / L"a.bin", dir / L"a.bin"), IoError);
+    EXPECT_THROW(CompareFiles(dir / L"a.bin", dir / L"a.bin", SystemFileSystem()), IoError);
   }
 }
 
@@ -451,7 +451,7 @@ TEST(DataSafety, OnlyRegularFilesASetThatHoldsOneIsRefusedBeforeAnythingIsWritte
       WriteBytes(dir / L"a.bin", "the old file");
       const SegmentSet set{dir / L"a.bin.001", dir / L"a.bin.002"};
       RecordingView view;
-      EXPECT_THROW(MergeSegments(dir / L"a.bin", set, view), IoError);
+      EXPECT_THROW(MergeSegments(dir / L"a.bin", set, view, nullptr, SystemFileSystem()), IoError);
       EXPECT_EQ(ReadBytes(dir / L"a.bin"), "the old file");
       EXPECT_EQ(Names(dir.path()), (std::vector<std::wstring>{L"a.bin", L"a.bin.001", L"a.bin.002"}));
     }
@@ -470,7 +470,7 @@ TEST(DataSafety, OnlyRegularFilesASetThatHoldsOneIsRefusedBeforeAnythingIsWritte
       WriteBytes(dir / L"a.bin.001", "0123456789");
       Plant(kind, dir / L"a.bin");
       RecordingView view;
-      EXPECT_THROW(MergeSegments(dir / L"a.bin", SegmentSet{dir / L"a.bin.001"}, view), IoError);
+      EXPECT_THROW(MergeSegments(dir / L"a.bin", SegmentSet{dir / L"a.bin.001"}, view, nullptr, SystemFileSystem()), IoError);
       EXPECT_EQ(Names(dir.path()), (std::vector<std::wstring>{L"a.bin", L"a.bin.001"}));
     }
   }
@@ -489,7 +489,7 @@ TEST(DataSafety, OnlyRegularFilesAChecksumFileThatIsNoneStopsTheMergeAndIsNamedF
     const SegmentSet set{dir / L"a.bin.001", dir / L"a.bin.002"};
     RecordingView view;
     try {
-      RunMerge(MergeRequest{set.front(), L"", AfterMerge::KeepSet}, view);
+      RunMerge(MergeRequest{set.front(), L"", AfterMerge::KeepSet}, view, SystemFileSystem());
       ADD_FAILURE() << "merged";
     } catch (const IoError& error) {
       const bool folder = kind == Hostile::Folder || kind == Hostile::FolderLink;
@@ -507,7 +507,7 @@ TEST(DataSafety, OnlyRegularFilesASettingsFileThatIsNoneGivesTheDefaults) {
     SCOPED_TRACE(what);
     ScratchFolder dir;
     Plant(kind, dir / L"Parcella.ini");
-    const Settings read = ReadSettings(dir / L"Parcella.ini", Settings{7, 0, L"x/"});
+    const Settings read = ReadSettings(dir / L"Parcella.ini", Settings{7, 0, L"x/"}, SystemFileSystem());
     EXPECT_EQ(read.size, 7);
     EXPECT_EQ(read.unit, 0);
     EXPECT_EQ(read.target, L"x/");
@@ -566,17 +566,17 @@ TEST(DataSafety, PermissionsSegmentsTakeTheSourcesAndTheRestoredFileTheReplacedO
   std::int64_t count = 0;
   RecordingView view;
   ASSERT_TRUE(testing::SplitWith(dir / L"private.bin", 1000, count, list, view));
-  FindSegments(dir / L"private.bin.001", L"", set);
+  FindSegments(dir / L"private.bin.001", L"", set, SystemFileSystem());
   for (const auto& segment : set) EXPECT_EQ(PermsOf(segment), p600) << ToUtf8(segment);
 
   // Onto an existing target: its bits stay.
   fs::permissions(fs::path(dir / L"private.bin"), p640);
-  ASSERT_TRUE(MergeSegments(dir / L"private.bin", set, view));
+  ASSERT_NO_THROW(MergeSegments(dir / L"private.bin", set, view, nullptr, SystemFileSystem()));
   EXPECT_EQ(PermsOf(dir / L"private.bin"), p640);
   // No target: the first segment's bits, as a set from a CD brings them.
   fs::remove(fs::path(dir / L"private.bin"));
   for (const auto& segment : set) fs::permissions(fs::path(segment), p444);
-  ASSERT_TRUE(MergeSegments(dir / L"private.bin", set, view));
+  ASSERT_NO_THROW(MergeSegments(dir / L"private.bin", set, view, nullptr, SystemFileSystem()));
   EXPECT_EQ(PermsOf(dir / L"private.bin"), p444);
 }
 
@@ -599,7 +599,7 @@ TEST(DataSafety, PermissionsTheChecksumFileTakesTheSegmentsBits) {
     std::int64_t count = 0;
     RecordingView view;
     ASSERT_TRUE(testing::SplitWith(dir / L"shared.bin", 1000, count, list, view));
-    FindSegments(dir / L"shared.bin.001", L"", set);
+    FindSegments(dir / L"shared.bin.001", L"", set, SystemFileSystem());
     ASSERT_EQ(set.size(), 3u);
     for (const auto& segment : set) EXPECT_EQ(PermsOf(segment), bits) << ToUtf8(segment);
     EXPECT_EQ(PermsOf(dir / L"shared.bin.sha256"), bits);

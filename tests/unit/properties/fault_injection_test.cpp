@@ -53,9 +53,9 @@ struct FoundSet {
 };
 FoundSet SetOf(const std::wstring& source) {
   SegmentSet set;
-  FindSegments(source + L".000", L"", set);
+  FindSegments(source + L".000", L"", set, SystemFileSystem());
   FoundSet found;
-  found.passes = CheckSequence(set) && CheckSizes(set);
+  found.passes = CheckSequence(set) && CheckSizes(set, SystemFileSystem());
   for (const std::wstring& entry : set) found.restores += ReadBytes(entry);
   return found;
 }
@@ -168,7 +168,8 @@ TEST(FaultInjection, MergeLeavesTheTargetAsItWasAndNoTemporaryFile) {
       RecordingView view;
       bool ok = false;
       try {
-        ok = MergeSegments(dir / L"x.bin", set, view, nullptr, fs);
+        MergeSegments(dir / L"x.bin", set, view, nullptr, fs);
+        ok = true;
       } catch (const IoError& error) {
         EXPECT_FALSE(IsTemporary(FileNameOf(error.path()))) << "the error names " << ToUtf8(error.path());
       }
@@ -249,9 +250,10 @@ TEST(FaultInjection, CheckedMergeLeavesTheSetOrTheWholeFileAndNoTemporaryFile) {
 // window's merge, which keeps it, makes a subset of these calls) of a set
 // with one segment missing and another damaged, in a folder that takes
 // files and in one that does not (the rebuilt segments then go beside the
-// target). Whatever call fails, every file of the set stays as it was, but
-// for the spoiled segments, which may come back whole, and what a
-// completed merge deleted; an existing target is the old one or the whole
+// target), with and without the checksum file. Whatever call fails (also
+// a read of the checksum check's or the repair's), every file of the set
+// stays as it was, but for the spoiled segments, which may come back
+// whole, and what a completed merge deleted; an existing target is the old one or the whole
 // file; and no temporary file stays, but for a rebuilt segment beside a
 // restored file when the very call that removes it failed (the next run
 // for the file removes it).
@@ -265,19 +267,27 @@ TEST(FaultInjection, RepairingMergeLeavesTheSetOrRepairsItAndNoTemporaryFile) {
     SplitRequest request{model / L"r.bin", 1000};
     request.recovery_segments = 2;
     RecordingView view;
-    ASSERT_FALSE(RunSplit(request, view).refusal);
+    ASSERT_FALSE(RunSplit(request, view, SystemFileSystem()).refusal);
     ASSERT_TRUE(DeleteFileAt(model / L"r.bin"));
     ASSERT_TRUE(testing::Exists(model / L"r.bin.par2"));
   }
   const Snapshot set_files = Take(model.path());
   const std::wstring missing = L"r.bin.001", damaged = L"r.bin.003";
 
-  for (const bool read_only : {false, true}) {
+  // Without the checksum file the recovery data's own check finds the
+  // damage, and the repair acts on what it found.
+  struct Case {
+    bool read_only;
+    bool checksums;
+  };
+  for (const Case c : {Case{false, true}, Case{true, true}, Case{false, false}}) {
+    const bool read_only = c.read_only;
     SCOPED_TRACE(read_only ? "a folder that takes no file" : "a folder that takes files");
+    SCOPED_TRACE(c.checksums ? "with the checksum file" : "without the checksum file");
     FailEveryCallInTurn([&](FaultyFileSystem& fs) {
       ScratchFolder dir, elsewhere;
       for (const auto& [name, bytes] : set_files) {
-        if (name == missing) continue;
+        if (name == missing || (!c.checksums && name == L"r.bin.sha256")) continue;
         std::string spoiled = bytes;
         if (name == damaged) spoiled[10] = static_cast<char>(spoiled[10] ^ 0x5A);
         WriteBytes(dir / name, spoiled);
@@ -349,7 +359,7 @@ TEST(FaultInjection, VerificationLeavesNoTemporaryFileAndNeverClaimsADifference)
       ASSERT_TRUE(testing::SplitWith(source, 1000, count, list, view));
     }
     SegmentSet set;
-    FindSegments(source + L".000", L"", set);
+    FindSegments(source + L".000", L"", set, SystemFileSystem());
     const Snapshot segments = Take(dir.path());
     const std::wstring temp = temp_dir / L"Tempdatei.xyz";
 

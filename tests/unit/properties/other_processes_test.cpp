@@ -112,10 +112,10 @@ const std::wstring kTarget = testing::Native(L"\\ziel\\");
 int SettingsChild() {
   const std::wstring ini = testing::FromEnvironment("PARCELLA_CHILD_INI");
   for (int k = 0; k < 20; ++k) {
-    const Settings read = ReadSettings(ini, Settings{});
+    const Settings read = ReadSettings(ini, Settings{}, SystemFileSystem());
     if (read.size != 10 || read.unit != 0 || read.target != kTarget) return 3;
     try {
-      WriteSettings(ini, read);
+      WriteSettings(ini, read, SystemFileSystem());
     } catch (const std::exception& error) {
       std::fprintf(stderr, "%s\n", ToUtf8(DescribeError(error)).c_str());
       return 4;
@@ -311,8 +311,8 @@ class PickingDialogs final : public testing::RecordingDialogs {
 // The main window's commands without a window, split size 1 KByte.
 struct WindowAt {
   explicit WindowAt(const ScratchFolder& temp)
-      : form(temp / L"Parcella.ini", temp.path(), holders, main_view, no_host),
-        commands(form, holders, main_view, dialogs, temp / L"Parcella.exe") {
+      : form(temp / L"Parcella.ini", temp.path(), holders, main_view, no_host, SystemFileSystem()),
+        commands(form, holders, main_view, dialogs, temp / L"Parcella.exe", SystemFileSystem()) {
     form.FormCreate(L"");
     holders.SetSizeText(L"1");
     holders.SetUnitIndex(0);
@@ -422,7 +422,7 @@ TEST(OtherProcesses, SameSetASecondRunIsRefusedUntilTheFirstEnds) {
 TEST(OtherProcesses, SettingsEightRunsAtOnceNeverTearIt) {
   ScratchFolder dir;
   const std::wstring ini = dir / L"Parcella.ini";
-  WriteSettings(ini, Settings{10, 0, kTarget});
+  WriteSettings(ini, Settings{10, 0, kTarget}, SystemFileSystem());
   testing::SetEnvironment("PARCELLA_CHILD_INI", ini);
   for (int round = 0; round < 10; ++round) {
     std::vector<Child> children;

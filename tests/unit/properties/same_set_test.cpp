@@ -46,7 +46,7 @@ SegmentSet SplitAway(const ScratchFolder& dir, const std::wstring& name, const s
   RecordingView view;
   EXPECT_TRUE(testing::SplitWith(dir / name, size, count, list, view));
   fs::remove(fs::path(dir / name));
-  FindSegments(dir / name + L".000", L"", list);
+  FindSegments(dir / name + L".000", L"", list, SystemFileSystem());
   return list;
 }
 
@@ -83,7 +83,7 @@ TEST(SameSet, DeleteMergedSetWhatStaysNeverLooksLikeAWholeSet) {
       WriteBytes(entry, bytes);  // the same bytes, another file
     }
     std::vector<std::wstring> left;
-    for (const std::wstring& path : DeleteMergedSet(set, checked, {ChecksumFileOf(set)})) left.push_back(FileNameOf(path));
+    for (const std::wstring& path : DeleteMergedSet(set, checked, {ChecksumFileOf(set)}, SystemFileSystem())) left.push_back(FileNameOf(path));
     EXPECT_EQ(left, c.left);
     EXPECT_EQ(Names(dir.path()), c.names);
   }
@@ -205,7 +205,7 @@ TEST(SameSet, UnattendedMergeTheLeftoversOfACompletedMergeAreNamedAsSuch) {
     EXPECT_EQ(s.host.signals, 1);
     EXPECT_EQ(Names(s.files.path()), before);
     SegmentSet rest;
-    FindSegments(s.files / L"r.bin.005", L"", rest);
+    FindSegments(s.files / L"r.bin.005", L"", rest, SystemFileSystem());
     if (c.leftovers) {
       EXPECT_EQ(s.host.refusals, std::vector<std::wstring>{LeftoversText(s.files / L"r.bin", rest)});
     } else {

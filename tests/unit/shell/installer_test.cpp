@@ -167,8 +167,8 @@ struct InstallWindow {
   testing::NoHost host;
   TaskDialogs dialogs;
   std::wstring exe_path;
-  ParcellaMainForm form{temp / L"Parcella.ini", temp.path(), holders, view, host};
-  MainCommands commands{form, holders, view, dialogs, exe_path};
+  ParcellaMainForm form{temp / L"Parcella.ini", temp.path(), holders, view, host, SystemFileSystem()};
+  MainCommands commands{form, holders, view, dialogs, exe_path, SystemFileSystem()};
 };
 
 TEST(InstallCommand, AsksWithThreeButtonsAndNoDefault) {

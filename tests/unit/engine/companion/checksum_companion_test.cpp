@@ -169,7 +169,7 @@ struct CheckedMerge {
   std::wstring checksum_file;         // the one that vouched for the set
 };
 CheckedMerge MergeCheckedSegments(const std::wstring& target, const SegmentSet& set, ProgressView& view) {
-  const MergeResult result = RunMerge(MergeRequest{set.front(), L"", AfterMerge::KeepSet}, view);
+  const MergeResult result = RunMerge(MergeRequest{set.front(), L"", AfterMerge::KeepSet}, view, SystemFileSystem());
   EXPECT_EQ(result.target, target);
   CheckedMerge merged;
   if (result.refusal) {
@@ -361,7 +361,7 @@ TEST(MergeChecked, TheVerificationOfASplitComparesBytesAsBefore) {
   WriteBytes(s.dir / L"x.src", s.data);
   s.Flip(1, 5);
   RecordingView view;
-  EXPECT_EQ(VerifySplit(s.set, s.dir / L"x.src", s.dir / L"tmp.xyz", view), VerifyOutcome::ContentDiffers);
+  EXPECT_EQ(VerifySplit(s.set, s.dir / L"x.src", s.dir / L"tmp.xyz", view, SystemFileSystem()), VerifyOutcome::ContentDiffers);
 }
 
 }  // namespace

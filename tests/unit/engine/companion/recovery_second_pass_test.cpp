@@ -124,12 +124,12 @@ TEST(RecoveryStripes, GiveTheFilesOfASinglePassAndRebuildALostSegment) {
     WriteBytes(striped / L"s.bin", data);
     Companions small(c.memory);
     BarView view;
-    ASSERT_FALSE(RunSplit(Request(single / L"s.bin", c.segment, c.recovery), view).refusal);
+    ASSERT_FALSE(RunSplit(Request(single / L"s.bin", c.segment, c.recovery), view, SystemFileSystem()).refusal);
     ASSERT_EQ(view.runs.size(), 1u);  // one pass: the copy's bar only
 
     BarView pass_view;
     const SplitResult split =
-        RunSplit(Request(striped / L"s.bin", c.segment, c.recovery, small.all), pass_view);
+        RunSplit(Request(striped / L"s.bin", c.segment, c.recovery, small.all), pass_view, SystemFileSystem());
     ASSERT_FALSE(split.refusal);
     EXPECT_EQ(split.companion_files.size(), 2u);
     EXPECT_EQ(Par2Files(striped.path()), Par2Files(single.path()));
@@ -149,7 +149,7 @@ TEST(RecoveryStripes, GiveTheFilesOfASinglePassAndRebuildALostSegment) {
     fs::remove(fs::path(striped / L"s.bin.001"));
     BarView merge_view;
     const MergeResult merged =
-        RunMerge(MergeRequest{striped / L"s.bin.001", L"", AfterMerge::KeepSet}, merge_view);
+        RunMerge(MergeRequest{striped / L"s.bin.001", L"", AfterMerge::KeepSet}, merge_view, SystemFileSystem());
     ASSERT_FALSE(merged.refusal);
     EXPECT_EQ(merged.rebuilt, std::vector<std::wstring>{L"s.bin.001"});
     EXPECT_EQ(ReadBytes(striped / L"s.bin"), data);
@@ -173,7 +173,7 @@ TEST(RecoveryStripes, ACancelOrAFailureLeavesNothingOfTheSplit) {
     BarView view;
     view.cancel_in_run = 2;
     view.after = after;
-    EXPECT_THROW(RunSplit(Request(dir / L"c.bin", 20000, 1, small.all), view), OperationCancelled);
+    EXPECT_THROW(RunSplit(Request(dir / L"c.bin", 20000, 1, small.all), view, SystemFileSystem()), OperationCancelled);
     EXPECT_EQ(view.runs.size(), 2u);
     only_the_source(dir);
     EXPECT_EQ(ReadBytes(dir / L"c.bin"), data);
@@ -248,7 +248,7 @@ TEST(RecoveryStripes, ASegmentAtTheSizeLimitGetsRecoveryDataThatRebuildsIt) {
   WriteAt(source, kSize - 4, "tail");
 
   BarView view;
-  const SplitResult split = RunSplit(Request(source, kSegment, 1), view);
+  const SplitResult split = RunSplit(Request(source, kSegment, 1), view, SystemFileSystem());
   ASSERT_FALSE(split.refusal);
   ASSERT_EQ(split.segments.size(), 2u);
   ASSERT_EQ(view.runs.size(), 2u);  // the copy, then the pass
@@ -261,11 +261,11 @@ TEST(RecoveryStripes, ASegmentAtTheSizeLimitGetsRecoveryDataThatRebuildsIt) {
   fs::remove(fs::path(dir / L"big.img.001"));
   BarView merge_view;
   const MergeResult merged =
-      RunMerge(MergeRequest{dir / L"big.img.002", L"", AfterMerge::KeepSet}, merge_view);
+      RunMerge(MergeRequest{dir / L"big.img.002", L"", AfterMerge::KeepSet}, merge_view, SystemFileSystem());
   ASSERT_FALSE(merged.refusal);
   EXPECT_EQ(merged.rebuilt, std::vector<std::wstring>{L"big.img.001"});
   EXPECT_EQ(testing::SizeOf(dir / L"big.img.001"), kSegment);
-  EXPECT_TRUE(CompareFiles(dir / L"big.img", dir / L"original.img"));
+  EXPECT_TRUE(CompareFiles(dir / L"big.img", dir / L"original.img", SystemFileSystem()));
 }
 
 }  // namespace

@@ -42,14 +42,14 @@ TEST(CompareFiles, EqualOnlyForTheSameBytes) {
     ScratchFolder dir;
     WriteBytes(dir / L"a", c.a);
     WriteBytes(dir / L"b", c.b);
-    EXPECT_EQ(CompareFiles(dir / L"a", dir / L"b"), c.equal) << c.a.size() << " vs " << c.b.size();
+    EXPECT_EQ(CompareFiles(dir / L"a", dir / L"b", SystemFileSystem()), c.equal) << c.a.size() << " vs " << c.b.size();
   }
 }
 
 TEST(CompareFiles, SameFileTwiceIsEqual) {
   ScratchFolder dir;
   WriteBytes(dir / L"a", Pattern(1000));
-  EXPECT_TRUE(CompareFiles(dir / L"a", dir / L"a"));
+  EXPECT_TRUE(CompareFiles(dir / L"a", dir / L"a", SystemFileSystem()));
 }
 
 TEST(CompareFiles, DifferentSizesNeedNoOpenAndAMissingFileRaises) {
@@ -57,11 +57,11 @@ TEST(CompareFiles, DifferentSizesNeedNoOpenAndAMissingFileRaises) {
   WriteBytes(dir / L"a", "abc");
   WriteBytes(dir / L"b", "ab");
   testing::SetReadOnly(dir / L"b", true);  // could not be opened for writing
-  EXPECT_FALSE(CompareFiles(dir / L"a", dir / L"b"));
+  EXPECT_FALSE(CompareFiles(dir / L"a", dir / L"b", SystemFileSystem()));
   WriteBytes(dir / L"c", "");
-  EXPECT_THROW(CompareFiles(dir / L"c", dir / L"missing"), IoError);
+  EXPECT_THROW(CompareFiles(dir / L"c", dir / L"missing", SystemFileSystem()), IoError);
   WriteBytes(dir / L"d", "ab");
-  EXPECT_TRUE(CompareFiles(dir / L"d", dir / L"b"));  // read-only serves: both are only read
+  EXPECT_TRUE(CompareFiles(dir / L"d", dir / L"b", SystemFileSystem()));  // read-only serves: both are only read
 }
 
 struct Fresh {
@@ -76,7 +76,7 @@ struct Fresh {
     RecordingView view;
     SegmentSet list;
     testing::SplitWith(source, 1000, count, list, view);
-    FindSegments(source + L".000", L"", set);
+    FindSegments(source + L".000", L"", set, SystemFileSystem());
   }
 };
 
@@ -84,7 +84,7 @@ TEST(VerifySplit, RestoresTheSetAndComparesIt) {
   RecordingView view;
   {
     Fresh f(3500);
-    EXPECT_EQ(VerifySplit(f.set, f.source, f.temp, view), VerifyOutcome::ContentEqual);
+    EXPECT_EQ(VerifySplit(f.set, f.source, f.temp, view, SystemFileSystem()), VerifyOutcome::ContentEqual);
     EXPECT_EQ(ReadBytes(f.temp), Pattern(3500));  // the caller removes it
     EXPECT_EQ(view.max, 3500);
   }
@@ -92,13 +92,13 @@ TEST(VerifySplit, RestoresTheSetAndComparesIt) {
     Fresh f(3500);  // the last segment removed after the split
     std::filesystem::remove(std::filesystem::path(f.set.back()));
     f.set.pop_back();
-    EXPECT_EQ(VerifySplit(f.set, f.source, f.temp, view), VerifyOutcome::ContentDiffers);
+    EXPECT_EQ(VerifySplit(f.set, f.source, f.temp, view, SystemFileSystem()), VerifyOutcome::ContentDiffers);
     EXPECT_EQ(ReadBytes(f.temp), Pattern(3000));  // kept for inspection
   }
   {
     Fresh f(3500);  // the source changed meanwhile
     WriteBytes(f.source, Pattern(3500, 9));
-    EXPECT_EQ(VerifySplit(f.set, f.source, f.temp, view), VerifyOutcome::ContentDiffers);
+    EXPECT_EQ(VerifySplit(f.set, f.source, f.temp, view, SystemFileSystem()), VerifyOutcome::ContentDiffers);
   }
 }
 
@@ -107,18 +107,18 @@ TEST(VerifySplit, ABrokenSetIsReportedWithoutMerging) {
   {
     Fresh f(3500);
     std::filesystem::remove(std::filesystem::path(f.set[1]));
-    FindSegments(f.source + L".000", L"", f.set);
-    EXPECT_EQ(VerifySplit(f.set, f.source, f.temp, view), VerifyOutcome::SegmentsMissing);
+    FindSegments(f.source + L".000", L"", f.set, SystemFileSystem());
+    EXPECT_EQ(VerifySplit(f.set, f.source, f.temp, view, SystemFileSystem()), VerifyOutcome::SegmentsMissing);
     EXPECT_FALSE(Exists(f.temp));
   }
   {
     Fresh f(0);  // an empty source has no segments
-    EXPECT_EQ(VerifySplit(f.set, f.source, f.temp, view), VerifyOutcome::SegmentsMissing);
+    EXPECT_EQ(VerifySplit(f.set, f.source, f.temp, view, SystemFileSystem()), VerifyOutcome::SegmentsMissing);
   }
   {
     Fresh f(3500);
     WriteBytes(f.set[1], "short");
-    EXPECT_EQ(VerifySplit(f.set, f.source, f.temp, view), VerifyOutcome::SizesDiffer);
+    EXPECT_EQ(VerifySplit(f.set, f.source, f.temp, view, SystemFileSystem()), VerifyOutcome::SizesDiffer);
     EXPECT_FALSE(Exists(f.temp));
   }
 }

@@ -158,13 +158,13 @@ TEST(Engines, ReadOnlySourcesAndSegmentsServe) {
   RecordingView view;
   ASSERT_TRUE(SplitHere(dir / L"a.bin", 1000, L"", view).ok);
   SegmentSet set;
-  FindSegments(dir / L"a.bin.001", L"", set);
+  FindSegments(dir / L"a.bin.001", L"", set, SystemFileSystem());
   ASSERT_EQ(set.size(), 3u);
   for (const auto& segment : set) testing::SetReadOnly(segment, true);
-  EXPECT_EQ(VerifySplit(set, dir / L"a.bin", out / L"Tempdatei.xyz", view), VerifyOutcome::ContentEqual);
-  EXPECT_TRUE(MergeSegments(out / L"a.bin", set, view));
+  EXPECT_EQ(VerifySplit(set, dir / L"a.bin", out / L"Tempdatei.xyz", view, SystemFileSystem()), VerifyOutcome::ContentEqual);
+  EXPECT_NO_THROW(MergeSegments(out / L"a.bin", set, view, nullptr, SystemFileSystem()));
   EXPECT_EQ(ReadBytes(out / L"a.bin"), data);
-  EXPECT_TRUE(CompareFiles(out / L"a.bin", dir / L"a.bin"));
+  EXPECT_TRUE(CompareFiles(out / L"a.bin", dir / L"a.bin", SystemFileSystem()));
 }
 
 // While the split runs, .001 does not exist: a run that is killed leaves
@@ -224,18 +224,18 @@ TEST(Engines, LeftoversOfKilledRunsGoWithTheNextRunLiveOnesStay) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Names(dir.path()), expected);
   SegmentSet set;
-  FindSegments(dir / L"a.bin.001", L"", set);
+  FindSegments(dir / L"a.bin.001", L"", set, SystemFileSystem());
   EXPECT_EQ(Concatenation(set), data);
 
   // The merge beside the live temporary file takes the next slot and leaves
   // the live one alone.
   WriteBytes(merge_left, "half a merge");
-  ASSERT_TRUE(MergeSegments(dir / L"a.bin", set, view));
+  ASSERT_NO_THROW(MergeSegments(dir / L"a.bin", set, view, nullptr, SystemFileSystem()));
   EXPECT_EQ(ReadBytes(dir / L"a.bin"), data);
   EXPECT_TRUE(Exists(dir / live_name));
   EXPECT_FALSE(Exists(merge_left));
   live.Close();
-  ASSERT_TRUE(MergeSegments(dir / L"a.bin", set, view));
+  ASSERT_NO_THROW(MergeSegments(dir / L"a.bin", set, view, nullptr, SystemFileSystem()));
   EXPECT_FALSE(Exists(dir / live_name));  // no longer held: a leftover now
 }
 
@@ -276,7 +276,7 @@ TEST(MergeSegments, WritesTheEntriesInListOrderAndReplacesTheTarget) {
   std::swap(set[1], set[3]);  // whatever the order, the list's order counts
   WriteBytes(dir / L"x.bin", "an older file");
   RecordingView view;
-  EXPECT_TRUE(MergeSegments(dir / L"x.bin", set, view));
+  EXPECT_NO_THROW(MergeSegments(dir / L"x.bin", set, view, nullptr, SystemFileSystem()));
   EXPECT_EQ(ReadBytes(dir / L"x.bin"), parts[0] + parts[3] + parts[2] + parts[1]);
   EXPECT_EQ(view.max, 2 * MiB + 20);
   // A full first block costs one extra read of 0 bytes.
@@ -293,7 +293,7 @@ TEST(MergeSegments, AReadOnlyTargetFailsAndStaysAsItWas) {
   WriteBytes(dir / L"x.bin", "keep me");
   testing::SetReadOnly(dir / L"x.bin", true);
   RecordingView view;
-  EXPECT_THROW(MergeSegments(dir / L"x.bin", set, view), IoError);
+  EXPECT_THROW(MergeSegments(dir / L"x.bin", set, view, nullptr, SystemFileSystem()), IoError);
   EXPECT_EQ(ReadBytes(dir / L"x.bin"), "keep me");
   EXPECT_EQ(Names(dir.path()).size(), 3u);
 }
@@ -304,13 +304,13 @@ TEST(MergeSegments, ASegmentThatVanishesMidwayLeavesTheOldTargetIntact) {
   WriteBytes(dir / L"x.bin", "the only good copy");
   RecordingView view;
   view.on_block = [&] { std::filesystem::remove(std::filesystem::path(set[2])); };
-  EXPECT_THROW(MergeSegments(dir / L"x.bin", set, view), IoError);
+  EXPECT_THROW(MergeSegments(dir / L"x.bin", set, view, nullptr, SystemFileSystem()), IoError);
   EXPECT_EQ(ReadBytes(dir / L"x.bin"), "the only good copy");
   EXPECT_EQ(Names(dir.path()), (std::vector<std::wstring>{L"x.bin", L"x.bin.001", L"x.bin.002"}));
 
   // Without an old target, nothing is left behind either.
   std::filesystem::remove(std::filesystem::path(dir / L"x.bin"));
-  EXPECT_THROW(MergeSegments(dir / L"x.bin", set, view), IoError);
+  EXPECT_THROW(MergeSegments(dir / L"x.bin", set, view, nullptr, SystemFileSystem()), IoError);
   EXPECT_EQ(Names(dir.path()), (std::vector<std::wstring>{L"x.bin.001", L"x.bin.002"}));
 }
 
@@ -325,7 +325,7 @@ TEST(Engines, ALockedFileIsAnIoError) {
   ASSERT_NE(lock, INVALID_HANDLE_VALUE);
   RecordingView view;
   try {
-    MergeSegments(dir / L"x.bin", set, view);
+    MergeSegments(dir / L"x.bin", set, view, nullptr, SystemFileSystem());
     ADD_FAILURE() << "merge of a locked segment succeeded";
   } catch (const IoError& e) {
     EXPECT_EQ(e.code_value(), ERROR_SHARING_VIOLATION);
@@ -371,8 +371,8 @@ TEST(Engines, AFullDiskIsAnIoErrorAndLosesNoExistingFile) {
   // Merge onto an existing file in the full folder.
   ASSERT_TRUE(SplitHere(dir / L"big.bin", 4 * MiB, L"", view).ok);
   SegmentSet set;
-  FindSegments(dir / L"big.bin.001", L"", set);
-  EXPECT_THROW(MergeSegments(full + L"keep.bin", set, view), IoError);
+  FindSegments(dir / L"big.bin.001", L"", set, SystemFileSystem());
+  EXPECT_THROW(MergeSegments(full + L"keep.bin", set, view, nullptr, SystemFileSystem()), IoError);
   EXPECT_EQ(ReadBytes(full + L"keep.bin"), "existing file");
   EXPECT_EQ(Names(full), std::vector<std::wstring>{L"keep.bin"});
 }
@@ -418,12 +418,12 @@ TEST(Engines, ASourceAbove4GiBSplitsAndMergesWith64BitCounts) {
   EXPECT_EQ(ReadAt(dir / L"huge.img.003", kSize - 4 - 2LL * kSegment, 4), "tail");
 
   SegmentSet set;
-  FindSegments(dir / L"huge.img.001", L"", set);
-  ASSERT_TRUE(CheckSequence(set) && CheckSizes(set));
-  EXPECT_EQ(TotalSize(set), kSize);
+  FindSegments(dir / L"huge.img.001", L"", set, SystemFileSystem());
+  ASSERT_TRUE(CheckSequence(set) && CheckSizes(set, SystemFileSystem()));
+  EXPECT_EQ(TotalSize(set, SystemFileSystem()), kSize);
   std::filesystem::remove(std::filesystem::path(source));
   RecordingView merge_view;
-  ASSERT_TRUE(MergeSegments(source, set, merge_view));
+  ASSERT_NO_THROW(MergeSegments(source, set, merge_view, nullptr, SystemFileSystem()));
   EXPECT_EQ(merge_view.max, kSize);
   EXPECT_EQ(merge_view.positions[merge_view.positions.size() - 2], kSize);
   EXPECT_EQ(SizeOf(source), kSize);

@@ -128,14 +128,14 @@ TEST(HashFile, DigestsWholeFilesThroughAnyBuffer) {
     WriteBytes(dir / L"f", data);
     for (const std::size_t buffer_size : {7u, 65536u}) {
       std::string buffer(buffer_size, '\0');
-      EXPECT_EQ(HashFile(dir / L"f", std::as_writable_bytes(std::span(buffer))), DigestOf(data))
+      EXPECT_EQ(HashFile(SystemFileSystem(), dir / L"f", std::as_writable_bytes(std::span(buffer))), DigestOf(data))
           << size << " bytes through " << buffer_size;
     }
   }
   std::string buffer(16, '\0');
-  EXPECT_THROW(HashFile(dir / L"missing", std::as_writable_bytes(std::span(buffer))), IoError);
+  EXPECT_THROW(HashFile(SystemFileSystem(), dir / L"missing", std::as_writable_bytes(std::span(buffer))), IoError);
   const std::atomic<bool> stop{true};
-  EXPECT_THROW(HashFile(dir / L"f", std::as_writable_bytes(std::span(buffer)), &stop), HashStopped);
+  EXPECT_THROW(HashFile(SystemFileSystem(), dir / L"f", std::as_writable_bytes(std::span(buffer)), &stop), HashStopped);
 }
 
 std::vector<ChecksumEntry> EntriesFor(std::initializer_list<const wchar_t*> names) {
@@ -262,7 +262,7 @@ TEST(ChecksumFile, IsReadBackWithinItsLimit) {
   ScratchFolder dir;
   const std::vector<ChecksumEntry> entries = EntriesFor({L"a.bin.001", L"a.bin.002"});
   WriteBytes(dir / L"a.bin.sha256", FormatChecksums(entries));
-  const ParsedChecksums read = ReadChecksumFile(dir / L"a.bin.sha256");
+  const ParsedChecksums read = ReadChecksumFile(dir / L"a.bin.sha256", SystemFileSystem());
   EXPECT_TRUE(read.ok());
   EXPECT_EQ(read.entries, entries);
 
@@ -271,9 +271,9 @@ TEST(ChecksumFile, IsReadBackWithinItsLimit) {
   std::string huge;
   while (huge.size() <= kMaxChecksumFileBytes) huge += line;
   WriteBytes(dir / L"huge.sha256", huge);
-  EXPECT_EQ(ReadChecksumFile(dir / L"huge.sha256").bad_line, kMaxChecksumFileBytes / line.size() + 1);
+  EXPECT_EQ(ReadChecksumFile(dir / L"huge.sha256", SystemFileSystem()).bad_line, kMaxChecksumFileBytes / line.size() + 1);
 
-  EXPECT_THROW(ReadChecksumFile(dir / L"missing.sha256"), IoError);
+  EXPECT_THROW(ReadChecksumFile(dir / L"missing.sha256", SystemFileSystem()), IoError);
 }
 
 TEST(ChecksumFile, IsMatchedAgainstTheSetBesideIt) {
@@ -367,7 +367,7 @@ TEST(ChecksumFile, MatchesGnuSha256sum) {
     File out = SystemFileSystem().Open(dir / names[i], OpenMode::CreateNew);  // the port writes any name as UTF-8
     out.Write(std::as_bytes(std::span(data)));
     out.Close();
-    entries.push_back({names[i], HashFile(dir / names[i], std::as_writable_bytes(std::span(buffer)))});
+    entries.push_back({names[i], HashFile(SystemFileSystem(), dir / names[i], std::as_writable_bytes(std::span(buffer)))});
     quoted += " '" + ToUtf8(names[i]) + "'";
   }
   WriteBytes(dir / L"film.mkv.sha256", FormatChecksums(entries));

@@ -23,13 +23,13 @@ using testing::ScratchFolder;
 
 TEST(BatchFile, HoldsOneCopyLineForTheSourcesName) {
   ScratchFolder dir;
-  WriteBatchFile(dir.path(), Native(L"C:\\Daten\\bericht.pdf"));
+  WriteBatchFile(dir.path(), Native(L"C:\\Daten\\bericht.pdf"), SystemFileSystem());
   const std::string expected = "Copy /b \"bericht.pdf.0??\" \"bericht.pdf\"\r\n";
   EXPECT_EQ(expected.size(), 41u);
   EXPECT_EQ(ReadBytes(dir / L"Rekonstruieren.bat"), expected);
 
   // Written again for another file: replaced, never appended.
-  WriteBatchFile(dir.path(), Native(L"E:\\x\\mein film.mkv"));
+  WriteBatchFile(dir.path(), Native(L"E:\\x\\mein film.mkv"), SystemFileSystem());
   EXPECT_EQ(ReadBytes(dir / L"Rekonstruieren.bat"), "Copy /b \"mein film.mkv.0??\" \"mein film.mkv\"\r\n");
 }
 
@@ -101,9 +101,9 @@ TEST(BatchFile, NamesBeyondTheOemCodePageAreFoundByAPattern) {
 
 TEST(BatchFile, FailuresAreIoErrors) {
   ScratchFolder dir;
-  EXPECT_THROW(WriteBatchFile(dir / Native(L"missing\\"), Native(L"C:\\a.bin")), IoError);
+  EXPECT_THROW(WriteBatchFile(dir / Native(L"missing\\"), Native(L"C:\\a.bin"), SystemFileSystem()), IoError);
   const std::wstring deep = dir.path() + std::wstring(260 - dir.path().size(), L'x') + kSeparator;
-  EXPECT_THROW(WriteBatchFile(deep, Native(L"C:\\a.bin")), IoError);
+  EXPECT_THROW(WriteBatchFile(deep, Native(L"C:\\a.bin"), SystemFileSystem()), IoError);
 }
 
 #ifdef _WIN32
@@ -162,7 +162,7 @@ TEST(BatchFile, TheCommandProcessorRestoresEveryName) {
     SCOPED_TRACE(testing::Native(name).size());
     ScratchFolder dir;
     const std::string data = SplitAway(dir, name, 7);
-    WriteBatchFile(dir.path(), dir / name);
+    WriteBatchFile(dir.path(), dir / name, SystemFileSystem());
     std::vector<std::wstring> expected = testing::Names(dir.path());
     expected.push_back(name);
     std::sort(expected.begin(), expected.end());
@@ -181,7 +181,7 @@ TEST(BatchFile, APatternThatFitsTwoSetsCopiesNothing) {
   const std::wstring name = L"Vertrag \u201EM\u00FCller\u201C.pdf";
   SplitAway(dir, name, 3);
   SplitAway(dir, L"Vertrag 'M\u00FCller'.pdf", 4);
-  WriteBatchFile(dir.path(), dir / name);
+  WriteBatchFile(dir.path(), dir / name, SystemFileSystem());
   const std::vector<std::wstring> before = testing::Names(dir.path());
   EXPECT_EQ(RunBatch(dir.path()), 1u);
   EXPECT_EQ(testing::Names(dir.path()), before);

@@ -103,8 +103,8 @@ TEST(CheckSizes, AllEqualButTheLastWhichIsNotLarger) {
       files.emplace_back(SegmentExtension(static_cast<int>(i + 1)), c.sizes[i]);
     }
     const SegmentSet set = MakeFiles(dir, L"a.bin", files);
-    EXPECT_EQ(CheckSizes(set), c.passes) << ::testing::PrintToString(c.sizes);
-    EXPECT_EQ(TotalSize(set), [&] {
+    EXPECT_EQ(CheckSizes(set, SystemFileSystem()), c.passes) << ::testing::PrintToString(c.sizes);
+    EXPECT_EQ(TotalSize(set, SystemFileSystem()), [&] {
       std::int64_t sum = 0;
       for (auto s : c.sizes) sum += static_cast<std::int64_t>(s);
       return sum;
@@ -119,7 +119,7 @@ TEST(FindSegments, ReturnsTheSetInNumberOrderWhateverTheCreationOrder) {
   MakeFiles(dir, L"", {{L"movie.avi", 1}, {L"movie.avi.1000", 1}, {L"movie.avi.100", 1},
                         {L"other.avi.001", 1}});
   SegmentSet list{L"stale entry"};
-  FindSegments(dir / L"movie.avi.002", L"", list);
+  FindSegments(dir / L"movie.avi.002", L"", list, SystemFileSystem());
   EXPECT_EQ(list, (SegmentSet{dir / L"movie.avi.001", dir / L"movie.avi.002",
                               dir / L"movie.avi.003", dir / L"movie.avi.010"}));
 }
@@ -128,9 +128,9 @@ TEST(FindSegments, SourcePlusZeroFindsTheSourcesSetAlsoWithoutExtension) {
   ScratchFolder dir;
   MakeFiles(dir, L"data", {{L".001", 1}, {L".002", 1}});
   SegmentSet list;
-  FindSegments(dir / L"data.000", L"", list);
+  FindSegments(dir / L"data.000", L"", list, SystemFileSystem());
   EXPECT_EQ(list, (SegmentSet{dir / L"data.001", dir / L"data.002"}));
-  FindSegments(dir / L"data.001", L"", list);
+  FindSegments(dir / L"data.001", L"", list, SystemFileSystem());
   EXPECT_EQ(list.size(), 2u);
 }
 
@@ -138,17 +138,17 @@ TEST(FindSegments, LooksOnlyInTheTargetFolderWhenOneIsSet) {
   ScratchFolder source_dir, target_dir;
   MakeFiles(source_dir, L"movie.avi", {{L".001", 1}, {L".002", 1}});
   SegmentSet list{L"stale entry"};
-  FindSegments(source_dir / L"movie.avi.001", target_dir.path(), list);
+  FindSegments(source_dir / L"movie.avi.001", target_dir.path(), list, SystemFileSystem());
   EXPECT_TRUE(list.empty());
   MakeFiles(target_dir, L"movie.avi", {{L".001", 1}});
-  FindSegments(source_dir / L"movie.avi.001", target_dir.path(), list);
+  FindSegments(source_dir / L"movie.avi.001", target_dir.path(), list, SystemFileSystem());
   EXPECT_EQ(list, SegmentSet{target_dir / L"movie.avi.001"});
 }
 
 TEST(FindSegments, AMissingFolderGivesAnEmptyList) {
   ScratchFolder dir;
   SegmentSet list{L"stale entry"};
-  FindSegments(dir / Native(L"nowhere\\x.bin.001"), L"", list);
+  FindSegments(dir / Native(L"nowhere\\x.bin.001"), L"", list, SystemFileSystem());
   EXPECT_TRUE(list.empty());
 }
 
@@ -157,7 +157,7 @@ TEST(FindSegments, IgnoresCaseOnWindows) {
   ScratchFolder dir;
   MakeFiles(dir, L"", {{L"MOVIE.AVI.002", 1}, {L"movie.avi.001", 1}});
   SegmentSet list;
-  FindSegments(dir / L"Movie.Avi.001", L"", list);
+  FindSegments(dir / L"Movie.Avi.001", L"", list, SystemFileSystem());
   EXPECT_EQ(list, (SegmentSet{dir / L"movie.avi.001", dir / L"MOVIE.AVI.002"}));
 }
 
@@ -179,13 +179,13 @@ TEST(FindSegments, IgnoresCaseOfEveryLetterOnWindows) {
   ScratchFolder dir;
   MakeFiles(dir, L"\u00DCbung.avi", {{L".001", 4}, {L".002", 4}, {L".003", 4}, {L".004", 2}});
   SegmentSet list;
-  FindSegments(dir / L"\u00FCbung.avi.000", L"", list);
+  FindSegments(dir / L"\u00FCbung.avi.000", L"", list, SystemFileSystem());
   EXPECT_EQ(list.size(), 4u);
   EXPECT_TRUE(CheckSequence(list));
 
   // Splitting \u00FCbung.avi again first removes all of its old segments, so
   // none is left behind for a later restore to append.
-  EXPECT_EQ(DeleteSegments(dir / L"\u00FCbung.avi", L"", list), L"");
+  EXPECT_EQ(DeleteSegments(dir / L"\u00FCbung.avi", L"", list, SystemFileSystem()), L"");
   EXPECT_EQ(testing::Names(dir.path()), std::vector<std::wstring>{});
 }
 #else
@@ -201,7 +201,7 @@ TEST(DeleteSegments, RemovesExactlyTheMatchesOfTheSource) {
   MakeFiles(dir, L"", {{L"a.bin", 1}, {L"a.bin.001", 1}, {L"a.bin.002", 1}, {L"a.bin.0zz", 1},
                         {L"b.bin.001", 1}, {L"a.bin.1", 1}, {L"a.bin.01", 1}, {L"a.bin.0011", 1}});
   SegmentSet list;
-  EXPECT_EQ(DeleteSegments(dir / L"a.bin", L"", list), L"");
+  EXPECT_EQ(DeleteSegments(dir / L"a.bin", L"", list, SystemFileSystem()), L"");
   EXPECT_EQ(list.size(), 3u);  // the window's list now names what was there
   EXPECT_EQ(testing::Names(dir.path()), (std::vector<std::wstring>{L"a.bin", L"a.bin.0011", L"a.bin.01",
                                                                     L"a.bin.1", L"b.bin.001"}));
@@ -213,15 +213,15 @@ TEST(DeleteSegments, NamesWhatCouldNotBeDeletedAndDeletesTheRest) {
   std::filesystem::create_directory(std::filesystem::path(dir / L"a.bin.002"));
   WriteBytes(dir / Native(L"a.bin.002\\inside"), "x");  // a folder that matches
   SegmentSet list;
-  EXPECT_EQ(DeleteSegments(dir / L"a.bin", L"", list), L"a.bin.002");
+  EXPECT_EQ(DeleteSegments(dir / L"a.bin", L"", list, SystemFileSystem()), L"a.bin.002");
   EXPECT_EQ(testing::Names(dir.path()), std::vector<std::wstring>{L"a.bin.002"});
 }
 
 TEST(FileSize64, ComesFromTheListing) {
   ScratchFolder dir;
   WriteBytes(dir / L"f", std::string(1234, 'x'));
-  EXPECT_EQ(FileSize64(dir / L"f"), 1234);
-  EXPECT_EQ(FileSize64(dir / L"missing"), 0);
+  EXPECT_EQ(FileSize64(dir / L"f", SystemFileSystem()), 1234);
+  EXPECT_EQ(FileSize64(dir / L"missing", SystemFileSystem()), 0);
 }
 
 }  // namespace

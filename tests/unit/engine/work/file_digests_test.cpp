@@ -32,7 +32,7 @@ Sha256Digest DigestOf(std::string_view data) {
 TEST(FileDigests, DigestEveryFileWhateverOrderTheyFinishIn) {
   ScratchFolder dir;
   std::vector<std::string> contents;
-  FileDigests digests(3);
+  FileDigests digests(SystemFileSystem(), 3);
   std::vector<std::size_t> jobs;
   for (unsigned i = 0; i < 12; ++i) {
     contents.push_back(Pattern(i % 3 == 0 ? 3 * 1048576 + i : 1000 * i, i));
@@ -59,7 +59,7 @@ TEST(FileDigests, StopWithJobsStillQueued) {
   ScratchFolder dir;
   WriteBytes(dir / L"big", Pattern(8 * 1048576));
   {
-    FileDigests digests(1);
+    FileDigests digests(SystemFileSystem(), 1);
     for (int i = 0; i < 50; ++i) digests.Add(dir / L"big");
   }  // returns without hashing 400 MiB
   SUCCEED();
