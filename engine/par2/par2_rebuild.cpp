@@ -95,7 +95,8 @@ class StripeRebuild {
                 const std::vector<std::size_t>& targets, const Solution& solution, unsigned threads,
                 std::size_t memory)
       : fs_(fs), segment_folder_(segment_folder), set_(set), targets_(targets), solution_(solution),
-        n_(solution.unknowns.size()), team_(threads) {
+        n_(solution.unknowns.size()), threads_(std::max(threads, 1u)) {
+    if (threads_ > 1) helpers_.emplace(threads_ - 1);
     const std::int64_t slice = set.slice_size;
     const std::size_t rows = solution.rows.size();
     stripe_size_ = rows == 0 ? slice
@@ -205,7 +206,7 @@ class StripeRebuild {
       longest = std::max(longest, want);
     }
     const std::size_t rows = solution_.rows.size();
-    team_.ForEach((longest + kLaneChunk - 1) / kLaneChunk, [&](std::size_t from, std::size_t to) {
+    InParts((longest + kLaneChunk - 1) / kLaneChunk, [&](std::size_t from, std::size_t to) {
       par2::ReadyPieces ready;
       for (std::size_t part = from; part < to; ++part) {
         const std::size_t c = part * kLaneChunk;
@@ -220,6 +221,34 @@ class StripeRebuild {
         }
       }
     });
+  }
+
+  // Runs body(begin, end) over [0, count) in even ranges, one for each of
+  // the threads: the first on this thread, whose cache still holds the
+  // pieces it has just read, the others on the helpers.
+  template <class Body>
+  void InParts(std::size_t count, const Body& body) {
+    const std::size_t parts = std::min<std::size_t>(threads_, count);
+    if (parts <= 1) {
+      body(std::size_t{0}, count);
+      return;
+    }
+    for (std::size_t part = 1; part < parts; ++part) {
+      helpers_->Post([&body, begin = count * part / parts, end = count * (part + 1) / parts] { body(begin, end); });
+    }
+    try {
+      body(std::size_t{0}, count / parts);
+    } catch (...) {
+      // The helpers' ranges use this frame: they end first. This error
+      // is the one raised.
+      helpers_->Stop();
+      try {
+        helpers_->Wait();
+      } catch (...) {
+      }
+      throw;
+    }
+    helpers_->Wait();
   }
 
   std::byte* RowStripe(std::size_t r) { return row_stripes_.data() + r * static_cast<std::size_t>(stripe_size_); }
@@ -247,7 +276,8 @@ class StripeRebuild {
   std::vector<Source> sources_;
   std::vector<gf16::Multiplier> factors_;  // by source of the group, then row
   std::unique_ptr<std::byte[]> copy_buffer_;
-  WorkerTeam team_;  // last: its workers end before what they use goes
+  unsigned threads_;
+  std::optional<WorkerTeam> helpers_;  // last: its workers end before what they use goes
 };
 
 // Only a file that gives its MD5 read back from the disk is handed over.
