@@ -206,7 +206,7 @@ MergeAttempt MergeOnce(const MergeRequest& request, ProgressView& view, FileSyst
       vouching.push_back(path);
       continue;
     }
-    Companion::MergeStart start = companion->ForMerge(set, files, !checks.empty(), path, fs);
+    Companion::MergeStart start = companion->ForMerge(set, files, !checks.empty(), path, fs, view);
     attempt.verdicts.push_back({companion, path, std::move(start.verdict)});
     if (start.refusal) {
       result.refusal = RefuseForCompanion(name, std::move(*start.refusal));
@@ -285,7 +285,7 @@ MergeResult RunMerge(const MergeRequest& request, ProgressView& view, FileSystem
   MergeResult& result = first.result;
   if (!result.refusal || !RepairMayHelp(*result.refusal)) return result;
   const RepairOutcome repair = RepairSet(RepairPlaces{folder, lock.held(), FolderOf(target)}, name, result.set,
-                                         request.companions, first.verdicts, fs, rebuilt);
+                                         request.companions, first.verdicts, fs, view, rebuilt);
   switch (repair.kind) {
     case RepairOutcome::Kind::NotTried:
       return result;

@@ -115,7 +115,7 @@ std::optional<std::wstring> RebuiltSegments::SegmentOf(const std::wstring& path)
 
 RepairOutcome RepairSet(const RepairPlaces& places, const std::wstring& name, const SegmentSet& set,
                         std::span<Companion* const> companions, std::span<const CompanionVerdict> found,
-                        FileSystem& fs, RebuiltSegments& stand_ins) {
+                        FileSystem& fs, ProgressView& view, RebuiltSegments& stand_ins) {
   using Kind = RepairOutcome::Kind;
   RepairOutcome outcome;
   const std::wstring& folder = places.set_folder;
@@ -134,7 +134,7 @@ RepairOutcome RepairSet(const RepairPlaces& places, const std::wstring& name, co
     outcome.judged_by = given->path;
   } else {
     for (const Beside& companion : beside) {
-      verdict = companion.companion->Judge(fs, folder, name);
+      verdict = companion.companion->Judge(fs, view, folder, name);
       if (!verdict.judged()) continue;
       outcome.judged_by = companion.path;
       break;
@@ -176,7 +176,7 @@ RepairOutcome RepairSet(const RepairPlaces& places, const std::wstring& name, co
   if (!in_place && !places.set_folder_takes_files && place == folder) return cannot_write();
   std::vector<File> files;
   try {
-    files = verdict.rebuilder->Rebuild(place);
+    files = verdict.rebuilder->Rebuild(place, view);
   } catch (const IoError& error) {
     // The target's folder takes no file either (errors about the set's
     // own files name those in the set's folder).

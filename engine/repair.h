@@ -101,10 +101,11 @@ struct RepairOutcome {
 // set is whole again; where it does not (a CD, a read-only share, a
 // read-only segment), they go into `stand_ins` beside the target, and
 // nothing is written where the set lies. Nothing is replaced when the
-// damage is beyond repair or a rebuilt segment does not match. Raises
-// IoError when a file cannot be read or written.
+// damage is beyond repair or a rebuilt segment does not match. Keeps
+// `view` responsive and leaves with OperationCancelled when it asks to
+// stop. Raises IoError when a file cannot be read or written.
 RepairOutcome RepairSet(const RepairPlaces& places, const std::wstring& name, const SegmentSet& set,
                         std::span<Companion* const> companions, std::span<const CompanionVerdict> found,
-                        FileSystem& fs, RebuiltSegments& stand_ins);
+                        FileSystem& fs, ProgressView& view, RebuiltSegments& stand_ins);
 
 }  // namespace parcella

@@ -122,7 +122,7 @@ bool SplitChecksums::Finish(ProgressView&, RunOutput& written) {
 }
 
 Companion::MergeStart ChecksumCompanion::ForMerge(const SegmentSet& set, const SegmentSet& files, bool /*checked*/,
-                                                  const std::wstring& path, FileSystem& fs) {
+                                                  const std::wstring& path, FileSystem& fs, ProgressView&) {
   const std::wstring name = FileNameOf(path);
   ChecksumMatch match = MatchChecksums(set, ReadChecksumFile(path, fs));
   if (match.problem != ChecksumMatch::Problem::None) {

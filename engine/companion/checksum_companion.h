@@ -62,7 +62,7 @@ class ChecksumCompanion final : public Companion {
     return std::make_unique<SplitChecksums>(path, plan.permissions, fs);
   }
   MergeStart ForMerge(const SegmentSet& set, const SegmentSet& files, bool checked, const std::wstring& path,
-                      FileSystem& fs) override;
+                      FileSystem& fs, ProgressView& view) override;
   // The checksum file has the last word on which segment is whole: `file`
   // is hashed and compared with the digest listed for `segment`.
   std::optional<bool> Confirms(FileSystem& fs, const std::wstring& path, const std::wstring& segment,

@@ -102,12 +102,13 @@ struct SplitPlan {
 // Rebuilds the segments a companion found missing or damaged, each into a
 // temporary file in `folder` (ending in a separator), checked against what
 // the companion knows of them; returns them open, in the order of the
-// verdict's `broken`, for the caller to put in place or delete. Raises
-// IoError for the disk; no temporary file stays behind then.
+// verdict's `broken`, for the caller to put in place or delete. Keeps
+// `view` responsive and leaves with OperationCancelled when it asks to
+// stop. Raises IoError for the disk; no temporary file stays behind then.
 class SegmentRebuilder {
  public:
   virtual ~SegmentRebuilder() = default;
-  virtual std::vector<File> Rebuild(const std::wstring& folder) = 0;
+  virtual std::vector<File> Rebuild(const std::wstring& folder, ProgressView& view) = 0;
 };
 
 // What a companion found of a set's bytes before anything is copied.
@@ -156,20 +157,24 @@ class Companion {
   // says that a companion asked before has a check that watches every
   // byte. A companion that judges the set before the copy says what it
   // found (`verdict`, also with its refusal), so that a repair need not
-  // read the set again. Raises IoError when the file cannot be read.
+  // read the set again; `view` is kept responsive meanwhile. Raises
+  // IoError when the file cannot be read.
   struct MergeStart {
     std::optional<SetRefusal> refusal;
     std::unique_ptr<MergeCheck> check;
     SetVerdict verdict;
   };
   virtual MergeStart ForMerge(const SegmentSet& set, const SegmentSet& files, bool checked,
-                              const std::wstring& path, FileSystem& fs) = 0;
+                              const std::wstring& path, FileSystem& fs, ProgressView& view) = 0;
   // The verdict alone on the set of `file_name` in `folder`, whose
   // companion file lies there: for a set that failed before its companions
   // were asked (a segment missing or cut short), or whose damage another
   // companion's check found while it was copied. Unjudged for a kind that
   // cannot say what is missing or rebuild it.
-  virtual SetVerdict Judge(FileSystem& /*fs*/, const std::wstring& /*folder*/, const std::wstring& /*file_name*/) {
+  // Keeps `view` responsive while it reads, and leaves with
+  // OperationCancelled when it asks to stop.
+  virtual SetVerdict Judge(FileSystem& /*fs*/, ProgressView& /*view*/, const std::wstring& /*folder*/,
+                           const std::wstring& /*file_name*/) {
     return {};
   }
   // Whether `file`, read for the set's segment `segment` (a file name),

@@ -79,7 +79,9 @@ class Par2Rebuilder final : public SegmentRebuilder {
  public:
   Par2Rebuilder(std::unique_ptr<Par2Repair> par2, std::vector<std::size_t> broken)
       : par2_(std::move(par2)), broken_(std::move(broken)) {}
-  std::vector<File> Rebuild(const std::wstring& folder) override { return par2_->Rebuild(broken_, folder); }
+  std::vector<File> Rebuild(const std::wstring& folder, ProgressView& /*view*/) override {
+    return par2_->Rebuild(broken_, folder);
+  }
 
  private:
   std::unique_ptr<Par2Repair> par2_;
@@ -88,7 +90,8 @@ class Par2Rebuilder final : public SegmentRebuilder {
 
 }  // namespace
 
-SetVerdict RecoveryCompanion::Judge(FileSystem& fs, const std::wstring& folder, const std::wstring& file_name) {
+SetVerdict RecoveryCompanion::Judge(FileSystem& fs, ProgressView& /*view*/, const std::wstring& folder,
+                                    const std::wstring& file_name) {
   auto par2 = std::make_unique<Par2Repair>(fs, folder, file_name, folder, std::max(1u, WorkerCount()));
   const Par2Verdict& found = par2->Verify();
   SetVerdict verdict;
@@ -114,10 +117,11 @@ SetVerdict RecoveryCompanion::Judge(FileSystem& fs, const std::wstring& folder, 
 }
 
 Companion::MergeStart RecoveryCompanion::ForMerge(const SegmentSet& set, const SegmentSet& files, bool checked,
-                                                  const std::wstring& path, FileSystem& fs) {
+                                                  const std::wstring& path, FileSystem& fs,
+                                                  ProgressView& view) {
   if (checked || files != set) return {};
   MergeStart start;
-  start.verdict = Judge(fs, FolderOf(path), FileNameOf(StripExtension(set.front())));
+  start.verdict = Judge(fs, view, FolderOf(path), FileNameOf(StripExtension(set.front())));
   if (!start.verdict.broken.empty()) {
     start.refusal = SetRefusal{SetRefusal::Kind::Damaged, start.verdict.broken.front().name, FileNameOf(path), 0};
   }

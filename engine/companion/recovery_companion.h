@@ -68,12 +68,13 @@ class RecoveryCompanion final : public Companion {
   // recovery data cannot judge stand-ins for segments (their copies lie
   // elsewhere): with them it says nothing.
   MergeStart ForMerge(const SegmentSet& set, const SegmentSet& files, bool checked, const std::wstring& path,
-                      FileSystem& fs) override;
+                      FileSystem& fs, ProgressView& view) override;
   // Every segment checked against the recovery data: intact, repairable
   // (the rebuilder keeps what the check found, so that the set is not read
   // again), or beyond repair. Unjudged when the recovery data describes no
   // whole set (another set's, or unreadable).
-  SetVerdict Judge(FileSystem& fs, const std::wstring& folder, const std::wstring& file_name) override;
+  SetVerdict Judge(FileSystem& fs, ProgressView& view, const std::wstring& folder,
+                   const std::wstring& file_name) override;
 
  private:
   std::size_t memory_;
