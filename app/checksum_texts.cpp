@@ -18,6 +18,9 @@ std::wstring ChecksumRefusalText(const SetRefusal& refusal) {
     case Kind::Foreign:
       return L"Die Prüfsummendatei " + refusal.file + L" nennt in Zeile " +
              std::to_wstring(refusal.line) + L" mit " + refusal.segment + L" kein Segment dieses Satzes.";
+    case Kind::WrongRecovery:
+      return L"Die Wiederherstellungsdaten " + refusal.file + L" ergeben für das Segment " + refusal.segment +
+             L" nicht die Daten, die sie selbst dafür angeben. Es wurde nichts ersetzt.";
     case Kind::Malformed:
       break;
   }

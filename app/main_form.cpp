@@ -54,6 +54,7 @@ void ParcellaMainForm::CommandLineMerge(const std::wstring& path, const RunOverr
     Refuse(*merged.refusal);
     return;
   }
+  if (!merged.rebuilt.empty()) host_.ReportRebuilt(RebuiltText(merged.rebuilt));
   if (!merged.left_behind.empty()) {
     host_.ReportLeftBehind(LeftBehindText(merged.target, merged.set, merged.left_behind));
   }

@@ -54,6 +54,9 @@ class AppHost {
   // The file was restored, but files of its set stayed behind (`text`
   // names them): a message, and the exit status kLeftBehindStatus.
   virtual void ReportLeftBehind(const std::wstring& text) = 0;
+  // The merge rebuilt segments from the recovery data first (`text` names
+  // them): a line on the standard error, the run goes on.
+  virtual void ReportRebuilt(const std::wstring& text) = 0;
   // Asks the message loop to end at its next turn; the caller goes on.
   virtual void Terminate() = 0;
 };

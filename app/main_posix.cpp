@@ -83,6 +83,10 @@ class StderrHost final : public parcella::AppHost {
     Say(text);
     left_behind = true;
   }
+  void ReportRebuilt(const std::wstring& text) override {
+    if (progress_ != nullptr) progress_->Finish();
+    Say(text);
+  }
   void Terminate() override {}
   bool refused = false;
   bool left_behind = false;

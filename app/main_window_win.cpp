@@ -354,6 +354,14 @@ void MainWindow::ReportLeftBehind(const std::wstring& text) {
   dialogs_.MessageDlg(text, MsgKind::Error, MsgButtons::Ok, 0);
 }
 
+// A line for whoever started the run, as a refusal's reason; the run needs
+// no answer, so it shows no box.
+void MainWindow::ReportRebuilt(const std::wstring& text) {
+  std::wstring line = L"Parcella: " + text;
+  std::replace(line.begin(), line.end(), L'\r', L' ');
+  WriteToStandardError(ToUtf8(line) + "\n");
+}
+
 // The close goes through the message loop, so the window is shown for a
 // moment before the program ends.
 void MainWindow::Terminate() { ::PostMessageW(hwnd(), WM_CLOSE, 0, 0); }

@@ -80,6 +80,7 @@ class MainWindow final : public DialogWindow<MainWindow>,
   void SignalFailure(const std::wstring& reason) override;
   void ShowRefusal(const std::wstring& text) override;
   void ReportLeftBehind(const std::wstring& text) override;
+  void ReportRebuilt(const std::wstring& text) override;
   void Terminate() override;
 
  private:

@@ -284,7 +284,11 @@ MergeResult RunMerge(const MergeRequest& request, ProgressView& view, FileSystem
   MergeAttempt first = MergeOnce(request, view, fs, rebuilt, {});
   MergeResult& result = first.result;
   if (!result.refusal || !RepairMayHelp(*result.refusal)) return result;
-  const RepairOutcome repair = RepairSet(RepairPlaces{folder, lock.held(), FolderOf(target)}, name, result.set,
+  RepairPlaces places{folder, lock.held(), FolderOf(target)};
+  if (result.refusal->kind == Refusal::Kind::Companion && result.refusal->companion->kind == SetRefusal::Kind::Damaged) {
+    places.damaged = result.refusal->companion->segment;
+  }
+  const RepairOutcome repair = RepairSet(places, name, result.set,
                                          request.companions, first.verdicts, fs, view, rebuilt);
   switch (repair.kind) {
     case RepairOutcome::Kind::NotTried:

@@ -113,6 +113,54 @@ std::optional<std::wstring> RebuiltSegments::SegmentOf(const std::wstring& path)
   return std::nullopt;
 }
 
+namespace {
+
+bool Lists(const std::vector<std::wstring>& names, const std::wstring& name) {
+  return std::any_of(names.begin(), names.end(), [&](const std::wstring& n) { return SameFileName(n, name); });
+}
+
+// The number of the segment `name` (".007" -> 7), a segment of the set.
+int NumberOf(const std::wstring& name) {
+  const std::wstring digits = ExtensionOf(name).substr(1);
+  return (digits[0] - L'0') * 100 + (digits[1] - L'0') * 10 + (digits[2] - L'0');
+}
+
+// Of `broken`, the segments a repair may rebuild: the set's own, which the
+// listing names where a companion file lists the set (it is the set's
+// authority). Without a listing the set is an unbroken run from .001, as a
+// merge reads it: a segment the recovery data describes beyond its first
+// gap is no part of it. Nothing when the set would still have a gap after
+// the repair (the merge would refuse it all the same).
+std::optional<std::vector<SetVerdict::Broken>> OwnSegments(const std::vector<SetVerdict::Broken>& broken,
+                                                          const SegmentSet& set, const std::wstring& name,
+                                                          const std::optional<std::vector<std::wstring>>& listed) {
+  std::vector<SetVerdict::Broken> own;
+  for (const SetVerdict::Broken& b : broken) {
+    if (IsSegmentOf(b.name, name) && (!listed || Lists(*listed, b.name))) own.push_back(b);
+  }
+  std::vector<bool> there(kMaxSegments + 2, false);
+  for (const std::wstring& segment : set) {
+    if (!IsSegmentOf(FileNameOf(segment), name)) return std::nullopt;  // the merge takes no such set
+    there[NumberOf(FileNameOf(segment))] = true;
+  }
+  for (const SetVerdict::Broken& b : own) there[NumberOf(b.name)] = true;
+  if (listed) {
+    for (const std::wstring& segment : *listed) {
+      if (!there[NumberOf(segment)]) return std::nullopt;
+    }
+    return own;
+  }
+  int end = 1;
+  while (there[end]) ++end;  // the first number missing after the repair
+  std::erase_if(own, [&](const SetVerdict::Broken& b) { return NumberOf(b.name) >= end; });
+  for (const std::wstring& segment : set) {
+    if (NumberOf(FileNameOf(segment)) >= end) return std::nullopt;
+  }
+  return own;
+}
+
+}  // namespace
+
 RepairOutcome RepairSet(const RepairPlaces& places, const std::wstring& name, const SegmentSet& set,
                         std::span<Companion* const> companions, std::span<const CompanionVerdict> found,
                         FileSystem& fs, ProgressView& view, RebuiltSegments& stand_ins) {
@@ -123,6 +171,27 @@ RepairOutcome RepairSet(const RepairPlaces& places, const std::wstring& name, co
   for (Companion* companion : companions) {
     const std::wstring path = companion->FileOf(folder, name);
     if (LookUpIfNameFits(fs, path)) beside.push_back({companion, path});
+  }
+  const auto refuse = [&](SetRefusal why) {
+    outcome.kind = Kind::Mismatch;
+    outcome.mismatch = std::move(why);
+    return outcome;
+  };
+  // First what the set is: a companion file that lists it is its
+  // authority, judged before anything else is read; one that does not fit
+  // the set can vouch for nothing rebuilt, and refuses the repair.
+  std::optional<std::vector<std::wstring>> listed;
+  std::vector<std::wstring> authorities;
+  for (const Beside& companion : beside) {
+    Companion::SetListing listing = companion.companion->ListSet(fs, companion.path, set);
+    if (listing.refusal) return refuse(std::move(*listing.refusal));
+    if (!listing.segments) continue;
+    authorities.push_back(companion.path);
+    if (!listed) {
+      listed = std::move(listing.segments);
+    } else {
+      std::erase_if(*listed, [&](const std::wstring& n) { return !Lists(*listing.segments, n); });
+    }
   }
   // The verdict: what a companion already found at the merge, else what
   // the first that can judge the set finds now.
@@ -141,6 +210,17 @@ RepairOutcome RepairSet(const RepairPlaces& places, const std::wstring& name, co
     }
   }
   if (verdict.state == SetVerdict::State::Unjudged || verdict.state == SetVerdict::State::Intact) return outcome;
+  // Only the set's own segments, and all it needs: a plan that leaves the
+  // set incomplete, or the segment a check found damaged as it is, is not
+  // begun, so that nothing is written for a merge that would fail anyway.
+  const std::optional<std::vector<SetVerdict::Broken>> own = OwnSegments(verdict.broken, set, name, listed);
+  if (!own || own->empty()) return outcome;
+  const std::vector<SetVerdict::Broken>& broken = *own;
+  if (!places.damaged.empty() && std::none_of(broken.begin(), broken.end(), [&](const SetVerdict::Broken& b) {
+        return SameFileName(b.name, places.damaged);
+      })) {
+    return outcome;
+  }
   std::vector<const Beside*> witnesses;
   for (const Beside& companion : beside) {
     if (companion.path != outcome.judged_by) witnesses.push_back(&companion);
@@ -148,18 +228,22 @@ RepairOutcome RepairSet(const RepairPlaces& places, const std::wstring& name, co
   // Another companion file may have the last word on which segment is
   // whole: a verdict that calls damaged what it vouches for is another
   // set's of the same name.
-  for (const SetVerdict::Broken& broken : verdict.broken) {
-    const std::wstring path = folder + broken.name;
-    if (broken.missing || !fs.LookUp(path)) continue;
+  for (const SetVerdict::Broken& b : broken) {
+    const std::wstring path = folder + b.name;
+    if (b.missing || !fs.LookUp(path)) continue;
     for (const Beside* witness : witnesses) {
-      if (witness->companion->Confirms(fs, witness->path, broken.name, path) == true) return outcome;
+      if (witness->companion->Confirms(fs, witness->path, b.name, path) == true) return outcome;
     }
   }
   SegmentSet segments;
-  for (const SetVerdict::Broken& broken : verdict.broken) segments.push_back(folder + broken.name);
+  std::vector<std::wstring> names;
+  for (const SetVerdict::Broken& b : broken) {
+    segments.push_back(folder + b.name);
+    names.push_back(b.name);
+  }
   if (verdict.state == SetVerdict::State::BeyondRepair) {
     outcome.kind = Kind::BeyondRepair;
-    outcome.damaged = static_cast<int>(verdict.broken.size());
+    outcome.damaged = static_cast<int>(broken.size());
     outcome.rebuildable = verdict.rebuildable;
     return outcome;
   }
@@ -176,7 +260,9 @@ RepairOutcome RepairSet(const RepairPlaces& places, const std::wstring& name, co
   if (!in_place && !places.set_folder_takes_files && place == folder) return cannot_write();
   std::vector<File> files;
   try {
-    files = verdict.rebuilder->Rebuild(place, view);
+    files = verdict.rebuilder->Rebuild(names, place, view);
+  } catch (const SetRefused& refused) {
+    return refuse(refused.refusal);
   } catch (const IoError& error) {
     // The target's folder takes no file either (errors about the set's
     // own files name those in the set's folder).
@@ -184,11 +270,12 @@ RepairOutcome RepairSet(const RepairPlaces& places, const std::wstring& name, co
     return cannot_write();
   }
   stand_ins.Take(std::move(files), segments);
-  // Checked by the other companions too; a rebuilt segment that fails is
-  // removed with the others.
+  // Checked by the other companions too, before any takes its name: the
+  // set's authority must vouch for each, any other must not object. A
+  // rebuilt segment that fails is removed with the others.
   const SegmentSet rebuilt = stand_ins.FilesOf(segments);
-  for (std::size_t k = 0; k < verdict.broken.size(); ++k) {
-    const std::wstring& segment = verdict.broken[k].name;
+  for (std::size_t k = 0; k < broken.size(); ++k) {
+    const std::wstring& segment = broken[k].name;
     for (const Beside* witness : witnesses) {
       std::optional<bool> confirmed;
       try {
@@ -197,15 +284,14 @@ RepairOutcome RepairSet(const RepairPlaces& places, const std::wstring& name, co
         if (error.path() != rebuilt[k]) throw;
         throw error.About(segments[k]);  // the user knows it by that name
       }
-      if (confirmed != false) continue;
-      outcome.kind = Kind::Mismatch;
-      outcome.mismatch = SetRefusal{SetRefusal::Kind::Damaged, segment, FileNameOf(witness->path), 0};
-      return outcome;
+      const bool authority = Lists(authorities, witness->path);
+      if (confirmed == true || (!authority && !confirmed)) continue;
+      return refuse(SetRefusal{SetRefusal::Kind::Damaged, segment, FileNameOf(witness->path), 0});
     }
   }
   if (in_place) stand_ins.PutInPlace(IntactPermissions(set, verdict.broken, fs));
   outcome.kind = Kind::Repaired;
-  for (const SetVerdict::Broken& broken : verdict.broken) outcome.rebuilt.push_back(broken.name);
+  outcome.rebuilt = names;
   return outcome;
 }
 

@@ -60,6 +60,9 @@ struct RepairPlaces {
   std::wstring set_folder;              // where the set lies
   bool set_folder_takes_files = false;  // a file could be made there (the set's lock)
   std::wstring target_folder;           // where the merge writes the restored file
+  // A segment (file name) a check of the merge found damaged: a repair that
+  // would leave it as it is does not begin.
+  std::wstring damaged;
 };
 
 // What a companion whose file lies beside the set found of it at the merge.
@@ -76,7 +79,8 @@ struct RepairOutcome {
     Repaired,      // `rebuilt` are whole again, in place or as stand-ins
     BeyondRepair,  // `damaged` segments are missing or damaged, `rebuildable` could be rebuilt
     ReadOnly,      // `segments` could be rebuilt, but neither the set's folder nor the target's takes them
-    Mismatch,      // `mismatch`: a rebuilt segment does not give what another companion records
+    Mismatch,      // `mismatch`: a companion file does not fit the set, the recovery data is wrong, or a
+                   // rebuilt segment does not give what another companion records
   };
   Kind kind = Kind::NotTried;
   std::vector<std::wstring> rebuilt;  // file names, in the set's order
@@ -91,7 +95,12 @@ struct RepairOutcome {
 };
 
 // Repairs the set of `name` (the whole file's name; `set` is its listing)
-// in places.set_folder with `companions`. It acts on the first judged
+// in places.set_folder with `companions`, and writes nothing but the set's
+// own segments: those a companion file lists where one lists the set (it
+// is judged first, and must vouch for every rebuilt segment), else those
+// of an unbroken run from .001; whatever else the recovery data describes
+// is never written. Every check comes before the first rebuilt segment
+// takes its name, so a refusal changes nothing. It acts on the first judged
 // verdict of `found` (what the merge's companions said of the set), else
 // asks each companion whose file lies beside the set to judge it. A
 // segment the verdict calls damaged that another companion vouches for

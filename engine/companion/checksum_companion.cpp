@@ -131,6 +131,34 @@ Companion::MergeStart ChecksumCompanion::ForMerge(const SegmentSet& set, const S
   return {std::nullopt, std::make_unique<SegmentCheck>(set, files, std::move(match.expected), name, fs), {}};
 }
 
+Companion::SetListing ChecksumCompanion::ListSet(FileSystem& fs, const std::wstring& path, const SegmentSet& set) {
+  const ParsedChecksums parsed = ReadChecksumFile(path, fs);
+  const std::wstring folder = FolderOf(path);
+  const std::wstring base = FileNameOf(StripExtension(path));
+  // The set completed with what it lacks, so that only a line that does not
+  // fit the set refuses; a file naming no other file is matched as well
+  // (the names it gives are reported by the match).
+  SegmentSet all = set;
+  for (const ChecksumEntry& entry : parsed.entries) {
+    if (!IsSegmentOf(entry.name, base)) continue;
+    const bool there = std::any_of(all.begin(), all.end(),
+                                   [&](const std::wstring& p) { return SameFileName(FileNameOf(p), entry.name); });
+    if (!there) all.push_back(folder + entry.name);
+  }
+  std::sort(all.begin(), all.end(),
+            [](const std::wstring& a, const std::wstring& b) { return ExtensionOf(a) < ExtensionOf(b); });
+  SetListing listing;
+  listing.segments.emplace();
+  if (all.empty()) return listing;
+  const ChecksumMatch match = MatchChecksums(all, parsed);
+  if (match.problem != ChecksumMatch::Problem::None) {
+    listing.refusal = SetRefusal{KindOf(match.problem), match.name, FileNameOf(path), match.line};
+    return listing;
+  }
+  for (const std::wstring& segment : all) listing.segments->push_back(FileNameOf(segment));
+  return listing;
+}
+
 std::optional<bool> ChecksumCompanion::Confirms(FileSystem& fs, const std::wstring& path, const std::wstring& segment,
                                                 const std::wstring& file) {
   const ParsedChecksums parsed = ReadChecksumFile(path, fs);

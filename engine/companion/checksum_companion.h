@@ -63,6 +63,9 @@ class ChecksumCompanion final : public Companion {
   }
   MergeStart ForMerge(const SegmentSet& set, const SegmentSet& files, bool checked, const std::wstring& path,
                       FileSystem& fs, ProgressView& view) override;
+  // The segments the checksum file lists, with those the set lacks: the
+  // file is the set's authority in a repair.
+  SetListing ListSet(FileSystem& fs, const std::wstring& path, const SegmentSet& set) override;
   // The checksum file has the last word on which segment is whole: `file`
   // is hashed and compared with the digest listed for `segment`.
   std::optional<bool> Confirms(FileSystem& fs, const std::wstring& path, const std::wstring& segment,

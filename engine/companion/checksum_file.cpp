@@ -79,16 +79,6 @@ std::optional<ChecksumEntry> ParseLine(std::string_view line) {
   return ChecksumEntry{std::move(name), *digest};
 }
 
-// True when `name` is `base` followed by a segment extension .001 ... .099.
-bool IsSegmentOf(const std::wstring& name, const std::wstring& base) {
-  if (name.size() != base.size() + 4 || !SameFileName(name.substr(0, base.size()), base)) return false;
-  const std::wstring extension = name.substr(base.size());
-  for (std::int32_t n = 1; n <= kMaxSegments; ++n) {
-    if (extension == SegmentExtension(n)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::wstring ChecksumFileOf(const SegmentSet& set) {

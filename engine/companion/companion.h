@@ -31,6 +31,7 @@ struct SetRefusal {
     NotListed,      // the set's `segment` is not listed
     Malformed,      // `line` of the companion's file is not in its format
     Foreign,        // `line` names `segment`, which is no segment of this set
+    WrongRecovery,  // the recovery data `file` rebuilds `segment` into bytes it does not record itself
   };
   Kind kind = Kind::Damaged;
   std::wstring segment;  // a file name
@@ -99,16 +100,19 @@ struct SplitPlan {
   int recovery_segments = 0;   // how many whole segments the recovery data rebuilds
 };
 
-// Rebuilds the segments a companion found missing or damaged, each into a
-// temporary file in `folder` (ending in a separator), checked against what
-// the companion knows of them; returns them open, in the order of the
-// verdict's `broken`, for the caller to put in place or delete. Keeps
+// Rebuilds `segments` (file names, some or all of those a companion found
+// missing or damaged, in the verdict's order), each into a temporary file
+// in `folder` (ending in a separator), checked against what the companion
+// knows of them; returns them open, in the same order, for the caller to
+// put in place or delete. Raises SetRefused when what it rebuilt does not
+// match what its own data records (the data is wrong). Keeps
 // `view` responsive and leaves with OperationCancelled when it asks to
 // stop. Raises IoError for the disk; no temporary file stays behind then.
 class SegmentRebuilder {
  public:
   virtual ~SegmentRebuilder() = default;
-  virtual std::vector<File> Rebuild(const std::wstring& folder, ProgressView& view) = 0;
+  virtual std::vector<File> Rebuild(std::span<const std::wstring> segments, const std::wstring& folder,
+                                    ProgressView& view) = 0;
 };
 
 // What a companion found of a set's bytes before anything is copied.
@@ -175,6 +179,20 @@ class Companion {
   // OperationCancelled when it asks to stop.
   virtual SetVerdict Judge(FileSystem& /*fs*/, ProgressView& /*view*/, const std::wstring& /*folder*/,
                            const std::wstring& /*file_name*/) {
+    return {};
+  }
+  // For a repair, what the companion file `path` says the set is, judged
+  // before anything is rebuilt: the file names of all its segments, those
+  // missing included, in the set's order, when it lists them; nothing when
+  // it does not. A file that does not fit `set` (not in its format, naming
+  // a file that is no segment of the set, leaving out one of the set's
+  // segments) is a refusal: then it can vouch for nothing rebuilt. Raises
+  // IoError when the file cannot be read.
+  struct SetListing {
+    std::optional<SetRefusal> refusal;
+    std::optional<std::vector<std::wstring>> segments;
+  };
+  virtual SetListing ListSet(FileSystem& /*fs*/, const std::wstring& /*path*/, const SegmentSet& /*set*/) {
     return {};
   }
   // Whether `file`, read for the set's segment `segment` (a file name),

@@ -77,15 +77,30 @@ namespace {
 // checked them.
 class Par2Rebuilder final : public SegmentRebuilder {
  public:
-  Par2Rebuilder(std::unique_ptr<Par2Repair> par2, std::vector<std::size_t> broken)
-      : par2_(std::move(par2)), broken_(std::move(broken)) {}
-  std::vector<File> Rebuild(const std::wstring& folder, ProgressView& /*view*/) override {
-    return par2_->Rebuild(broken_, folder);
+  // `files`: the names of the verdict's files, in its order.
+  Par2Rebuilder(std::unique_ptr<Par2Repair> par2, std::vector<std::wstring> files, std::wstring index)
+      : par2_(std::move(par2)), files_(std::move(files)), index_(std::move(index)) {}
+  std::vector<File> Rebuild(std::span<const std::wstring> segments, const std::wstring& folder,
+                            ProgressView& /*view*/) override {
+    std::vector<std::size_t> chosen;
+    for (const std::wstring& segment : segments) {
+      const auto at = std::find(files_.begin(), files_.end(), segment);
+      if (at == files_.end()) throw std::logic_error("a segment the recovery data does not describe");
+      chosen.push_back(static_cast<std::size_t>(at - files_.begin()));
+    }
+    try {
+      return par2_->Rebuild(chosen, folder);
+    } catch (const Par2Error&) {
+      // Self-consistent slices that do not give a file's own MD5: the
+      // recovery data is wrong, and nothing was handed over.
+      throw SetRefused{SetRefusal{SetRefusal::Kind::WrongRecovery, segments.front(), index_, 0}};
+    }
   }
 
  private:
   std::unique_ptr<Par2Repair> par2_;
-  std::vector<std::size_t> broken_;  // indices into the verdict's files
+  std::vector<std::wstring> files_;
+  std::wstring index_;  // the index file's name, for the user
 };
 
 }  // namespace
@@ -96,21 +111,25 @@ SetVerdict RecoveryCompanion::Judge(FileSystem& fs, ProgressView& /*view*/, cons
   const Par2Verdict& found = par2->Verify();
   SetVerdict verdict;
   if (!found.found) return verdict;  // another set's, or unreadable: it vouches for nothing
-  std::vector<std::size_t> broken;
-  for (std::size_t i = 0; i < found.files.size(); ++i) {
-    const Par2FileReport& file = found.files[i];
-    if (file.state == Par2FileState::Intact) continue;
-    broken.push_back(i);
+  // Only the set's own segments count: a file the recovery data also
+  // describes (anything a user protected with the set) is never rebuilt,
+  // though its damage takes recovery slices all the same.
+  for (const Par2FileReport& file : found.files) {
+    if (file.state == Par2FileState::Intact || !IsSegmentOf(file.name, file_name)) continue;
     verdict.broken.push_back({file.name, file.state == Par2FileState::Missing});
   }
-  if (broken.empty()) {
+  if (verdict.broken.empty()) {
     verdict.state = SetVerdict::State::Intact;
   } else if (found.repairable()) {
     verdict.state = SetVerdict::State::Repairable;
-    verdict.rebuilder = std::make_shared<Par2Rebuilder>(std::move(par2), std::move(broken));
+    std::vector<std::wstring> names;
+    for (const Par2FileReport& file : found.files) names.push_back(file.name);
+    verdict.rebuilder = std::make_shared<Par2Rebuilder>(std::move(par2), std::move(names), Par2IndexName(file_name));
   } else {
     verdict.state = SetVerdict::State::BeyondRepair;
-    const std::int32_t per_segment = found.files.empty() ? 1 : std::max(1, found.files.front().slices);
+    const auto segment = std::find_if(found.files.begin(), found.files.end(),
+                                      [&](const Par2FileReport& file) { return IsSegmentOf(file.name, file_name); });
+    const std::int32_t per_segment = segment == found.files.end() ? 1 : std::max(1, segment->slices);
     verdict.rebuildable = static_cast<int>(found.recovery_slices / per_segment);
   }
   return verdict;

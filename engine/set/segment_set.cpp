@@ -13,6 +13,15 @@ std::wstring SegmentExtension(std::int32_t n) {
   return L"." + digits.substr(digits.size() - 3);
 }
 
+bool IsSegmentOf(const std::wstring& name, const std::wstring& base) {
+  if (name.size() != base.size() + 4 || !SameFileName(name.substr(0, base.size()), base)) return false;
+  const std::wstring extension = name.substr(base.size());
+  for (std::int32_t n = 1; n <= kMaxSegments; ++n) {
+    if (extension == SegmentExtension(n)) return true;
+  }
+  return false;
+}
+
 std::int64_t FileSize64(const std::wstring& path, FileSystem& fs) {
   const auto entry = fs.LookUp(path);
   return entry ? entry->size : 0;

@@ -18,6 +18,10 @@ using SegmentSet = std::vector<std::wstring>;
 // "." and the last three characters of "000" + n: 1 -> ".001", 1234 -> ".234".
 std::wstring SegmentExtension(std::int32_t n);
 
+// True when the file name `name` is `base` (the whole file's name)
+// followed by a segment extension .001 ... .099: a segment of base's set.
+bool IsSegmentOf(const std::wstring& name, const std::wstring& base);
+
 // Size from the folder listing, without opening the file; 0 for a folder or
 // a path that matches nothing.
 std::int64_t FileSize64(const std::wstring& path, FileSystem& fs);

@@ -65,6 +65,7 @@ class NoHost final : public AppHost {
   void SignalFailure(const std::wstring&) override { ADD_FAILURE() << "no unattended run here"; }
   void ShowRefusal(const std::wstring&) override { ADD_FAILURE() << "no unattended run here"; }
   void ReportLeftBehind(const std::wstring&) override { ADD_FAILURE() << "no unattended run here"; }
+  void ReportRebuilt(const std::wstring&) override { ADD_FAILURE() << "no unattended run here"; }
   void Terminate() override { ADD_FAILURE() << "no unattended run here"; }
 };
 

@@ -19,12 +19,14 @@ class FakeHost final : public AppHost {
   }
   void ShowRefusal(const std::wstring& text) override { refusals.push_back(text); }
   void ReportLeftBehind(const std::wstring& text) override { left_behind.push_back(text); }
+  void ReportRebuilt(const std::wstring& text) override { rebuilt.push_back(text); }
   void Terminate() override { ++terminations; }
   int signals = 0;
   int terminations = 0;
   std::vector<std::wstring> refusals;
   std::vector<std::wstring> reasons;
   std::vector<std::wstring> left_behind;
+  std::vector<std::wstring> rebuilt;
 };
 
 struct Start {
