@@ -128,12 +128,14 @@ int NumberOf(const std::wstring& name) {
 // Of `broken`, the segments a repair may rebuild: the set's own, which the
 // listing names where a companion file lists the set (it is the set's
 // authority). Without a listing the set is an unbroken run from .001, as a
-// merge reads it: a segment the recovery data describes beyond its first
-// gap is no part of it. Nothing when the set would still have a gap after
-// the repair (the merge would refuse it all the same).
+// merge reads it, that ends with its only short segment: a segment the
+// recovery data describes beyond its first gap, or after a segment shorter
+// than the others, is no part of it. Nothing when the set would still have
+// a gap after the repair (the merge would refuse it all the same).
 std::optional<std::vector<SetVerdict::Broken>> OwnSegments(const std::vector<SetVerdict::Broken>& broken,
                                                           const SegmentSet& set, const std::wstring& name,
-                                                          const std::optional<std::vector<std::wstring>>& listed) {
+                                                          const std::optional<std::vector<std::wstring>>& listed,
+                                                          FileSystem& fs) {
   std::vector<SetVerdict::Broken> own;
   for (const SetVerdict::Broken& b : broken) {
     if (IsSegmentOf(b.name, name) && (!listed || Lists(*listed, b.name))) own.push_back(b);
@@ -152,6 +154,20 @@ std::optional<std::vector<SetVerdict::Broken>> OwnSegments(const std::vector<Set
   }
   int end = 1;
   while (there[end]) ++end;  // the first number missing after the repair
+  std::int64_t largest = 0;
+  std::vector<std::pair<int, std::int64_t>> sizes;
+  for (const std::wstring& segment : set) {
+    if (std::any_of(own.begin(), own.end(), [&](const SetVerdict::Broken& b) {
+          return SameFileName(b.name, FileNameOf(segment));
+        })) {
+      continue;  // its size is the damage
+    }
+    sizes.emplace_back(NumberOf(FileNameOf(segment)), FileSize64(segment, fs));
+    largest = std::max(largest, sizes.back().second);
+  }
+  for (const auto& [number, size] : sizes) {
+    if (size < largest) end = std::min(end, number + 1);
+  }
   std::erase_if(own, [&](const SetVerdict::Broken& b) { return NumberOf(b.name) >= end; });
   for (const std::wstring& segment : set) {
     if (NumberOf(FileNameOf(segment)) >= end) return std::nullopt;
@@ -213,7 +229,7 @@ RepairOutcome RepairSet(const RepairPlaces& places, const std::wstring& name, co
   // Only the set's own segments, and all it needs: a plan that leaves the
   // set incomplete, or the segment a check found damaged as it is, is not
   // begun, so that nothing is written for a merge that would fail anyway.
-  const std::optional<std::vector<SetVerdict::Broken>> own = OwnSegments(verdict.broken, set, name, listed);
+  const std::optional<std::vector<SetVerdict::Broken>> own = OwnSegments(verdict.broken, set, name, listed, fs);
   if (!own || own->empty()) return outcome;
   const std::vector<SetVerdict::Broken>& broken = *own;
   if (!places.damaged.empty() && std::none_of(broken.begin(), broken.end(), [&](const SetVerdict::Broken& b) {

@@ -250,6 +250,8 @@ repair() {
   if [[ $read_only == no ]]; then
     parcella "$target.002"
     expect_status 0
+    grep -qE "Parcella: Diese Segmente wurden aus den Wiederherstellungsdaten neu erstellt: data\.bin\.00[47]" \
+      "$work/logs/$case_name.out" || fail "the rebuilt segment is not named on the standard error"
     expect_listing "$case_dir" "data.bin 3500000"
     expect_same "$case_dir/data.bin" "$case_dir.source"
     return

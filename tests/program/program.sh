@@ -441,7 +441,7 @@ if command -v par2 >/dev/null; then
   (cd "$work/files" && par2 v -q rec.bin.par2 >/dev/null 2>&1) && ok || fail "par2 does not verify the set"
 fi
 rm "$work/files/rec.bin" "$work/files/rec.bin.005"
-expect 0 - - rec.bin.001
+expect 0 - '^parcella: Diese Segmente wurden aus den Wiederherstellungsdaten neu erstellt: rec\.bin\.005$' rec.bin.001
 cmp -s "$work/original" "$work/files/rec.bin" && ok || fail "the merge did not rebuild rec.bin.005"
 left=$(cd "$work/files" && ls -A)
 [[ $left == rec.bin ]] && ok || fail "after the repairing merge: $left"
