@@ -284,7 +284,7 @@ MergeResult RunMerge(const MergeRequest& request, ProgressView& view, FileSystem
   MergeAttempt first = MergeOnce(request, view, fs, rebuilt, {});
   MergeResult& result = first.result;
   if (!result.refusal || !RepairMayHelp(*result.refusal)) return result;
-  RepairPlaces places{folder, lock.held(), FolderOf(target)};
+  RepairPlaces places{folder, lock.held(), FolderOf(target), {}};
   if (result.refusal->kind == Refusal::Kind::Companion && result.refusal->companion->kind == SetRefusal::Kind::Damaged) {
     places.damaged = result.refusal->companion->segment;
   }
