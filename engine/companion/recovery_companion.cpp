@@ -79,8 +79,8 @@ class Par2Rebuilder final : public SegmentRebuilder {
  public:
   Par2Rebuilder(std::unique_ptr<Par2Repair> par2, std::vector<std::size_t> broken)
       : par2_(std::move(par2)), broken_(std::move(broken)) {}
-  std::vector<File> Rebuild(const std::wstring& folder, ProgressView& /*view*/) override {
-    return par2_->Rebuild(broken_, folder);
+  std::vector<File> Rebuild(const std::wstring& folder, ProgressView& view) override {
+    return par2_->Rebuild(broken_, folder, view);
   }
 
  private:
@@ -90,10 +90,10 @@ class Par2Rebuilder final : public SegmentRebuilder {
 
 }  // namespace
 
-SetVerdict RecoveryCompanion::Judge(FileSystem& fs, ProgressView& /*view*/, const std::wstring& folder,
+SetVerdict RecoveryCompanion::Judge(FileSystem& fs, ProgressView& view, const std::wstring& folder,
                                     const std::wstring& file_name) {
   auto par2 = std::make_unique<Par2Repair>(fs, folder, file_name, folder, std::max(1u, WorkerCount()));
-  const Par2Verdict& found = par2->Verify();
+  const Par2Verdict& found = par2->Verify(view);
   SetVerdict verdict;
   if (!found.found) return verdict;  // another set's, or unreadable: it vouches for nothing
   std::vector<std::size_t> broken;

@@ -30,6 +30,11 @@ using testing::ReadBytes;
 using testing::ScratchFolder;
 using testing::WriteBytes;
 
+ProgressView& Quiet() {
+  static SilentProgress silent;
+  return silent;
+}
+
 std::vector<std::string> Cut(const std::string& data, std::size_t size) {
   std::vector<std::string> parts;
   for (std::size_t at = 0; at < data.size(); at += size) parts.push_back(data.substr(at, size));
@@ -128,13 +133,13 @@ bool Untouched(const SplitSet& set, const ScratchFolder& dir, std::size_t segmen
 Par2Verdict RepairOurselves(const SplitSet& set, const ScratchFolder& dir,
                             std::size_t memory = kDefaultPar2Memory, unsigned threads = 2) {
   Par2Repair repair(SystemFileSystem(), dir.path(), set.name, dir.path(), threads, memory);
-  const Par2Verdict verdict = repair.Verify();
+  const Par2Verdict verdict = repair.Verify(Quiet());
   std::vector<std::size_t> damaged;
   for (std::size_t i = 0; i < verdict.files.size(); ++i) {
     if (verdict.files[i].state != Par2FileState::Intact) damaged.push_back(i);
   }
   if (!verdict.repairable() || damaged.empty()) return verdict;
-  std::vector<File> rebuilt = repair.Rebuild(damaged, dir.path());
+  std::vector<File> rebuilt = repair.Rebuild(damaged, dir.path(), Quiet());
   for (std::size_t i = 0; i < damaged.size(); ++i) {
     rebuilt[i].RenameTo(dir / verdict.files[damaged[i]].name, Replace::Plain);
   }
@@ -304,7 +309,7 @@ TEST(Par2Interop, RepairsWithASetThatPar2cmdlineMade) {
               0)
         << output;
     Par2Repair check(SystemFileSystem(), dir.path(), set.name, dir.path());
-    EXPECT_TRUE(check.Verify().complete());
+    EXPECT_TRUE(check.Verify(Quiet()).complete());
     Apply(set, dir, c.damage);
     const Par2Verdict verdict = RepairOurselves(set, dir);
     EXPECT_EQ(verdict.damaged_files(), 1);
@@ -328,7 +333,7 @@ TEST(Par2Repair, AnIndexWithoutRecoveryDataChecksButRepairsNothing) {
 #endif
   {
     Par2Repair repair(SystemFileSystem(), dir.path(), set.name, dir.path());
-    EXPECT_TRUE(repair.Verify().complete());
+    EXPECT_TRUE(repair.Verify(Quiet()).complete());
   }
   Apply(set, dir, {Damage::Flip, 3, 0});
   const Par2Verdict verdict = RepairOurselves(set, dir);
@@ -345,7 +350,7 @@ TEST(Par2Repair, ReportsEachFileAndTheCounts) {
   set.WritePar2(dir, 1);
   {
     Par2Repair repair(SystemFileSystem(), dir.path(), set.name, dir.path());
-    const Par2Verdict& verdict = repair.Verify();
+    const Par2Verdict& verdict = repair.Verify(Quiet());
     EXPECT_TRUE(verdict.complete());
     ASSERT_EQ(verdict.files.size(), 7u);
     for (std::size_t i = 0; i < 7; ++i) {
@@ -360,7 +365,7 @@ TEST(Par2Repair, ReportsEachFileAndTheCounts) {
   Apply(set, dir, {Damage::BadSector, 3, 8192});
   Apply(set, dir, {Damage::Truncate, 5, 64000 - 4096 - 1});
   Par2Repair repair(SystemFileSystem(), dir.path(), set.name, dir.path());
-  const Par2Verdict& verdict = repair.Verify();
+  const Par2Verdict& verdict = repair.Verify(Quiet());
   EXPECT_EQ(verdict.files[1].state, Par2FileState::Missing);
   EXPECT_EQ(verdict.files[1].damaged_slices, 16);
   EXPECT_EQ(verdict.files[3].state, Par2FileState::Damaged);
@@ -381,27 +386,27 @@ TEST(Par2Repair, BeyondRepairIsSaidAndNothingIsWritten) {
   Apply(set, dir, {Damage::Delete, 0});
   Apply(set, dir, {Damage::Flip, 4, 100});
   Par2Repair repair(SystemFileSystem(), dir.path(), set.name, dir.path());
-  const Par2Verdict& verdict = repair.Verify();
+  const Par2Verdict& verdict = repair.Verify(Quiet());
   EXPECT_TRUE(verdict.found);
   EXPECT_EQ(verdict.damaged_files(), 2);
   EXPECT_EQ(verdict.damaged_slices, 17);
   EXPECT_EQ(verdict.recovery_slices, 16);
   EXPECT_FALSE(verdict.repairable());
   const std::size_t damaged[] = {0, 4};
-  EXPECT_THROW(repair.Rebuild(damaged, out.path()), Par2Error);
+  EXPECT_THROW(repair.Rebuild(damaged, out.path(), Quiet()), Par2Unrepairable);
   EXPECT_TRUE(Names(out.path()).empty());
   EXPECT_FALSE(Exists(dir / SegmentName(set.name, 0)));
   // A segment that only grew is cut back all the same.
   WriteBytes(dir / SegmentName(set.name, 2), set.parts[2] + "tail");
   Par2Repair again(SystemFileSystem(), dir.path(), set.name, dir.path());
-  const Par2Verdict& longer = again.Verify();
+  const Par2Verdict& longer = again.Verify(Quiet());
   EXPECT_EQ(longer.files[2].state, Par2FileState::Damaged);
   EXPECT_EQ(longer.files[2].damaged_slices, 0);
   EXPECT_FALSE(longer.repairable());
   EXPECT_EQ(longer.damaged_files(), 3);
   EXPECT_EQ(longer.restorable_files(), 1);
   const std::size_t grown[] = {2};
-  std::vector<File> cut = again.Rebuild(grown, out.path());
+  std::vector<File> cut = again.Rebuild(grown, out.path(), Quiet());
   ASSERT_EQ(cut.size(), 1u);
   cut[0].RenameTo(out / L"cut", Replace::Plain);
   EXPECT_EQ(ReadBytes(out / L"cut"), set.parts[2]);
@@ -817,10 +822,10 @@ TEST(Par2FaultInjection, NoTemporaryFileStaysAndNoSegmentChanges) {
       std::vector<File> rebuilt;
       try {
         Par2Repair repair(fs, dir.path(), set.name, dir.path(), 1, memory);
-        const Par2Verdict verdict = repair.Verify();
+        const Par2Verdict verdict = repair.Verify(Quiet());
         ASSERT_TRUE(verdict.repairable());
         const std::size_t damaged[] = {1};
-        rebuilt = repair.Rebuild(damaged, out.path());
+        rebuilt = repair.Rebuild(damaged, out.path(), Quiet());
       } catch (const IoError& error) {
         EXPECT_FALSE(IsTemporary(FileNameOf(error.path()))) << ToUtf8(error.path());
       }
