@@ -150,7 +150,7 @@ class SetCheck {
       // A short last slice is padded with zeros up to the slice size, which
       // the recovery data decides: its CRC-32 goes over the padding at
       // once, so that only a slice whose CRC matches pays for the MD5 of it.
-      if (padding > 0 && Crc32Zeros(padding, lane.slice_crc) != crc) continue;
+      if (padding > 0 && par2::Crc32OverZeros(padding, lane.slice_crc) != crc) continue;
       if (!PadWithZeros(lane.slice_md5, padding)) continue;
       lane.input->intact[static_cast<std::size_t>(j)] = lane.slice_md5.Finish() == md5;
     }
