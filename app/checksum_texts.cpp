@@ -21,6 +21,9 @@ std::wstring ChecksumRefusalText(const SetRefusal& refusal) {
     case Kind::WrongRecovery:
       return L"Die Wiederherstellungsdaten " + refusal.file + L" ergeben für das Segment " + refusal.segment +
              L" nicht die Daten, die sie selbst dafür angeben. Es wurde nichts ersetzt.";
+    case Kind::Unrepairable:
+      return L"Mit den Wiederherstellungsdaten " + refusal.file + L" lässt sich das Segment " + refusal.segment +
+             L" nicht neu erstellen. Es wurde nichts ersetzt.";
     case Kind::Malformed:
       break;
   }

@@ -26,17 +26,24 @@ namespace {
 
 using parcella::ToUtf8;
 
-// Ctrl+C, a closed terminal or a polite kill: the copy stops after its
-// block and removes what it wrote. The handler goes with the first
-// signal, so a second one ends the program at once.
+// Ctrl+C, a closed terminal or a polite kill: the run stops within a
+// second, wherever it is (a copy after its block, a repair between its
+// steps), removes what it wrote and releases the set's lock. The handler
+// stays for every later signal: a second Ctrl+C, pressed because the first
+// seemed slow, would otherwise kill the program by the default action in
+// the middle of that clean-up and leave the lock file and temporary files
+// behind. The first signal's number counts. Ctrl+\ (SIGQUIT) and SIGKILL
+// still end the program at once.
 volatile std::sig_atomic_t stop_signal = 0;
 
-extern "C" void OnStopSignal(int number) { stop_signal = number; }
+extern "C" void OnStopSignal(int number) {
+  if (stop_signal == 0) stop_signal = number;
+}
 
 void CatchStopSignals() {
   struct sigaction action {};
   action.sa_handler = &OnStopSignal;
-  action.sa_flags = SA_RESETHAND;
+  action.sa_flags = 0;
   sigemptyset(&action.sa_mask);
   for (const int number : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(number, &action, nullptr);
 }

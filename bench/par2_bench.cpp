@@ -215,7 +215,8 @@ int Repair(const std::wstring& folder, const std::wstring& name) {
     threads = static_cast<unsigned>(std::stoul(count));
   Par2Repair repair(fs, folder, name, folder, threads, memory);
   const auto start = std::chrono::steady_clock::now();
-  const Par2Verdict verdict = repair.Verify();
+  SilentProgress silent;
+  const Par2Verdict verdict = repair.Verify(silent);
   std::printf(
       "%d damaged or missing, %lld slices damaged, %lld recovery slices; checked in %.2f s\n",
       verdict.damaged_files(), static_cast<long long>(verdict.damaged_slices),
@@ -225,7 +226,7 @@ int Repair(const std::wstring& folder, const std::wstring& name) {
   for (std::size_t i = 0; i < verdict.files.size(); ++i) {
     if (verdict.files[i].state != Par2FileState::Intact) damaged.push_back(i);
   }
-  std::vector<File> rebuilt = repair.Rebuild(damaged, folder);
+  std::vector<File> rebuilt = repair.Rebuild(damaged, folder, silent);
   for (std::size_t i = 0; i < damaged.size(); ++i)
     rebuilt[i].RenameTo(folder + verdict.files[damaged[i]].name, Replace::Plain);
   std::printf("rebuilt after %.2f s\n", Seconds(start));

@@ -201,7 +201,7 @@ MergeAttempt MergeOnce(const MergeRequest& request, ProgressView& view, FileSyst
   std::vector<std::wstring> vouching;
   for (Companion* companion : request.companions) {
     const std::wstring path = companion->FileOf(folder, name);
-    if (!LookUpIfNameFits(fs, path)) continue;
+    if (!LiesBeside(*companion, fs, folder, name)) continue;
     if (path == judged_by) {
       vouching.push_back(path);
       continue;

@@ -186,7 +186,7 @@ RepairOutcome RepairSet(const RepairPlaces& places, const std::wstring& name, co
   std::vector<Beside> beside;
   for (Companion* companion : companions) {
     const std::wstring path = companion->FileOf(folder, name);
-    if (LookUpIfNameFits(fs, path)) beside.push_back({companion, path});
+    if (LiesBeside(*companion, fs, folder, name)) beside.push_back({companion, path});
   }
   const auto refuse = [&](SetRefusal why) {
     outcome.kind = Kind::Mismatch;

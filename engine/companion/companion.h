@@ -32,6 +32,8 @@ struct SetRefusal {
     Malformed,      // `line` of the companion's file is not in its format
     Foreign,        // `line` names `segment`, which is no segment of this set
     WrongRecovery,  // the recovery data `file` rebuilds `segment` into bytes it does not record itself
+    Unrepairable,   // the recovery data `file` cannot rebuild `segment` after all (too large a system,
+                    // a file changed since it was checked)
   };
   Kind kind = Kind::Damaged;
   std::wstring segment;  // a file name
@@ -214,5 +216,10 @@ int DefaultRecoverySegments(std::int64_t size, std::int64_t segment_size) noexce
 // What every split writes beside the segments and every merge checks the
 // set with: the checksum file and the recovery data.
 std::span<Companion* const> StandardCompanions();
+
+// Whether `companion` has a file for the set of `file_name` in `folder`:
+// its main file, or, where that was lost, another of its files (the
+// recovery data's volumes carry the index's description too).
+bool LiesBeside(Companion& companion, FileSystem& fs, const std::wstring& folder, const std::wstring& file_name);
 
 }  // namespace parcella

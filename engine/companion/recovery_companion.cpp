@@ -81,19 +81,22 @@ class Par2Rebuilder final : public SegmentRebuilder {
   Par2Rebuilder(std::unique_ptr<Par2Repair> par2, std::vector<std::wstring> files, std::wstring index)
       : par2_(std::move(par2)), files_(std::move(files)), index_(std::move(index)) {}
   std::vector<File> Rebuild(std::span<const std::wstring> segments, const std::wstring& folder,
-                            ProgressView& /*view*/) override {
+                            ProgressView& view) override {
     std::vector<std::size_t> chosen;
     for (const std::wstring& segment : segments) {
       const auto at = std::find(files_.begin(), files_.end(), segment);
       if (at == files_.end()) throw std::logic_error("a segment the recovery data does not describe");
       chosen.push_back(static_cast<std::size_t>(at - files_.begin()));
     }
+    // Either way nothing was handed over.
     try {
-      return par2_->Rebuild(chosen, folder);
-    } catch (const Par2Error&) {
+      return par2_->Rebuild(chosen, folder, view);
+    } catch (const Par2Mismatch& error) {
       // Self-consistent slices that do not give a file's own MD5: the
-      // recovery data is wrong, and nothing was handed over.
-      throw SetRefused{SetRefusal{SetRefusal::Kind::WrongRecovery, segments.front(), index_, 0}};
+      // recovery data is wrong.
+      throw SetRefused{SetRefusal{SetRefusal::Kind::WrongRecovery, error.file(), index_, 0}};
+    } catch (const Par2Unrepairable&) {
+      throw SetRefused{SetRefusal{SetRefusal::Kind::Unrepairable, segments.front(), index_, 0}};
     }
   }
 
@@ -105,10 +108,10 @@ class Par2Rebuilder final : public SegmentRebuilder {
 
 }  // namespace
 
-SetVerdict RecoveryCompanion::Judge(FileSystem& fs, ProgressView& /*view*/, const std::wstring& folder,
+SetVerdict RecoveryCompanion::Judge(FileSystem& fs, ProgressView& view, const std::wstring& folder,
                                     const std::wstring& file_name) {
   auto par2 = std::make_unique<Par2Repair>(fs, folder, file_name, folder, std::max(1u, WorkerCount()));
-  const Par2Verdict& found = par2->Verify();
+  const Par2Verdict& found = par2->Verify(view);
   SetVerdict verdict;
   if (!found.found) return verdict;  // another set's, or unreadable: it vouches for nothing
   // Only the set's own segments count: a file the recovery data also

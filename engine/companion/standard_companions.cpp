@@ -11,4 +11,14 @@ std::span<Companion* const> StandardCompanions() {
   return kAll;
 }
 
+bool LiesBeside(Companion& companion, FileSystem& fs, const std::wstring& folder, const std::wstring& file_name) {
+  const std::wstring path = companion.FileOf(folder, file_name);
+  if (!NameFits(fs, path)) return false;
+  if (fs.LookUp(path)) return true;
+  for (const std::wstring& file : companion.FilesOf(fs, folder, file_name)) {
+    if (file != path && fs.LookUp(file)) return true;
+  }
+  return false;
+}
+
 }  // namespace parcella

@@ -35,6 +35,11 @@ inline std::unique_ptr<std::byte[]> Buffer(std::size_t size) {
   return std::make_unique_for_overwrite<std::byte[]>(size);
 }
 
+// The CRC-32 (crc32.h) continued from `crc` over `count` zero bytes, in
+// time that grows with the digits of `count`, not with `count`: a slice's
+// padding, which the recovery data decides, costs nothing to check.
+std::uint32_t Crc32OverZeros(std::uint64_t count, std::uint32_t crc) noexcept;
+
 // Reads up to `size` bytes at `offset`; fewer only at the end of the file.
 std::size_t ReadAt(File& in, std::int64_t offset, std::byte* into, std::size_t size);
 

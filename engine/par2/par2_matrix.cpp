@@ -1,26 +1,38 @@
 #include "engine/par2/par2_matrix.h"
 
+#include <algorithm>
+#include <bit>
+#include <span>
 #include <utility>
 
 namespace parcella::par2 {
 namespace {
 
+static_assert(std::endian::native == std::endian::little,
+              "the rows go through the region operation, which takes little-endian words");
+
+std::span<gf16::Word> Row(std::vector<gf16::Word>& m, std::size_t n, std::size_t row) {
+  return std::span(m).subspan(row * n, n);
+}
+
 void SwapRows(std::vector<gf16::Word>& m, std::size_t n, std::size_t a, std::size_t b) {
-  for (std::size_t k = 0; k < n; ++k) std::swap(m[a * n + k], m[b * n + k]);
+  std::swap_ranges(Row(m, n, a).begin(), Row(m, n, a).end(), Row(m, n, b).begin());
 }
 
 void ScaleRow(std::vector<gf16::Word>& m, std::size_t n, std::size_t row, gf16::Word scale) {
-  for (std::size_t k = 0; k < n; ++k) m[row * n + k] = gf16::Multiply(m[row * n + k], scale);
+  for (gf16::Word& word : Row(m, n, row)) word = gf16::Multiply(word, scale);
 }
 
-// row += factor * from.
-void AddRowTimes(std::vector<gf16::Word>& m, std::size_t n, std::size_t row, std::size_t from, gf16::Word factor) {
-  for (std::size_t k = 0; k < n; ++k) m[row * n + k] ^= gf16::Multiply(factor, m[from * n + k]);
+// row += factor * from, through the region operation: the rows are the
+// same little-endian words as a slice's.
+void AddRowTimes(std::vector<gf16::Word>& m, std::size_t n, std::size_t row, std::size_t from,
+                 const gf16::Multiplier& factor) {
+  factor.MultiplyAdd(std::as_writable_bytes(Row(m, n, row)), std::as_bytes(Row(m, n, from)));
 }
 
 }  // namespace
 
-bool Invert(std::vector<gf16::Word>& m, std::size_t n) {
+bool Invert(std::vector<gf16::Word>& m, std::size_t n, const std::function<void()>& between_rows) {
   std::vector<gf16::Word> inverse(n * n, 0);
   for (std::size_t i = 0; i < n; ++i) inverse[i * n + i] = 1;
   for (std::size_t col = 0; col < n; ++col) {
@@ -37,9 +49,11 @@ bool Invert(std::vector<gf16::Word>& m, std::size_t n) {
     for (std::size_t row = 0; row < n; ++row) {
       const gf16::Word factor = m[row * n + col];
       if (row == col || factor == 0) continue;
-      AddRowTimes(m, n, row, col, factor);
-      AddRowTimes(inverse, n, row, col, factor);
+      const gf16::Multiplier times(factor);
+      AddRowTimes(m, n, row, col, times);
+      AddRowTimes(inverse, n, row, col, times);
     }
+    between_rows();
   }
   m = std::move(inverse);
   return true;

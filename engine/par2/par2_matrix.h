@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "engine/par2/gf16.h"
@@ -10,7 +11,10 @@
 namespace parcella::par2 {
 
 // Inverts the square matrix `m` (rows of `n`) in place by Gauss-Jordan
-// elimination; false when it is singular.
-bool Invert(std::vector<gf16::Word>& m, std::size_t n);
+// elimination; false when it is singular. Takes `n` * `n` more words while
+// it works. Calls `between_rows` after each pivot row has cleared its
+// column (n times in all, for a matrix that may take minutes); whatever it
+// raises ends the inversion, `m` then left half done.
+bool Invert(std::vector<gf16::Word>& m, std::size_t n, const std::function<void()>& between_rows = [] {});
 
 }  // namespace parcella::par2

@@ -4,16 +4,13 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/par2/gf16.h"
 #include "engine/par2/par2_internal.h"
 
 namespace parcella::par2 {
 namespace {
 
 constexpr std::string_view kCreator("Created by Parcella.");
-// Packets other than recovery slices are read whole; the largest a valid
-// set has (the main packet or an IFSC packet for 32768 slices) is far
-// below this.
-constexpr std::int64_t kMaxSmallPacket = 4 << 20;
 
 void Append(std::string& out, const Md5Digest& digest) {
   out.append(reinterpret_cast<const char*>(digest.data()), digest.size());
@@ -69,18 +66,30 @@ std::string SliceChecksumsBody(const DescribedFile& file) {
   return body;
 }
 
-// The place of the next packet's magic at or after `from`; `size` when
-// there is none.
-std::int64_t FindMagic(File& in, std::int64_t from, std::int64_t size, std::byte* buffer) {
-  while (from + static_cast<std::int64_t>(kMagic.size()) <= size) {
-    const std::size_t got = ReadAt(in, from, buffer, kIoPiece);
-    const std::string_view text(reinterpret_cast<const char*>(buffer), got);
-    const std::size_t at = text.find(kMagic);
-    if (at != std::string_view::npos) return from + static_cast<std::int64_t>(at);
-    if (got < kMagic.size()) break;
-    from += static_cast<std::int64_t>(got - kMagic.size() + 1);
-  }
-  return size;
+// A kept packet's entry in FoundPackets costs about this much beside its
+// body; it counts towards kMaxKeptPacketBytes too, so that many tiny
+// packets cannot take more than a few large ones.
+constexpr std::size_t kKeptPacketOverhead = 128;
+// Once the packets of a file that failed their checksum have taken this
+// many times the file's size (and a little more) to check, the rest of it
+// is not searched. An honest damaged file fails a packet or two; a file of
+// false starts, each claiming the rest of the file, would make the search
+// read it again from every one.
+constexpr std::int64_t kFailedReadsPerByte = 4;
+constexpr std::int64_t kFailedReadsExtra = std::int64_t{64} << 20;
+// The search for a magic goes through a window of this size.
+constexpr std::size_t kWindow = 64 << 10;
+
+// The longest body of each type that is kept an honest set has: the main
+// packet lists at most 32768 files of the recovery set and as many others,
+// a description holds a file name, a slice checksum packet 20 bytes for
+// each slice of a file. Nothing for the types that are not kept.
+std::optional<std::int64_t> KeptBodyLimit(std::string_view type) {
+  constexpr std::int64_t slices = gf16::kMaxInputSlices;
+  if (type == kMainType) return 12 + 16 * 2 * slices;
+  if (type == kFileDescType) return 56 + (64 << 10);
+  if (type == kIfscType) return 16 + 20 * slices;
+  return std::nullopt;
 }
 
 // What a packet's header says, once its magic and length make sense.
@@ -92,63 +101,136 @@ struct PacketHeader {
   std::int64_t body_size() const { return length - static_cast<std::int64_t>(kHeaderBytes); }
 };
 
-std::optional<PacketHeader> ReadHeader(File& in, std::int64_t at, std::int64_t size) {
-  std::string header(kHeaderBytes, '\0');
-  ReadAt(in, at, reinterpret_cast<std::byte*>(header.data()), kHeaderBytes);
-  const auto length = static_cast<std::int64_t>(LoadLe(header, 8, 8));
-  if (std::string_view(header).substr(0, 8) != kMagic || length < static_cast<std::int64_t>(kHeaderBytes) ||
-      length % 4 != 0 || length > size - at) {
-    return std::nullopt;
+// One PAR2 file read front to back: a window for the search of magics and
+// headers, a buffer for bodies, and the pump after every kIoPiece bytes.
+class PacketReader {
+ public:
+  PacketReader(File& in, const std::function<void()>& pump)
+      : in_(in), size_(in.Facts().size), pump_(pump), window_(Buffer(kWindow)), buffer_(Buffer(kIoPiece)) {}
+
+  std::int64_t size() const { return size_; }
+
+  // The place of the next packet's magic at or after `from`; size() when
+  // there is none.
+  std::int64_t FindMagic(std::int64_t from) {
+    while (from + static_cast<std::int64_t>(kMagic.size()) <= size_) {
+      const std::string_view text = Look(from, kWindow);
+      const std::size_t at = text.find(kMagic);
+      if (at != std::string_view::npos) return from + static_cast<std::int64_t>(at);
+      if (text.size() < kMagic.size()) break;
+      from += static_cast<std::int64_t>(text.size() - kMagic.size() + 1);
+    }
+    return size_;
   }
-  return PacketHeader{length, LoadDigest(header, 16), LoadDigest(header, 32), header.substr(48, 16)};
-}
 
-// The checksum of a packet starts with its set ID and type.
-Md5 ChecksumOfHeader(const PacketHeader& header) {
-  return PacketMd5Start(header.set_id, header.type);
-}
+  std::optional<PacketHeader> ReadHeader(std::int64_t at) {
+    const std::string_view header = Look(at, kHeaderBytes);
+    if (header.size() < kHeaderBytes) return std::nullopt;
+    const auto length = LoadLe(header, 8, 8);
+    if (header.substr(0, 8) != kMagic || length < kHeaderBytes || length % 4 != 0 ||
+        length > static_cast<std::uint64_t>(kMaxPacketLength) ||
+        static_cast<std::int64_t>(length) > size_ - at) {
+      return std::nullopt;
+    }
+    return PacketHeader{static_cast<std::int64_t>(length), LoadDigest(header, 16), LoadDigest(header, 32),
+                        std::string(header.substr(48, 16))};
+  }
 
-// A recovery slice at `at`, its data checksummed in pieces through
-// `buffer` (kIoPiece bytes) and left on the disk; false when it is not
-// intact.
-bool ReadRecoverySlice(File& in, std::int64_t at, const PacketHeader& header, const std::wstring& path,
-                       std::byte* buffer, FoundPackets& found) {
-  Md5 md5 = ChecksumOfHeader(header);
-  in.Seek(at + static_cast<std::int64_t>(kHeaderBytes));
+  // The body of the packet at `at` through `take(piece, done)`, piece by
+  // piece; false when it is cut short.
+  template <class Take>
+  bool ReadBody(std::int64_t at, std::int64_t size, const Take& take) {
+    in_.Seek(at + static_cast<std::int64_t>(kHeaderBytes));
+    for (std::int64_t done = 0; done < size;) {
+      const auto want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(kIoPiece), size - done));
+      const std::int32_t got = in_.Read(std::span(buffer_.get(), want));
+      Count(static_cast<std::size_t>(got));
+      if (static_cast<std::size_t>(got) != want) return false;
+      take(std::span<const std::byte>(buffer_.get(), want), done);
+      done += got;
+    }
+    return true;
+  }
+
+  void CountPacket() {
+    if (++packets_ % 4096 == 0) pump_();
+  }
+
+ private:
+  // Up to `size` (at most kWindow) bytes at `at`, from the window, which
+  // is read anew from `at` when it does not hold them.
+  std::string_view Look(std::int64_t at, std::size_t size) {
+    const std::int64_t end = std::min(at + static_cast<std::int64_t>(size), size_);
+    if (at < window_at_ || end > window_at_ + static_cast<std::int64_t>(window_size_)) {
+      window_size_ = ReadAt(in_, at, window_.get(), kWindow);
+      window_at_ = at;
+      Count(window_size_);
+    }
+    const auto from = static_cast<std::size_t>(at - window_at_);
+    const std::size_t available = window_size_ > from ? window_size_ - from : 0;
+    return {reinterpret_cast<const char*>(window_.get()) + from, std::min(size, available)};
+  }
+
+  void Count(std::size_t bytes) {
+    read_ += bytes;
+    if (read_ >= kIoPiece) {
+      read_ = 0;
+      pump_();
+    }
+  }
+
+  File& in_;
+  std::int64_t size_;
+  const std::function<void()>& pump_;
+  std::unique_ptr<std::byte[]> window_, buffer_;
+  std::int64_t window_at_ = 0;
+  std::size_t window_size_ = 0;
+  std::size_t read_ = 0;  // since the last pump
+  std::size_t packets_ = 0;
+};
+
+// The packet at `at`, its body checksummed piece by piece; kept in
+// `found` as FoundPackets says. False when it is not intact.
+bool ReadPacket(PacketReader& reader, std::int64_t at, const PacketHeader& header, bool is_index,
+                std::uint32_t file, FoundPackets& found) {
+  const bool slice = header.type == kRecoveryType;
+  if (slice && header.body_size() < 4) return false;
+  const std::optional<std::int64_t> limit = KeptBodyLimit(header.type);
+  const bool keep = limit && header.body_size() <= *limit &&
+                    found.small_bytes + static_cast<std::size_t>(header.body_size()) + kKeptPacketOverhead <=
+                        kMaxKeptPacketBytes &&
+                    !std::binary_search(found.checksums.begin(), found.checksums.end(), header.md5);
+  Md5 md5 = PacketMd5Start(header.set_id, header.type);
+  std::string body;
+  if (keep) body.reserve(static_cast<std::size_t>(header.body_size()));
   std::uint32_t exponent = 0;
-  for (std::int64_t done = 0; done < header.body_size();) {
-    const auto want = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(kIoPiece), header.body_size() - done));
-    const std::int32_t got = in.Read(std::span(buffer, want));
-    if (static_cast<std::size_t>(got) != want) break;
-    if (done == 0) exponent = static_cast<std::uint32_t>(LoadLe(std::string_view(reinterpret_cast<const char*>(buffer), 4), 0, 4));
-    md5.Update(std::span(buffer, want));
-    done += got;
+  const bool whole = reader.ReadBody(at, header.body_size(), [&](std::span<const std::byte> piece, std::int64_t done) {
+    if (slice && done == 0) {
+      exponent = static_cast<std::uint32_t>(LoadLe(std::string_view(reinterpret_cast<const char*>(piece.data()), 4), 0, 4));
+    }
+    md5.Update(piece);
+    if (keep) body.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+  });
+  if (!whole || md5.Finish() != header.md5) return false;
+  reader.CountPacket();
+  if (slice) {
+    if (found.slices.size() < kMaxFoundSlices) {
+      found.slices.push_back({header.set_id, file, at + static_cast<std::int64_t>(kRecoveryLead),
+                              header.body_size() - 4, exponent});
+    }
+    return true;
   }
-  if (md5.Finish() != header.md5) return false;
-  found.slices.push_back({header.set_id, path, at + static_cast<std::int64_t>(kRecoveryLead),
-                          header.body_size() - 4, exponent});
-  return true;
-}
-
-// Any other packet, read whole; false when it is not intact.
-bool ReadSmallPacket(File& in, std::int64_t at, const PacketHeader& header, bool is_index,
-                     FoundPackets& found) {
-  std::string body(static_cast<std::size_t>(header.body_size()), '\0');
-  if (ReadAt(in, at + static_cast<std::int64_t>(kHeaderBytes), reinterpret_cast<std::byte*>(body.data()),
-             body.size()) != body.size()) {
-    return false;
-  }
-  Md5 md5 = ChecksumOfHeader(header);
-  md5.Update(AsBytes(body));
-  if (md5.Finish() != header.md5) return false;
-  if (header.type == kMainType) {
+  if (!keep) return true;
+  if (header.type == kMainType &&
+      std::find(found.main_set_ids.begin(), found.main_set_ids.end(), header.set_id) == found.main_set_ids.end()) {
     if (is_index) {
       found.main_set_ids.insert(found.main_set_ids.begin(), header.set_id);
     } else {
       found.main_set_ids.push_back(header.set_id);
     }
   }
+  found.small_bytes += body.size() + kKeptPacketOverhead;
+  found.checksums.insert(std::upper_bound(found.checksums.begin(), found.checksums.end(), header.md5), header.md5);
   found.small.push_back({header.set_id, header.type, std::move(body)});
   return true;
 }
@@ -222,20 +304,23 @@ std::string RecoverySliceLead(const Md5Digest& set_id, std::int64_t slice_size, 
   return lead;
 }
 
-void ReadPackets(FileSystem& fs, const std::wstring& path, bool is_index, FoundPackets& found) {
+void ReadPackets(FileSystem& fs, const std::wstring& path, bool is_index, FoundPackets& found,
+                 const std::function<void()>& pump) {
   File in = fs.Open(path, OpenMode::Read);
-  const std::int64_t size = in.Facts().size;
-  const auto buffer = Buffer(kIoPiece);
-  std::int64_t at = FindMagic(in, 0, size, buffer.get());
+  PacketReader reader(in, pump);
+  const std::int64_t size = reader.size();
+  const auto file = static_cast<std::uint32_t>(found.files.size());
+  found.files.push_back(path);
+  std::int64_t failed_budget = std::min(size, std::int64_t{1} << 56) * kFailedReadsPerByte + kFailedReadsExtra;
+  std::int64_t at = reader.FindMagic(0);
   while (at + static_cast<std::int64_t>(kHeaderBytes) <= size) {
-    const std::optional<PacketHeader> header = ReadHeader(in, at, size);
-    bool intact = false;
-    if (header && header->type == kRecoveryType && header->body_size() >= 4) {
-      intact = ReadRecoverySlice(in, at, *header, path, buffer.get(), found);
-    } else if (header && header->body_size() <= kMaxSmallPacket) {
-      intact = ReadSmallPacket(in, at, *header, is_index, found);
+    const std::optional<PacketHeader> header = reader.ReadHeader(at);
+    const bool intact = header && ReadPacket(reader, at, *header, is_index, file, found);
+    if (header && !intact) {
+      failed_budget -= header->length;
+      if (failed_budget < 0) break;
     }
-    at = intact ? at + header->length : FindMagic(in, at + 1, size, buffer.get());
+    at = intact ? at + header->length : reader.FindMagic(at + 1);
   }
   in.Close();
 }

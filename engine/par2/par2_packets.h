@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -71,30 +72,55 @@ std::string RecoverySliceLead(const Md5Digest& set_id, std::int64_t slice_size, 
 
 // --- Reading -----------------------------------------------------------------
 
+// What a reader keeps of the PAR2 files of one set, whatever they hold: a
+// hostile or garbled file can fill the disk with intact packets, but not
+// the memory. The packets that describe a set (main packet, file
+// descriptions, slice checksums) are kept once each, up to
+// kMaxKeptPacketBytes of them in all; the places of at most
+// kMaxFoundSlices recovery slices, each set ID and exponent once. An
+// honest set, of any PAR2 tool, needs far less: at most 32768 input
+// slices (under 1.2 MiB of descriptions) and 65535 recovery slices.
+inline constexpr std::size_t kMaxKeptPacketBytes = 32u << 20;
+inline constexpr std::size_t kMaxFoundSlices = 1u << 18;
+// The largest slice a segment set can have: a slice never exceeds the
+// largest file it describes, and no segment exceeds 2147483647 bytes.
+inline constexpr std::int64_t kMaxSliceSize = std::int64_t{1} << 31;
+// No packet of a set is longer than a recovery slice packet of the
+// largest slice; a length field that claims more is not a packet's.
+inline constexpr std::int64_t kMaxPacketLength = static_cast<std::int64_t>(kRecoveryLead) + kMaxSliceSize;
+
 // The intact packets found in a set's PAR2 files.
 struct FoundPackets {
-  struct Small {  // any packet but a recovery slice, read whole
+  struct Small {  // a packet that describes a set, read whole
     Md5Digest set_id;
     std::string type;
     std::string body;
   };
   std::vector<Small> small;
+  std::size_t small_bytes = 0;      // of their bodies together
+  std::vector<Md5Digest> checksums;  // of the packets in `small`, sorted: each is kept once
   struct Slice {  // a recovery slice, left on the disk
     Md5Digest set_id;
-    std::wstring path;
+    std::uint32_t file;  // into `files`
     std::int64_t data_at;
     std::int64_t data_size;
     std::uint32_t exponent;
   };
   std::vector<Slice> slices;
-  // The set IDs of main packets in the index file, then in the volumes:
-  // the set the index describes is tried first.
+  std::vector<std::wstring> files;  // the paths the slices lie in
+  // The set IDs of main packets in the index file, then in the volumes,
+  // each once: the set the index describes is tried first.
   std::vector<Md5Digest> main_set_ids;
 };
 
-// Adds every intact packet of the PAR2 file `path` to `found`. A packet
-// whose checksum fails, that is cut short or whose length makes no sense
-// is passed over, and the search goes on at the next magic.
-void ReadPackets(FileSystem& fs, const std::wstring& path, bool is_index, FoundPackets& found);
+// Adds every intact packet of the PAR2 file `path` to `found`, as far as
+// FoundPackets keeps them. A packet whose checksum fails, that is cut short
+// or whose length makes no sense is passed over, and the search goes on at
+// the next magic; a file whose failed packets have taken a few times its
+// size to check is given up there (a file of false starts would otherwise
+// be read again from each one). Calls `pump` after every kIoPiece bytes
+// read and every few thousand packets; whatever it raises ends the read.
+void ReadPackets(FileSystem& fs, const std::wstring& path, bool is_index, FoundPackets& found,
+                 const std::function<void()>& pump);
 
 }  // namespace parcella::par2

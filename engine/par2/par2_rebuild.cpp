@@ -50,26 +50,36 @@ struct Solution {
 };
 
 // The matrix of the unknowns in the equations of the first recovery slices
-// at hand, one per unknown, inverted; raises Par2Error when it cannot be.
-Solution Solve(const Set& set, const std::vector<std::size_t>& targets) {
+// at hand, one per unknown, inverted; raises Par2Unrepairable when it
+// cannot be, or would take more than kMaxPar2SystemMemory, which is judged
+// before any of it is made.
+Solution Solve(const Set& set, const std::vector<std::size_t>& targets, ProgressView& view) {
   Solution solution;
+  std::size_t n = 0;
+  for (const Set::Input& input : set.inputs) n += static_cast<std::size_t>(std::count(input.intact.begin(), input.intact.end(), false));
+  if (n > set.recovery.size()) throw Par2Unrepairable("too few recovery slices for this damage");
+  // The matrix and its inverse side by side while it is solved.
+  if (n > 0 && n > kMaxPar2SystemMemory / (2 * sizeof(gf16::Word)) / n) {
+    throw Par2Unrepairable("the system of equations of this damage is too large");
+  }
+  solution.unknowns.reserve(n);
   for (std::size_t i = 0; i < set.inputs.size(); ++i) {
     for (std::int32_t j = 0; j < set.inputs[i].slices; ++j) {
       if (!set.inputs[i].intact[static_cast<std::size_t>(j)]) solution.unknowns.push_back({i, j});
     }
   }
-  const std::size_t n = solution.unknowns.size();
   std::vector<gf16::Word>& matrix = solution.inverse;
   matrix.resize(n * n);
-  for (std::size_t e = 0; e < n; ++e) {
-    for (std::size_t u = 0; u < n; ++u) {
-      const Solution::Unknown& unknown = solution.unknowns[u];
-      matrix[e * n + u] = gf16::Power(
-          gf16::InputConstant(static_cast<std::uint32_t>(set.inputs[unknown.input].first_slice + unknown.slice)),
-          set.recovery[e].exponent);
-    }
+  for (std::size_t u = 0; u < n; ++u) {
+    const Solution::Unknown& unknown = solution.unknowns[u];
+    const gf16::Word constant =
+        gf16::InputConstant(static_cast<std::uint32_t>(set.inputs[unknown.input].first_slice + unknown.slice));
+    for (std::size_t e = 0; e < n; ++e) matrix[e * n + u] = gf16::Power(constant, set.recovery[e].exponent);
+    if (u % 256 == 255) PumpOrCancel(view);
   }
-  if (!par2::Invert(matrix, n)) throw Par2Error("the recovery slices at hand do not solve this damage");
+  if (!par2::Invert(matrix, n, [&view] { PumpOrCancel(view); })) {
+    throw Par2Unrepairable("the recovery slices at hand do not solve this damage");
+  }
   for (std::size_t u = 0; u < n; ++u) {
     const auto t = std::find(targets.begin(), targets.end(), solution.unknowns[u].input);
     if (t != targets.end()) solution.rows.push_back({u, static_cast<std::size_t>(t - targets.begin())});
@@ -93,9 +103,9 @@ class StripeRebuild {
  public:
   StripeRebuild(FileSystem& fs, const std::wstring& segment_folder, const Set& set,
                 const std::vector<std::size_t>& targets, const Solution& solution, unsigned threads,
-                std::size_t memory)
+                std::size_t memory, ProgressView& view)
       : fs_(fs), segment_folder_(segment_folder), set_(set), targets_(targets), solution_(solution),
-        n_(solution.unknowns.size()), threads_(std::max(threads, 1u)) {
+        n_(solution.unknowns.size()), view_(view), threads_(std::max(threads, 1u)) {
     if (threads_ > 1) helpers_.emplace(threads_ - 1);
     const std::int64_t slice = set.slice_size;
     const std::size_t rows = solution.rows.size();
@@ -121,11 +131,10 @@ class StripeRebuild {
     for (std::size_t first = 0; first < sources_.size(); first += kLanes) {
       const std::span<const Source> group(sources_.data() + first, std::min(kLanes, sources_.size() - first));
       std::vector<File> open;
-      for (std::size_t i = 0; i < group.size(); ++i) {
-        open.push_back(fs_.Open(group[i].path, OpenMode::Read));
-        for (std::size_t r = 0; r < solution_.rows.size(); ++r) factors_[i * solution_.rows.size() + r] = FactorOf(group[i], r);
-      }
+      for (std::size_t i = 0; i < group.size(); ++i) open.push_back(fs_.Open(group[i].path, OpenMode::Read));
+      FactorsOf(group);
       for (std::int64_t at = begin; at < end; at += static_cast<std::int64_t>(kRebuildPiece)) {
+        PumpOrCancel(view_);
         AddPieces(group, open, pieces.get(), begin, end, at);
       }
       for (File& file : open) file.Close();
@@ -147,9 +156,10 @@ class StripeRebuild {
         continue;
       }
       for (std::int64_t at = begin; at < stop; at += static_cast<std::int64_t>(kIoPiece)) {
+        PumpOrCancel(view_);
         const auto want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(kIoPiece), stop - at));
         if (par2::ReadAt(*original, j * slice + at, Copying(), want) != want) {
-          throw Par2Error("a segment changed since it was checked");
+          throw Par2Unrepairable("a segment changed since it was checked");
         }
         out.Seek(j * slice + at);
         out.Write(std::span(Copying(), want));
@@ -174,17 +184,30 @@ class StripeRebuild {
     return sources;
   }
 
-  // The factor of `source` in row r: for a recovery slice e the inverse's
-  // entry, for an intact input slice i the sum over the recovery slices e
-  // of inverse[u][e] * constant_i ^ exponent_e.
-  gf16::Multiplier FactorOf(const Source& source, std::size_t r) const {
-    const std::size_t u = solution_.rows[r].unknown;
-    if (source.equation < n_) return gf16::Multiplier(solution_.inverse[u * n_ + source.equation]);
-    gf16::Word sum = 0;
-    for (std::size_t e = 0; e < n_; ++e) {
-      sum ^= gf16::Multiply(solution_.inverse[u * n_ + e], gf16::Power(source.constant, set_.recovery[e].exponent));
+  // The factors of the group's sources in every row r: for a recovery
+  // slice e the inverse's entry, for an intact input slice i the sum over
+  // the recovery slices e of inverse[u][e] * constant_i ^ exponent_e (the
+  // powers taken once for all rows).
+  void FactorsOf(std::span<const Source> group) {
+    const std::size_t rows = solution_.rows.size();
+    std::vector<gf16::Word> powers(n_);
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      const Source& source = group[i];
+      if (source.equation < n_) {
+        for (std::size_t r = 0; r < rows; ++r) {
+          factors_[i * rows + r] = gf16::Multiplier(solution_.inverse[solution_.rows[r].unknown * n_ + source.equation]);
+        }
+        continue;
+      }
+      for (std::size_t e = 0; e < n_; ++e) powers[e] = gf16::Power(source.constant, set_.recovery[e].exponent);
+      for (std::size_t r = 0; r < rows; ++r) {
+        const gf16::Word* inverse = solution_.inverse.data() + solution_.rows[r].unknown * n_;
+        gf16::Word sum = 0;
+        for (std::size_t e = 0; e < n_; ++e) sum ^= gf16::Multiply(inverse[e], powers[e]);
+        factors_[i * rows + r] = gf16::Multiplier(sum);
+        if (r % 1024 == 1023) PumpOrCancel(view_);
+      }
     }
-    return gf16::Multiplier(sum);
   }
 
   // The group's pieces at `at` of their slices, read into `pieces`
@@ -199,8 +222,8 @@ class StripeRebuild {
       const auto want = static_cast<std::size_t>(std::clamp<std::int64_t>(
           std::min(end, group[i].length) - at, 0, static_cast<std::int64_t>(kRebuildPiece)));
       if (want > 0 && par2::ReadAt(open[i], group[i].data_at + at, pieces + i * kRebuildPiece, want) != want) {
-        throw Par2Error(group[i].equation < n_ ? "a recovery file changed since it was checked"
-                                               : "a segment changed since it was checked");
+        throw Par2Unrepairable(group[i].equation < n_ ? "a recovery file changed since it was checked"
+                                                      : "a segment changed since it was checked");
       }
       size[i] = want;
       longest = std::max(longest, want);
@@ -271,6 +294,7 @@ class StripeRebuild {
   const std::vector<std::size_t>& targets_;
   const Solution& solution_;
   std::size_t n_;  // unknowns
+  ProgressView& view_;
   std::int64_t stripe_size_ = 0;
   std::vector<std::byte> row_stripes_;  // a stripe of each row
   std::vector<Source> sources_;
@@ -281,26 +305,28 @@ class StripeRebuild {
 };
 
 // Only a file that gives its MD5 read back from the disk is handed over.
-void CheckAgainstMd5(FileSystem& fs, File& out, const Set::Input& input) {
+void CheckAgainstMd5(FileSystem& fs, File& out, const Set::Input& input, ProgressView& view) {
   out.Flush();
   File back = fs.Open(out.path(), OpenMode::Read);
   const auto buffer = par2::Buffer(kIoPiece);
   Md5 md5;
   std::int64_t total = 0;
   for (;;) {
+    PumpOrCancel(view);
     const std::int32_t got = back.Read(std::span(buffer.get(), kIoPiece));
     md5.Update(std::span(buffer.get(), static_cast<std::size_t>(got)));
     total += got;
     if (static_cast<std::size_t>(got) < kIoPiece) break;
   }
   back.Close();
-  if (total != input.length || md5.Finish() != input.md5) throw Par2Error("a rebuilt file does not match its MD5");
+  if (total != input.length || md5.Finish() != input.md5) throw Par2Mismatch(input.name);
 }
 
 }  // namespace
 
-std::vector<File> Par2Repair::Rebuild(std::span<const std::size_t> files, const std::wstring& folder) {
-  if (!set_) throw Par2Error("the set cannot be repaired");
+std::vector<File> Par2Repair::Rebuild(std::span<const std::size_t> files, const std::wstring& folder,
+                                      ProgressView& view) {
+  if (!set_) throw Par2Unrepairable("the set cannot be repaired");
   const Set& set = *set_;
   std::vector<std::size_t> targets;  // into set.inputs
   for (const std::size_t f : files) targets.push_back(set.by_name.at(f));
@@ -308,9 +334,9 @@ std::vector<File> Par2Repair::Rebuild(std::span<const std::size_t> files, const 
   // copied; any other needs the whole set to be repairable.
   const bool solve = std::any_of(targets.begin(), targets.end(),
                                  [&](std::size_t t) { return HasDamagedSlice(set.inputs[t]); });
-  if (solve && !verdict_.repairable()) throw Par2Error("the set cannot be repaired");
-  const Solution solution = solve ? Solve(set, targets) : Solution();
-  StripeRebuild rebuild(fs_, segment_folder_, set, targets, solution, threads_, memory_);
+  if (solve && !verdict_.repairable()) throw Par2Unrepairable("the set cannot be repaired");
+  const Solution solution = solve ? Solve(set, targets, view) : Solution();
+  StripeRebuild rebuild(fs_, segment_folder_, set, targets, solution, threads_, memory_, view);
 
   // Named for the set, like the merge's own temporary file, so that the
   // next run for it removes what a killed run left (RemoveLeftovers); an
@@ -336,7 +362,7 @@ std::vector<File> Par2Repair::Rebuild(std::span<const std::size_t> files, const 
     }
   }
   for (std::size_t t = 0; t < targets.size(); ++t) {
-    as_target(t, [&] { CheckAgainstMd5(fs_, outputs[t], set.inputs[targets[t]]); });
+    as_target(t, [&] { CheckAgainstMd5(fs_, outputs[t], set.inputs[targets[t]], view); });
   }
   output.Keep();
   return outputs;

@@ -25,13 +25,24 @@ struct SetPackets {
   std::map<Md5Digest, const FoundPackets::Small*> descriptions, slice_checks;  // by file ID
 };
 
-SetPackets PacketsOf(const FoundPackets& found, const Md5Digest& set_id) {
+// The packets found, by set ID, so that trying one set does not go
+// through the packets of every other.
+using PacketsBySet = std::map<Md5Digest, std::vector<const FoundPackets::Small*>>;
+
+PacketsBySet BySet(const FoundPackets& found) {
+  PacketsBySet by_set;
+  for (const FoundPackets::Small& p : found.small) by_set[p.set_id].push_back(&p);
+  return by_set;
+}
+
+SetPackets PacketsOf(const PacketsBySet& by_set, const Md5Digest& set_id) {
   SetPackets set;
-  for (const FoundPackets::Small& p : found.small) {
-    if (p.set_id != set_id) continue;
-    if (p.type == kMainType && !set.main) set.main = &p;
-    if (p.type == kFileDescType && p.body.size() >= 56) set.descriptions.emplace(LoadDigest(p.body, 0), &p);
-    if (p.type == kIfscType && p.body.size() >= 16) set.slice_checks.emplace(LoadDigest(p.body, 0), &p);
+  const auto of_set = by_set.find(set_id);
+  if (of_set == by_set.end()) return set;
+  for (const FoundPackets::Small* p : of_set->second) {
+    if (p->type == kMainType && !set.main) set.main = p;
+    if (p->type == kFileDescType && p->body.size() >= 56) set.descriptions.emplace(LoadDigest(p->body, 0), p);
+    if (p->type == kIfscType && p->body.size() >= 16) set.slice_checks.emplace(LoadDigest(p->body, 0), p);
   }
   return set;
 }
@@ -50,7 +61,10 @@ std::optional<Set::Input> InputOf(const SetPackets& packets, const Md5Digest& id
   std::string name = body.substr(56);
   name.erase(std::find(name.begin(), name.end(), '\0'), name.end());
   input.name = FromNativeName(name);
-  if (!IsPlainName(input.name) || input.length < 0 || input.length > (std::int64_t{1} << 50)) return std::nullopt;
+  // Longer files cannot be cut into the slices PAR2 allows anyway.
+  if (!IsPlainName(input.name) || input.length < 0 || input.length > kMaxSliceSize * gf16::kMaxInputSlices) {
+    return std::nullopt;
+  }
   input.slices = static_cast<std::int32_t>(std::min<std::int64_t>(
       (input.length + slice_size - 1) / slice_size, gf16::kMaxInputSlices + 1));
   input.first_slice = static_cast<std::int32_t>(std::min<std::int64_t>(first_slice, gf16::kMaxInputSlices + 1));
@@ -68,47 +82,59 @@ std::optional<Set::Input> InputOf(const SetPackets& packets, const Md5Digest& id
 }
 
 // The set `set_id` without its recovery slices; nothing when a vital part
-// is missing.
-std::unique_ptr<Set> DescribedSet(const FoundPackets& found, const Md5Digest& set_id) {
-  const SetPackets packets = PacketsOf(found, set_id);
+// is missing or its numbers cannot belong to an honest set: a slice larger
+// than kMaxSliceSize or than the largest file (rounded up to 64 bytes, and
+// at least kPar2MinSliceSize, as this program cuts tiny sets), more than
+// 32768 input slices. Those numbers decide what
+// the verification pads and the rebuild computes, so they are judged
+// before anything is read for them.
+std::unique_ptr<Set> DescribedSet(const PacketsBySet& by_set, const Md5Digest& set_id) {
+  const SetPackets packets = PacketsOf(by_set, set_id);
   if (!packets.main || packets.main->body.size() < 12) return nullptr;
   const std::string& main = packets.main->body;
   auto set = std::make_unique<Set>();
   set->id = set_id;
-  set->slice_size = static_cast<std::int64_t>(LoadLe(main, 0, 8));
+  set->slice_size = static_cast<std::int64_t>(std::min<std::uint64_t>(LoadLe(main, 0, 8), kMaxSliceSize + 4));
   const std::uint64_t count = LoadLe(main, 8, 4);
-  if (set->slice_size <= 0 || set->slice_size % 4 != 0 || set->slice_size > (std::int64_t{1} << 40) ||
-      count == 0 || count > gf16::kMaxInputSlices || main.size() < 12 + 16 * count) {
+  if (set->slice_size <= 0 || set->slice_size % 4 != 0 || set->slice_size > kMaxSliceSize || count == 0 ||
+      count > gf16::kMaxInputSlices || main.size() < 12 + 16 * count) {
     return nullptr;
   }
   std::int64_t slices = 0;
+  std::int64_t longest = 0;
   for (std::uint64_t i = 0; i < count; ++i) {
     std::optional<Set::Input> input = InputOf(packets, LoadDigest(main, 12 + 16 * i), set->slice_size, slices);
     if (!input) return nullptr;
     slices += input->slices;
+    longest = std::max(longest, input->length);
+    if (slices > static_cast<std::int64_t>(gf16::kMaxInputSlices)) return nullptr;
     set->inputs.push_back(std::move(*input));
   }
-  if (slices > static_cast<std::int64_t>(gf16::kMaxInputSlices)) return nullptr;
+  if (set->slice_size > std::max(kPar2MinSliceSize, (longest + 63) / 64 * 64)) return nullptr;
   return set;
 }
 
 // The set's intact recovery slices, each exponent once, by exponent.
 void AddRecoverySlices(const FoundPackets& found, Set& set) {
+  std::vector<const FoundPackets::Slice*> slices;
   for (const FoundPackets::Slice& s : found.slices) {
-    if (s.set_id != set.id || s.data_size != set.slice_size || s.exponent >= gf16::kOrder) continue;
-    const bool seen = std::any_of(set.recovery.begin(), set.recovery.end(),
-                                  [&](const Set::Recovery& r) { return r.exponent == s.exponent; });
-    if (!seen) set.recovery.push_back({s.path, s.data_at, s.exponent});
+    if (s.set_id == set.id && s.data_size == set.slice_size && s.exponent < gf16::kOrder) slices.push_back(&s);
   }
-  std::sort(set.recovery.begin(), set.recovery.end(),
-            [](const Set::Recovery& a, const Set::Recovery& b) { return a.exponent < b.exponent; });
+  // The first found of each exponent, as the files were read.
+  std::stable_sort(slices.begin(), slices.end(),
+                   [](const FoundPackets::Slice* a, const FoundPackets::Slice* b) { return a->exponent < b->exponent; });
+  for (const FoundPackets::Slice* s : slices) {
+    if (!set.recovery.empty() && set.recovery.back().exponent == s->exponent) continue;
+    set.recovery.push_back({found.files[s->file], s->data_at, s->exponent});
+  }
 }
 
 }  // namespace
 
 std::unique_ptr<Par2Repair::Set> AssembleSet(const FoundPackets& found) {
+  const PacketsBySet by_set = BySet(found);
   for (const Md5Digest& set_id : found.main_set_ids) {
-    std::unique_ptr<Set> set = DescribedSet(found, set_id);
+    std::unique_ptr<Set> set = DescribedSet(by_set, set_id);
     if (!set) continue;
     AddRecoverySlices(found, *set);
     return set;

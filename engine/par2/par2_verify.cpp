@@ -4,8 +4,11 @@
 #include "engine/par2/par2_repair.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <optional>
 
+#include "engine/hash/crc32.h"
 #include "engine/par2/par2_internal.h"
 #include "engine/par2/par2_packets.h"
 #include "engine/par2/par2_set.h"
@@ -22,12 +25,15 @@ using Set = Par2Repair::Set;
 constexpr std::size_t kVerifyPiece = 64 << 10;
 
 // Every intact packet of the PAR2 files of NAME in `folder`.
-par2::FoundPackets ReadSetPackets(FileSystem& fs, const std::wstring& folder, const std::wstring& name) {
+par2::FoundPackets ReadSetPackets(FileSystem& fs, const std::wstring& folder, const std::wstring& name,
+                                  ProgressView& view) {
   par2::FoundPackets found;
   const std::wstring index = Par2IndexName(name);
+  const std::function<void()> pump = [&view] { PumpOrCancel(view); };
   for (const std::wstring& file : FindPar2Files(fs, folder, name)) {
+    pump();
     try {
-      par2::ReadPackets(fs, folder + file, SameFileName(file, index), found);
+      par2::ReadPackets(fs, folder + file, SameFileName(file, index), found, pump);
     } catch (const IoError& error) {
       if (!error.missing()) throw;  // gone since it was listed: as if it was never there
     }
@@ -48,14 +54,16 @@ struct Lane {
   bool short_read = false;
   Md5 slice_md5;                 // of the current slice
   std::int64_t slice_bytes = 0;  // of it so far
+  std::uint32_t slice_crc = 0;   // of the current slice, when it is a file's short last one
 };
 
 // Checks the files of a set and fills in their reports and which of their
 // slices are intact.
 class SetCheck {
  public:
-  SetCheck(FileSystem& fs, const std::wstring& segment_folder, Set& set, std::vector<Par2FileReport>& reports)
-      : fs_(fs), segment_folder_(segment_folder), set_(set), reports_(reports) {}
+  SetCheck(FileSystem& fs, const std::wstring& segment_folder, Set& set, std::vector<Par2FileReport>& reports,
+           const std::atomic<bool>& stop)
+      : fs_(fs), segment_folder_(segment_folder), set_(set), reports_(reports), stop_(stop) {}
 
   // A file without slice checksums: its MD5, front to back.
   void CheckWhole(std::size_t i) {
@@ -65,6 +73,7 @@ class SetCheck {
     Md5 md5;
     std::int64_t read = 0;
     for (;;) {
+      if (stop_) return;
       const std::int32_t got = in->Read(std::span(buffer.get(), kIoPiece));
       md5.Update(std::span(buffer.get(), static_cast<std::size_t>(got)));
       read += got;
@@ -85,7 +94,10 @@ class SetCheck {
       lanes.emplace_back(set_.inputs[i], reports_[i], std::move(*in), buffer.get() + lanes.size() * kVerifyPiece);
       most_slices = std::max(most_slices, set_.inputs[i].slices);
     }
-    for (std::int32_t j = 0; j < most_slices; ++j) CheckSlice(lanes, j);
+    for (std::int32_t j = 0; j < most_slices; ++j) {
+      if (stop_) return;
+      CheckSlice(lanes, j);
+    }
     for (Lane& lane : lanes) Settle(*lane.input, *lane.report, lane.in, lane.read, lane.short_read, std::nullopt);
   }
 
@@ -124,18 +136,35 @@ class SetCheck {
     for (Lane& lane : lanes) {
       lane.slice_md5 = Md5();
       lane.slice_bytes = 0;
+      lane.slice_crc = 0;
     }
     for (std::int64_t t = 0; t < slice; t += static_cast<std::int64_t>(kVerifyPiece)) {
-      if (!DigestPieces(lanes, j, t)) break;
+      if (stop_ || !DigestPieces(lanes, j, t)) break;
     }
     for (Lane& lane : lanes) {
       if (j >= lane.input->slices) continue;
       lane.read += lane.slice_bytes;
-      if (lane.slice_bytes < SliceLength(lane, j)) continue;
-      lane.slice_md5.UpdateZeros(static_cast<std::uint64_t>(slice - lane.slice_bytes));
-      lane.input->intact[static_cast<std::size_t>(j)] =
-          lane.slice_md5.Finish() == lane.input->slice_checks[static_cast<std::size_t>(j)].first;
+      if (stop_ || lane.slice_bytes < SliceLength(lane, j)) continue;
+      const auto& [md5, crc] = lane.input->slice_checks[static_cast<std::size_t>(j)];
+      const auto padding = static_cast<std::uint64_t>(slice - lane.slice_bytes);
+      // A short last slice is padded with zeros up to the slice size, which
+      // the recovery data decides: its CRC-32 goes over the padding at
+      // once, so that only a slice whose CRC matches pays for the MD5 of it.
+      if (padding > 0 && par2::Crc32OverZeros(padding, lane.slice_crc) != crc) continue;
+      if (!PadWithZeros(lane.slice_md5, padding)) continue;
+      lane.input->intact[static_cast<std::size_t>(j)] = lane.slice_md5.Finish() == md5;
     }
+  }
+
+  // The MD5 over `count` zeros, a piece at a time; false when the check
+  // was stopped on the way.
+  bool PadWithZeros(Md5& md5, std::uint64_t count) const {
+    constexpr std::uint64_t kPiece = kIoPiece;
+    for (; count > 0; count -= std::min(count, kPiece)) {
+      if (stop_) return false;
+      md5.UpdateZeros(std::min(count, kPiece));
+    }
+    return true;
   }
 
   // Reads the piece at `t` of each lane's slice j and adds it to the
@@ -153,6 +182,9 @@ class SetCheck {
       const std::int32_t got = lane.in.Read(std::span(lane.buffer, static_cast<std::size_t>(want)));
       if (got < want) lane.short_read = true;
       if (got == 0) continue;
+      if (SliceLength(lane, j) < set_.slice_size) {
+        lane.slice_crc = Crc32(std::span<const std::byte>(lane.buffer, static_cast<std::size_t>(got)), lane.slice_crc);
+      }
       lane.slice_bytes += got;
       alike = live == 0 || alike == got ? got : -2;
       reading[live] = &lane;
@@ -196,6 +228,7 @@ class SetCheck {
   const std::wstring& segment_folder_;
   Set& set_;
   std::vector<Par2FileReport>& reports_;  // by input
+  const std::atomic<bool>& stop_;         // the team's: a file left half checked is not settled
 };
 
 // The files with slice checksums in groups of kLanes, the others alone.
@@ -216,21 +249,27 @@ std::vector<std::vector<std::size_t>> CheckGroups(const Set& set) {
 }
 
 // Checks every file of the set, the groups shared out among `threads`
-// workers in even ranges; `reports` by input.
+// workers in even ranges, while this thread keeps `view` responsive;
+// `reports` by input.
 void CheckFiles(FileSystem& fs, const std::wstring& segment_folder, unsigned threads, Set& set,
-                std::vector<Par2FileReport>& reports) {
-  SetCheck check(fs, segment_folder, set, reports);
-  const std::vector<std::vector<std::size_t>> groups = CheckGroups(set);
+                std::vector<Par2FileReport>& reports, ProgressView& view) {
+  PumpOrCancel(view);
   WorkerTeam team(threads);
-  team.ForEach(groups.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t g = begin; g < end && !team.stopping(); ++g) {
-      if (set.inputs[groups[g].front()].slice_checks.empty()) {
-        check.CheckWhole(groups[g].front());
-      } else {
-        check.CheckSideBySide(groups[g]);
+  SetCheck check(fs, segment_folder, set, reports, team.stop_flag());
+  const std::vector<std::vector<std::size_t>> groups = CheckGroups(set);
+  const std::size_t parts = std::min(groups.size(), team.size());
+  for (std::size_t part = 0; part < parts; ++part) {
+    team.Post([&, begin = groups.size() * part / parts, end = groups.size() * (part + 1) / parts] {
+      for (std::size_t g = begin; g < end && !team.stopping(); ++g) {
+        if (set.inputs[groups[g].front()].slice_checks.empty()) {
+          check.CheckWhole(groups[g].front());
+        } else {
+          check.CheckSideBySide(groups[g]);
+        }
       }
-    }
-  });
+    });
+  }
+  team.Wait(view);
 }
 
 }  // namespace
@@ -261,17 +300,17 @@ Par2Repair::Par2Repair(FileSystem& fs, std::wstring par2_folder, std::wstring na
 
 Par2Repair::~Par2Repair() = default;
 
-const Par2Verdict& Par2Repair::Verify() {
+const Par2Verdict& Par2Repair::Verify(ProgressView& view) {
   verdict_ = Par2Verdict();
   set_.reset();
-  set_ = par2::AssembleSet(ReadSetPackets(fs_, par2_folder_, name_));
+  set_ = par2::AssembleSet(ReadSetPackets(fs_, par2_folder_, name_, view));
   if (!set_) return verdict_;
   Set& set = *set_;
   verdict_.found = true;
   verdict_.recovery_slices = static_cast<std::int64_t>(set.recovery.size());
   std::vector<Par2FileReport> reports(set.inputs.size());
   try {
-    CheckFiles(fs_, segment_folder_, threads_, set, reports);
+    CheckFiles(fs_, segment_folder_, threads_, set, reports, view);
   } catch (...) {
     verdict_ = Par2Verdict();
     set_.reset();

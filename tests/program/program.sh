@@ -486,6 +486,49 @@ compgen -G "$work/files/rec.bin*.par2" >/dev/null && fail "-r 0 wrote recovery d
 expect 1 - 'ungültige Anzahl' -r zwei rec.bin
 rm -f "$work/files"/*
 
+# --- a signal stops a repair ---------------------------------------------------
+# Ctrl+C (SIGINT) or SIGTERM while a merge repairs a set from its recovery
+# data (checking the segments, or rebuilding the lost ones): the run ends
+# within a second as a stopped copy does, removes its temporary files and
+# the set's lock file, and leaves the set as it was, so that a later merge
+# restores the file. Twice the signal, as an impatient user sends it, ends
+# it no differently. The bound on the time is a guard against a hang.
+rm -rf "$work/files" && mkdir -p "$work/files"
+head -c 8000000 /dev/urandom >"$work/files/big.bin"
+cp "$work/files/big.bin" "$work/original"
+expect 0 - - -b 128K -r 40 big.bin
+rm "$work/files/big.bin"
+for i in $(seq 2 41); do rm "$work/files/big.bin.$(printf %03d "$i")"; done
+before=$(cd "$work/files" && ls -l --time-style=+%s.%N && md5sum -- *)
+for stop in "INT rebuilding" "TERM checking" "INT rebuilding twice"; do
+  read -r signal stage twice <<<"$stop"
+  (cd "$work/files" && exec "$parcella" big.bin.001 2>"$work/err") &
+  pid=$!
+  # The lock file is there from the start; rebuilt segments go into
+  # temporary files of their own.
+  if [[ $stage == rebuilding ]]; then mark='~pc*r00.tmp'; else mark='~pc*l*.tmp'; fi
+  for _ in $(seq 3000); do
+    compgen -G "$work/files/$mark" >/dev/null && break
+    sleep 0.01
+  done
+  kill -s "$signal" "$pid"
+  sent=$(date +%s%N)
+  [[ -n $twice ]] && sleep 0.05 && kill -s "$signal" "$pid" 2>/dev/null
+  wait "$pid"
+  status=$?
+  took=$((($(date +%s%N) - sent) / 1000000))
+  expected=$((128 + $(kill -l "$signal")))
+  ((status == expected)) && ok || fail "SIG$signal while $stop: exit $status, expected $expected"
+  ((took < 5000)) && ok || fail "SIG$signal while $stop: ended after $took ms"
+  grep -q '^parcella: abgebrochen$' "$work/err" && ok || fail "SIG$signal while $stop: $(cat "$work/err")"
+  compgen -G "$work/files/~pc*" >/dev/null && fail "SIG$signal while $stop left: $(cd "$work/files" && ls -A)" || ok
+  [[ $(cd "$work/files" && ls -l --time-style=+%s.%N && md5sum -- *) == "$before" ]] && ok ||
+    fail "SIG$signal while $stop changed the set"
+done
+expect 0 - - big.bin.001
+cmp -s "$work/original" "$work/files/big.bin" && ok || fail "the merge after the stopped repairs did not restore big.bin"
+rm -rf "$work/files" && mkdir -p "$work/files"
+
 # --- manual page and installation ------------------------------------------------
 if [[ ! -f $man_page ]]; then
   fail "$man_page was not built"

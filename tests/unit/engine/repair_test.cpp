@@ -158,6 +158,20 @@ TEST(RecoveryData, TheMergeRebuildsWhatOneSegmentsWorthCovers) {
          fs::remove(fs::path(Segment(d, 5)));
        },
        {L"r.bin.005"}},
+      // The index lost: the volume's copy of the description serves.
+      {"the index lost, a segment missing",
+       [](const ScratchFolder& d) {
+         fs::remove(fs::path(d / L"r.bin.par2"));
+         fs::remove(fs::path(Segment(d, 8)));
+       },
+       {L"r.bin.008"}},
+      {"the index lost, a flipped byte, no checksum file",
+       [](const ScratchFolder& d) {
+         fs::remove(fs::path(d / L"r.bin.par2"));
+         fs::remove(fs::path(d / L"r.bin.sha256"));
+         Flip(Segment(d, 2), 77);
+       },
+       {L"r.bin.002"}, true},
       {"both recovery files damaged, the set whole",
        [](const ScratchFolder& d) {
          for (const std::wstring& name : Names(d.path())) {

@@ -162,7 +162,9 @@ TEST(RecoveryTrust, OnlyTheSetsOwnSegmentsAreRebuilt) {
     EXPECT_EQ(merged.rebuilt, std::vector<std::wstring>{L"r.bin.005"});
     EXPECT_EQ(ReadBytes(dir / L"r.bin"), data);
     EXPECT_FALSE(fs::exists(fs::path(Segment(dir, 14))));
-    if (c.checksums) EXPECT_EQ(ReadBytes(dir / L"r.bin.sha256"), checksums);
+    if (c.checksums) {
+      EXPECT_EQ(ReadBytes(dir / L"r.bin.sha256"), checksums);
+    }
     for (const auto& [name, bytes] : c.kept) EXPECT_EQ(ReadBytes(dir / name), bytes) << ToUtf8(name);
   }
 }
@@ -223,7 +225,9 @@ TEST(RecoveryTrust, ARefusalChangesNothingOnDisk) {
     ASSERT_TRUE(merged.refusal);
     ASSERT_EQ(merged.refusal->kind, Refusal::Kind::Companion);
     EXPECT_EQ(merged.refusal->companion->kind, c.kind);
-    if (!c.segment.empty()) EXPECT_EQ(merged.refusal->companion->segment, c.segment);
+    if (!c.segment.empty()) {
+      EXPECT_EQ(merged.refusal->companion->segment, c.segment);
+    }
     EXPECT_EQ(Take(dir), before);
   }
 }

@@ -5,10 +5,12 @@
 // foreign and cut PAR2 files are never trusted, and no failure of the disk
 // leaves a temporary file or touches a segment.
 #include "engine/par2/par2.h"
+#include "engine/par2/par2_packets.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -29,6 +31,11 @@ using testing::Pattern;
 using testing::ReadBytes;
 using testing::ScratchFolder;
 using testing::WriteBytes;
+
+ProgressView& Quiet() {
+  static SilentProgress silent;
+  return silent;
+}
 
 std::vector<std::string> Cut(const std::string& data, std::size_t size) {
   std::vector<std::string> parts;
@@ -128,13 +135,13 @@ bool Untouched(const SplitSet& set, const ScratchFolder& dir, std::size_t segmen
 Par2Verdict RepairOurselves(const SplitSet& set, const ScratchFolder& dir,
                             std::size_t memory = kDefaultPar2Memory, unsigned threads = 2) {
   Par2Repair repair(SystemFileSystem(), dir.path(), set.name, dir.path(), threads, memory);
-  const Par2Verdict verdict = repair.Verify();
+  const Par2Verdict verdict = repair.Verify(Quiet());
   std::vector<std::size_t> damaged;
   for (std::size_t i = 0; i < verdict.files.size(); ++i) {
     if (verdict.files[i].state != Par2FileState::Intact) damaged.push_back(i);
   }
   if (!verdict.repairable() || damaged.empty()) return verdict;
-  std::vector<File> rebuilt = repair.Rebuild(damaged, dir.path());
+  std::vector<File> rebuilt = repair.Rebuild(damaged, dir.path(), Quiet());
   for (std::size_t i = 0; i < damaged.size(); ++i) {
     rebuilt[i].RenameTo(dir / verdict.files[damaged[i]].name, Replace::Plain);
   }
@@ -304,7 +311,7 @@ TEST(Par2Interop, RepairsWithASetThatPar2cmdlineMade) {
               0)
         << output;
     Par2Repair check(SystemFileSystem(), dir.path(), set.name, dir.path());
-    EXPECT_TRUE(check.Verify().complete());
+    EXPECT_TRUE(check.Verify(Quiet()).complete());
     Apply(set, dir, c.damage);
     const Par2Verdict verdict = RepairOurselves(set, dir);
     EXPECT_EQ(verdict.damaged_files(), 1);
@@ -328,7 +335,7 @@ TEST(Par2Repair, AnIndexWithoutRecoveryDataChecksButRepairsNothing) {
 #endif
   {
     Par2Repair repair(SystemFileSystem(), dir.path(), set.name, dir.path());
-    EXPECT_TRUE(repair.Verify().complete());
+    EXPECT_TRUE(repair.Verify(Quiet()).complete());
   }
   Apply(set, dir, {Damage::Flip, 3, 0});
   const Par2Verdict verdict = RepairOurselves(set, dir);
@@ -345,7 +352,7 @@ TEST(Par2Repair, ReportsEachFileAndTheCounts) {
   set.WritePar2(dir, 1);
   {
     Par2Repair repair(SystemFileSystem(), dir.path(), set.name, dir.path());
-    const Par2Verdict& verdict = repair.Verify();
+    const Par2Verdict& verdict = repair.Verify(Quiet());
     EXPECT_TRUE(verdict.complete());
     ASSERT_EQ(verdict.files.size(), 7u);
     for (std::size_t i = 0; i < 7; ++i) {
@@ -360,7 +367,7 @@ TEST(Par2Repair, ReportsEachFileAndTheCounts) {
   Apply(set, dir, {Damage::BadSector, 3, 8192});
   Apply(set, dir, {Damage::Truncate, 5, 64000 - 4096 - 1});
   Par2Repair repair(SystemFileSystem(), dir.path(), set.name, dir.path());
-  const Par2Verdict& verdict = repair.Verify();
+  const Par2Verdict& verdict = repair.Verify(Quiet());
   EXPECT_EQ(verdict.files[1].state, Par2FileState::Missing);
   EXPECT_EQ(verdict.files[1].damaged_slices, 16);
   EXPECT_EQ(verdict.files[3].state, Par2FileState::Damaged);
@@ -381,27 +388,27 @@ TEST(Par2Repair, BeyondRepairIsSaidAndNothingIsWritten) {
   Apply(set, dir, {Damage::Delete, 0});
   Apply(set, dir, {Damage::Flip, 4, 100});
   Par2Repair repair(SystemFileSystem(), dir.path(), set.name, dir.path());
-  const Par2Verdict& verdict = repair.Verify();
+  const Par2Verdict& verdict = repair.Verify(Quiet());
   EXPECT_TRUE(verdict.found);
   EXPECT_EQ(verdict.damaged_files(), 2);
   EXPECT_EQ(verdict.damaged_slices, 17);
   EXPECT_EQ(verdict.recovery_slices, 16);
   EXPECT_FALSE(verdict.repairable());
   const std::size_t damaged[] = {0, 4};
-  EXPECT_THROW(repair.Rebuild(damaged, out.path()), Par2Error);
+  EXPECT_THROW(repair.Rebuild(damaged, out.path(), Quiet()), Par2Unrepairable);
   EXPECT_TRUE(Names(out.path()).empty());
   EXPECT_FALSE(Exists(dir / SegmentName(set.name, 0)));
   // A segment that only grew is cut back all the same.
   WriteBytes(dir / SegmentName(set.name, 2), set.parts[2] + "tail");
   Par2Repair again(SystemFileSystem(), dir.path(), set.name, dir.path());
-  const Par2Verdict& longer = again.Verify();
+  const Par2Verdict& longer = again.Verify(Quiet());
   EXPECT_EQ(longer.files[2].state, Par2FileState::Damaged);
   EXPECT_EQ(longer.files[2].damaged_slices, 0);
   EXPECT_FALSE(longer.repairable());
   EXPECT_EQ(longer.damaged_files(), 3);
   EXPECT_EQ(longer.restorable_files(), 1);
   const std::size_t grown[] = {2};
-  std::vector<File> cut = again.Rebuild(grown, out.path());
+  std::vector<File> cut = again.Rebuild(grown, out.path(), Quiet());
   ASSERT_EQ(cut.size(), 1u);
   cut[0].RenameTo(out / L"cut", Replace::Plain);
   EXPECT_EQ(ReadBytes(out / L"cut"), set.parts[2]);
@@ -447,6 +454,10 @@ TEST(Par2Repair, DamagedForeignOrCutPar2FilesAreNotTrusted) {
        true, 32, true},
       {"the index's main packet damaged, the volume whole",
        [&](const ScratchFolder& dir) { flip(dir / set.IndexName(), 70); }, true, 32, true},
+      {"the index lost, the volume whole", [&](const ScratchFolder& dir) {
+         std::filesystem::remove(std::filesystem::path(dir / set.IndexName()));
+       },
+       true, 32, true},
       {"the index cut short and no volume",
        [&](const ScratchFolder& dir) {
          const std::string bytes = ReadBytes(dir / set.IndexName());
@@ -806,21 +817,24 @@ TEST(Par2FaultInjection, NoTemporaryFileStaysAndNoSegmentChanges) {
     }
     EXPECT_GT(completed_at, 5);
 
+    for (const bool index_lost : {false, true}) {
+    SCOPED_TRACE(index_lost ? "the index lost: the volume describes the set" : "with the index");
     completed_at = 0;
     for (int n = 1; n < kMaxCalls && completed_at == 0; ++n) {
       SCOPED_TRACE(::testing::Message() << "repairing, failing call " << n);
       ScratchFolder dir, out;
       set.WriteSegments(dir);
       set.WritePar2(dir, 1);
+      if (index_lost) std::filesystem::remove(std::filesystem::path(dir / set.IndexName()));
       Apply(set, dir, {Damage::BadSector, 1, 100});
       testing::FaultyFileSystem fs(n);
       std::vector<File> rebuilt;
       try {
         Par2Repair repair(fs, dir.path(), set.name, dir.path(), 1, memory);
-        const Par2Verdict verdict = repair.Verify();
+        const Par2Verdict verdict = repair.Verify(Quiet());
         ASSERT_TRUE(verdict.repairable());
         const std::size_t damaged[] = {1};
-        rebuilt = repair.Rebuild(damaged, out.path());
+        rebuilt = repair.Rebuild(damaged, out.path(), Quiet());
       } catch (const IoError& error) {
         EXPECT_FALSE(IsTemporary(FileNameOf(error.path()))) << ToUtf8(error.path());
       }
@@ -846,7 +860,106 @@ TEST(Par2FaultInjection, NoTemporaryFileStaysAndNoSegmentChanges) {
       }
     }
     EXPECT_GT(completed_at, 5);
+    }
   }
+}
+
+// A view that asks to stop at its n-th pump.
+class CancelAt final : public ProgressView {
+ public:
+  explicit CancelAt(int n) : n_(n) {}
+  void ClearList() override {}
+  void AddToList(const std::wstring&) override {}
+  void SetMax(std::int64_t) override {}
+  void SetPosition(std::int64_t) override {}
+  void Update() override {}
+  void ProcessMessages() override { ++pumps; }
+  bool CancelRequested() override { return pumps >= n_; }
+  int pumps = 0;
+
+ private:
+  int n_;
+};
+
+// The view asked to stop at every pump in turn, through every stage: the
+// packets read, the segments checked, the matrix inverted, the rows summed
+// and written, the results' MD5 taken. Each run leaves with
+// OperationCancelled, no temporary file and the set as it was, until the
+// stop comes too late and the repair completes.
+TEST(Par2Repair, AStopAtAnyPumpLeavesTheSetAsItWas) {
+  const SplitSet set(4 * 64000 + 7, 64000, 21);
+  for (const std::size_t memory : {std::size_t{kDefaultPar2Memory}, std::size_t{8192}}) {
+    SCOPED_TRACE(memory == kDefaultPar2Memory ? "one pass" : "in stripes");
+    int completed_at = 0;
+    for (int n = 1; n < 100000 && completed_at == 0; ++n) {
+      SCOPED_TRACE(n);
+      ScratchFolder dir, out;
+      set.WriteSegments(dir);
+      set.WritePar2(dir, 2);
+      Apply(set, dir, {Damage::Delete, 1});
+      Apply(set, dir, {Damage::BadSector, 3, 5000});
+      const std::vector<std::wstring> before = Names(dir.path());
+      CancelAt view(n);
+      std::vector<File> rebuilt;
+      try {
+        Par2Repair repair(SystemFileSystem(), dir.path(), set.name, dir.path(), 2, memory);
+        const Par2Verdict& verdict = repair.Verify(view);
+        ASSERT_TRUE(verdict.repairable());
+        const std::size_t damaged[] = {1, 3};
+        rebuilt = repair.Rebuild(damaged, out.path(), view);
+        completed_at = n;
+      } catch (const OperationCancelled&) {
+      }
+      EXPECT_TRUE(Temporaries(dir.path()).empty());
+      EXPECT_EQ(Names(dir.path()), before);
+      for (const std::size_t i : {0u, 2u, 4u}) EXPECT_TRUE(Untouched(set, dir, i));
+      if (completed_at != 0) {
+        ASSERT_EQ(rebuilt.size(), 2u);
+        for (File& file : rebuilt) file.Abandon();
+        EXPECT_EQ(ReadBytes(rebuilt[0].path()), set.parts[1]);
+        EXPECT_EQ(ReadBytes(rebuilt[1].path()), set.parts[3]);
+      } else {
+        EXPECT_TRUE(Names(out.path()).empty());
+      }
+    }
+    // Every stage pumps: the reading, the check, the inversion (32 rows),
+    // the sums and the MD5 of the two results.
+    EXPECT_GT(completed_at, 40);
+  }
+}
+
+// Recovery slices that agree with their own checksums but not with the
+// set: the rebuilt file does not give its MD5, which is said by its name,
+// and nothing stays behind.
+TEST(Par2Repair, RecoverySlicesThatRebuildOtherBytesAreAMismatch) {
+  const SplitSet set(3 * 64000 + 11, 64000, 22);
+  ScratchFolder dir, out;
+  set.WriteSegments(dir);
+  set.WritePar2(dir, 1);
+  const std::wstring volume = dir / Par2VolumeName(set.name, set.Layout(1).recovery_slices);
+  std::string bytes = ReadBytes(volume);
+  // Every recovery slice's data changed and its checksum made anew.
+  const std::string_view type("PAR 2.0\0RecvSlic", 16);
+  for (std::size_t at = bytes.find(type); at != std::string::npos; at = bytes.find(type, at + 1)) {
+    const std::size_t packet = at - 48;
+    const auto length = static_cast<std::size_t>(par2::LoadLe(bytes, packet + 8, 8));
+    bytes[packet + 64 + 4 + 10] = static_cast<char>(bytes[packet + 64 + 4 + 10] ^ 0x33);
+    const Md5Digest md5 = Md5Of(std::as_bytes(std::span(bytes.data() + packet + 32, length - 32)));
+    std::memcpy(bytes.data() + packet + 16, md5.data(), md5.size());
+  }
+  WriteBytes(volume, bytes);
+  Apply(set, dir, {Damage::Delete, 2});
+  Par2Repair repair(SystemFileSystem(), dir.path(), set.name, dir.path());
+  const Par2Verdict& verdict = repair.Verify(Quiet());
+  ASSERT_TRUE(verdict.repairable());
+  const std::size_t lost[] = {2};
+  try {
+    repair.Rebuild(lost, out.path(), Quiet());
+    ADD_FAILURE() << "a mismatch was handed over";
+  } catch (const Par2Mismatch& mismatch) {
+    EXPECT_EQ(mismatch.file(), SegmentName(set.name, 2));
+  }
+  EXPECT_TRUE(Names(out.path()).empty());
 }
 
 }  // namespace
