@@ -525,7 +525,7 @@ for stop in "INT rebuilding" "TERM checking" "INT rebuilding twice"; do
   [[ $(cd "$work/files" && ls -l --time-style=+%s.%N && md5sum -- *) == "$before" ]] && ok ||
     fail "SIG$signal while $stop changed the set"
 done
-expect 0 - - big.bin.001
+expect 0 - "^parcella: Diese Segmente wurden aus den Wiederherstellungsdaten neu erstellt: big\.bin\.002 .* big\.bin\.041$" big.bin.001
 cmp -s "$work/original" "$work/files/big.bin" && ok || fail "the merge after the stopped repairs did not restore big.bin"
 rm -rf "$work/files" && mkdir -p "$work/files"
 
