@@ -55,7 +55,7 @@ void ParcellaMainForm::CommandLineMerge(const std::wstring& path, const RunOverr
     return;
   }
   if (!merged.left_behind.empty()) {
-    host_.ReportLeftBehind(LeftBehindText(merged.target, merged.set, merged.left_behind));
+    host_.ReportLeftBehind(LeftBehindText(merged.target, merged.set, merged.left_behind, merged.set_read_only));
   }
   host_.Terminate();
 }
