@@ -11,6 +11,7 @@
 #include "engine/io/path.h"
 #include "engine/io/text.h"
 #include "engine/operations.h"
+#include "support/faulty_file_system.h"
 #include "support/split_with.h"
 #include "support/test_files.h"
 
@@ -164,6 +165,36 @@ TEST(SetLock, ABlockedLockRefusesSplitMergeAndVerify) {
   }
   EXPECT_EQ(Names(dir.path()), names);
   EXPECT_EQ(ReadBytes(source), data);
+}
+
+// A set on a medium that takes no files (a CD, a read-only share) is
+// merged without a lock; the unattended merge then cannot delete it, and
+// says that this is why, naming the folder.
+TEST(SetLock, AMergeOfASetThatCannotBeWrittenSaysWhyItStays) {
+  ScratchFolder dir, out;
+  const std::wstring source = dir / L"f.bin";
+  const std::string data = testing::Pattern(2500, 5);
+  WriteBytes(source, data);
+  SegmentSet list;
+  std::int64_t count = 0;
+  testing::RecordingView view;
+  ASSERT_TRUE(testing::SplitWith(source, 1000, count, list, view));
+  testing::FaultyFileSystem fs;
+  fs.read_only.push_back(dir.path());
+  const MergeResult merged =
+      RunMerge(MergeRequest{out / L"f.bin.001", dir.path(), AfterMerge::DeleteSet}, view, fs);
+  ASSERT_FALSE(merged.refusal);
+  EXPECT_EQ(ReadBytes(out / L"f.bin"), data);
+  EXPECT_TRUE(merged.set_read_only);
+  EXPECT_EQ(merged.left_behind, SegmentSet{source + L".001"});
+  const std::wstring text = LeftBehindText(merged.target, merged.set, merged.left_behind, merged.set_read_only);
+  EXPECT_NE(text.find(L"In den Ordner " + dir.path() + L" kann nicht geschrieben werden"), std::wstring::npos);
+  EXPECT_EQ(text.find(L"anderes Programm"), std::wstring::npos);
+
+  // Where the folder takes files, another program holding one is the reason.
+  const MergeResult kept = RunMerge(MergeRequest{source + L".001", L"", AfterMerge::KeepSet}, view, SystemFileSystem());
+  ASSERT_FALSE(kept.refusal);
+  EXPECT_FALSE(kept.set_read_only);
 }
 
 #ifndef _WIN32
