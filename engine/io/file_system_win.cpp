@@ -357,13 +357,14 @@ class WinFileSystem final : public FileSystem {
       return Lock{LockState::NotWritable};
     }
     if (error != ERROR_ACCESS_DENIED) throw IoError(static_cast<int>(error), path);
-    const DWORD attributes = ::GetFileAttributesW(Extended(path).c_str());
+    // A held lock file is marked for deletion from the start and refuses
+    // every opener, so what lies at the name is asked of the folder's
+    // listing, which still shows it.
+    WIN32_FIND_DATAW data;
     // Nothing at the name, and none can be made there.
-    if (attributes == INVALID_FILE_ATTRIBUTES) return Lock{LockState::NotWritable};
-    // A lock file that its holder is just closing is still there, waiting
-    // to be deleted, and refuses every opener meanwhile.
+    if (!unique_find_handle(::FindFirstFileW(Extended(path).c_str(), &data))) return Lock{LockState::NotWritable};
     constexpr DWORD kNoLockFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
-    if ((attributes & kNoLockFile) == 0) return Lock{LockState::Busy};
+    if ((data.dwFileAttributes & kNoLockFile) == 0) return Lock{LockState::Busy};
     return Lock{LockState::Blocked};
   }
 
