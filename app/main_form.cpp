@@ -56,7 +56,7 @@ void ParcellaMainForm::CommandLineMerge(const std::wstring& path, const RunOverr
   }
   if (!merged.rebuilt.empty()) host_.ReportRebuilt(RebuiltText(merged.rebuilt));
   if (!merged.left_behind.empty()) {
-    host_.ReportLeftBehind(LeftBehindText(merged.target, merged.set, merged.left_behind));
+    host_.ReportLeftBehind(LeftBehindText(merged.target, merged.set, merged.left_behind, merged.set_read_only));
   }
   host_.Terminate();
 }

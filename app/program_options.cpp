@@ -106,7 +106,7 @@ std::wstring ApplyParts(const std::wstring& value, Parsed& parsed) {
 std::wstring ApplyRecovery(const std::wstring& value, Parsed& parsed) {
   const std::optional<Number> number = LeadingNumber(value);
   if (!number || !number->rest.empty() || number->negative) return L"ungültige Anzahl " + Quoted(value);
-  if (number->value > kMaxSegments) return kTooManySegments;
+  if (number->value > kMaxSegments) return kTooMuchRecovery;
   parsed.overrides.recovery_segments = static_cast<std::int32_t>(number->value);
   return L"";
 }

@@ -33,14 +33,37 @@ std::wstring NotARegularSegmentText(const std::wstring& path) {
   return L"Das Segment " + FileNameOf(path) + L" ist keine reguläre Datei.";
 }
 
-std::wstring LeftBehindText(const std::wstring& target, const SegmentSet& set, const std::vector<std::wstring>& left) {
+std::wstring LockBlockedText(const std::wstring& file_name, const std::wstring& entry) {
+  return L"Die Segmente von " + file_name + L" können nicht gesperrt werden: Wo ihre Sperrdatei\r" + entry +
+         L"\rliegen sollte, liegt etwas anderes (ein Ordner oder eine Datei mit Inhalt). Es wurde nichts "
+         L"verändert.\rVerschieben oder löschen Sie es und versuchen Sie es noch einmal.";
+}
+
+std::wstring ForeignRecoveryText(const std::wstring& file_name, const std::wstring& entry) {
+  return L"Die Wiederherstellungsdaten für die Segmente von " + file_name + L" können nicht geschrieben werden: " +
+         L"Unter ihrem Namen liegt schon\r" + entry +
+         L"\rund gehört nicht zu den alten Segmenten (etwa Wiederherstellungsdaten für die ganze Datei). Es wurde "
+         L"nichts verändert.\rVerschieben oder löschen Sie diese Datei, oder teilen Sie ohne "
+         L"Wiederherstellungsdaten.";
+}
+
+std::wstring LeftBehindText(const std::wstring& target, const SegmentSet& set, const std::vector<std::wstring>& left,
+                            bool read_only) {
+  const std::wstring folder = set.empty() ? std::wstring() : FolderOf(set.front());
+  const std::wstring why =
+      read_only ? L"In den Ordner " + folder + L" kann nicht geschrieben werden (ein schreibgeschützter Datenträger "
+                  L"oder keine Schreibrechte), darum lässt sich dort nichts löschen."
+                : std::wstring();
   if (!set.empty() && !left.empty() && left.front() == set.front()) {
     return target + L" wurde wiederhergestellt, aber das Segment " + FileNameOf(left.front()) +
-           L" konnte nicht gelöscht werden.\rDarum bleiben alle Segmente erhalten; löschen Sie sie, sobald kein "
-           L"anderes Programm sie mehr benutzt.";
+           L" konnte nicht gelöscht werden.\r" +
+           (read_only ? why + L"\rDie Segmente bleiben erhalten; sie werden nicht mehr gebraucht."
+                      : std::wstring(L"Darum bleiben alle Segmente erhalten; löschen Sie sie, sobald kein "
+                                     L"anderes Programm sie mehr benutzt."));
   }
   return target + L" wurde wiederhergestellt, aber diese Dateien des Segmentsatzes konnten nicht gelöscht werden:\r" +
-         NameLines(left) + L"Löschen Sie sie, sobald kein anderes Programm sie mehr benutzt.";
+         NameLines(left) +
+         (read_only ? why : std::wstring(L"Löschen Sie sie, sobald kein anderes Programm sie mehr benutzt."));
 }
 
 std::wstring LeftoversText(const std::wstring& target, const SegmentSet& rest) {
@@ -52,6 +75,8 @@ std::wstring RefusalText(const Refusal& refusal) {
   using Kind = Refusal::Kind;
   switch (refusal.kind) {
     case Kind::SetBusy: return SetBusyText(refusal.name);
+    case Kind::LockBlocked: return LockBlockedText(refusal.name, refusal.entry);
+    case Kind::ForeignRecovery: return ForeignRecoveryText(refusal.name, refusal.entry);
     case Kind::SegmentTooLarge: return kSegmentTooLarge;
     case Kind::TooManySegments: return kTooManySegments;
     case Kind::OldFilesStay:
@@ -77,7 +102,8 @@ std::wstring RefusalText(const Refusal& refusal) {
 
 bool Explained(const Refusal& refusal) {
   using Kind = Refusal::Kind;
-  return refusal.kind == Kind::SetBusy || refusal.kind == Kind::Leftovers || refusal.kind == Kind::Companion ||
+  return refusal.kind == Kind::SetBusy || refusal.kind == Kind::LockBlocked ||
+         refusal.kind == Kind::ForeignRecovery || refusal.kind == Kind::Leftovers || refusal.kind == Kind::Companion ||
          refusal.kind == Kind::BeyondRepair || refusal.kind == Kind::RepairReadOnly;
 }
 

@@ -14,6 +14,7 @@ inline constexpr wchar_t kChooseUnit[] = L"Wählen Sie Kilobyte oder Megabyte au
 inline constexpr wchar_t kSizePositive[] = L"Größe kann nur positiv sein!";
 inline constexpr wchar_t kSegmentTooLarge[] = L"Segmente dürfen höchstens 2047 MByte groß sein!";
 inline constexpr wchar_t kTooManySegments[] = L"Mehr als 99 Segmente sind nicht möglich!";
+inline constexpr wchar_t kTooMuchRecovery[] = L"Wiederherstellungsdaten sind für höchstens 99 Segmente möglich!";
 inline constexpr wchar_t kSegmentsMissing[] = L"Eines oder mehrere Segmente fehlen!";
 inline constexpr wchar_t kSizesDiffer[] = L"Die Dateigrößen stimmen nicht!";
 
@@ -27,12 +28,23 @@ std::wstring RebuiltText(const std::vector<std::wstring>& names);
 // Another run works on the set of `file_name` now.
 std::wstring SetBusyText(const std::wstring& file_name);
 
+// Something that is no lock file lies at `entry`, the name of the lock file
+// of the set of `file_name`.
+std::wstring LockBlockedText(const std::wstring& file_name, const std::wstring& entry);
+
+// The split of `file_name` would write recovery data where `entry` lies,
+// which is not the old set's.
+std::wstring ForeignRecoveryText(const std::wstring& file_name, const std::wstring& entry);
+
 // A set entry that is no regular file (a folder, FIFO, device or socket).
 std::wstring NotARegularSegmentText(const std::wstring& path);
 
 // The merge restored `target`, but the files `left` of its set could not be
 // deleted. When the first segment is among them, the whole set was kept.
-std::wstring LeftBehindText(const std::wstring& target, const SegmentSet& set, const std::vector<std::wstring>& left);
+// `read_only`: the set's folder takes no files (a CD, a read-only share,
+// no write rights), which is why; otherwise another program may hold them.
+std::wstring LeftBehindText(const std::wstring& target, const SegmentSet& set, const std::vector<std::wstring>& left,
+                            bool read_only = false);
 
 // Segments `rest` are what stayed of a set whose merge into `target` had
 // completed: the file is whole, they are not needed any more.

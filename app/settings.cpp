@@ -1,6 +1,9 @@
 #include "app/settings.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
+#include <vector>
 
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION  // the packaged header keeps the template bodies behind this
@@ -37,6 +40,23 @@ std::string ReadFileBytes(const std::wstring& path, FileSystem& fs) {
     bytes.clear();
   }
   return bytes;
+}
+
+// The file's bytes as WriteSettings may build on them: empty for a missing
+// file, nothing for one that is there but cannot be read as settings (no
+// regular file, unreadable, too long), which is then left as it is.
+std::optional<std::string> ReadOwnFile(const std::wstring& path, FileSystem& fs) {
+  std::string bytes(kMaxSettingsBytes + 1, '\0');
+  try {
+    File in = fs.Open(path, OpenMode::Read);
+    const std::int32_t n = in.Read(std::as_writable_bytes(std::span(bytes)));
+    if (static_cast<std::size_t>(n) > kMaxSettingsBytes) return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(n));
+    return bytes;
+  } catch (const IoError& error) {
+    if (error.missing()) return std::string();
+    return std::nullopt;
+  }
 }
 
 // The file is UTF-8. One that is not was written in the ANSI code page, by
@@ -110,25 +130,170 @@ Settings ReadSettings(const std::wstring& ini_file, const Settings& current, Fil
   return s;
 }
 
+namespace {
+
+constexpr char kBom[] = "\xEF\xBB\xBF";
+
+std::string_view Trimmed(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Names of sections and keys are compared as the reader does: without
+// regard to the case of A to Z.
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+// One line of the file: its text and the line end after it (empty on a
+// last line without one).
+struct Line {
+  std::string text;
+  std::string end;
+};
+
+std::vector<Line> SplitLines(const std::string& bytes) {
+  std::vector<Line> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t newline = bytes.find('\n', start);
+    if (newline == std::string::npos) {
+      lines.push_back({bytes.substr(start), ""});
+      break;
+    }
+    const bool crlf = newline > start && bytes[newline - 1] == '\r';
+    const std::size_t text_end = crlf ? newline - 1 : newline;
+    lines.push_back({bytes.substr(start, text_end - start), crlf ? "\r\n" : "\n"});
+    start = newline + 1;
+  }
+  return lines;
+}
+
+// The section a line opens, or nothing.
+std::optional<std::string_view> SectionOf(std::string_view text) {
+  text = Trimmed(text);
+  if (text.size() < 2 || text.front() != '[') return std::nullopt;
+  const std::size_t close = text.find(']');
+  if (close == std::string_view::npos) return std::nullopt;
+  return Trimmed(text.substr(1, close - 1));
+}
+
+// The key of a "key=value" line, or nothing for a comment or another line.
+std::optional<std::string_view> KeyOf(std::string_view text) {
+  const std::string_view trimmed = Trimmed(text);
+  if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#') return std::nullopt;
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  return Trimmed(text.substr(0, equals));
+}
+
+// The program's own keys and the text each is to hold, with whether the
+// value a line holds already means that.
+struct OwnKey {
+  const char* key;
+  std::string value;
+  bool (*means)(std::string_view held, const Settings& settings);
+};
+
+bool SizeMeans(std::string_view held, const Settings& s) {
+  return ParseInt32(FromUtf8(std::string(held))) == s.size;
+}
+bool UnitMeans(std::string_view held, const Settings& s) {
+  const std::optional<std::int32_t> unit = ParseInt32(FromUtf8(std::string(held)));
+  return unit && ClampUnit(*unit) == s.unit;
+}
+bool TargetMeans(std::string_view held, const Settings& s) {
+  return WithSeparator(FromUtf8(std::string(held))) == s.target;
+}
+
+// The file `bytes` (UTF-8) with the values of the own keys changed where
+// they mean something else than `settings`, and those missing added to
+// their section; every other line, and the line ends, as they were.
+std::string Edited(const std::string& bytes, const Settings& settings) {
+  const OwnKey keys[] = {
+      {kSize, std::to_string(settings.size), &SizeMeans},
+      {kUnit, std::to_string(settings.unit), &UnitMeans},
+      {kTarget, ToUtf8(settings.target), &TargetMeans},
+  };
+  const bool bom = bytes.starts_with(kBom);
+  std::vector<Line> lines = SplitLines(bom ? bytes.substr(3) : bytes);
+  // New lines take the file's line end; a file without one, the platform's.
+  std::string newline = kSeparator == L'\\' ? "\r\n" : "\n";
+  for (const Line& line : lines) {
+    if (!line.end.empty()) {
+      newline = line.end;
+      break;
+    }
+  }
+  bool found[std::size(keys)] = {};
+  std::optional<std::size_t> section_end;  // after the last line with content of the last own section
+  bool in_section = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string& text = lines[i].text;
+    if (const std::optional<std::string_view> section = SectionOf(text)) {
+      in_section = SameName(*section, kSection);
+      if (in_section) section_end = i + 1;
+      continue;
+    }
+    if (!in_section) continue;
+    if (!Trimmed(text).empty()) section_end = i + 1;
+    const std::optional<std::string_view> key = KeyOf(text);
+    if (!key) continue;
+    for (std::size_t k = 0; k < std::size(keys); ++k) {
+      if (!SameName(*key, keys[k].key)) continue;
+      found[k] = true;
+      const std::size_t equals = text.find('=');
+      if (keys[k].means(Trimmed(std::string_view(text).substr(equals + 1)), settings)) break;
+      std::size_t value_start = equals + 1;
+      while (value_start < text.size() && (text[value_start] == ' ' || text[value_start] == '\t')) ++value_start;
+      text = text.substr(0, value_start) + keys[k].value;
+      break;
+    }
+  }
+  std::vector<Line> added;
+  for (std::size_t k = 0; k < std::size(keys); ++k) {
+    if (!found[k]) added.push_back({std::string(keys[k].key) + "=" + keys[k].value, newline});
+  }
+  if (!added.empty()) {
+    if (!section_end) {
+      if (!lines.empty() && lines.back().end.empty()) lines.back().end = newline;
+      lines.push_back({std::string("[") + kSection + "]", newline});
+      section_end = lines.size();
+    }
+    Line& before = lines[*section_end - 1];
+    if (before.end.empty()) before.end = newline;  // the last line had none
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*section_end), added.begin(), added.end());
+  }
+  std::string out = bom ? kBom : "";
+  for (const Line& line : lines) out += line.text + line.end;
+  return out;
+}
+
+}  // namespace
+
 void WriteSettings(const std::wstring& ini_file, const Settings& settings, FileSystem& fs) {
-  const std::string old_bytes = ReadFileBytes(ini_file, fs);
-  CSimpleIniA ini;
-  Load(ini, old_bytes);
-  ini.SetValue(kSection, kSize, std::to_string(settings.size).c_str());
-  ini.SetValue(kSection, kUnit, std::to_string(settings.unit).c_str());
-  ini.SetValue(kSection, kTarget, ToUtf8(settings.target).c_str());
-  std::string bytes;
-  ini.Save(bytes, false);
-  // A new file beside the old one that replaces it whole: a reader, another
-  // instance writing at the same time, a full disk or a kill never leave a
-  // torn or empty settings file.
   const std::wstring folder = FolderOf(ini_file);
   const std::wstring name = FileNameOf(ini_file);
   RemoveLeftovers(fs, folder, name);
-  // A file that already holds these bytes stays as it is. Most runs change
-  // nothing, and the flush of a new file would wait behind whatever else
-  // the file system has to write: after a big split, up to a second.
-  if (bytes == old_bytes) return;
+  const std::optional<std::string> old_bytes = ReadOwnFile(ini_file, fs);
+  // A file that is there but is no settings file the program can read
+  // stays as it is: writing it back would lose what it holds.
+  if (!old_bytes) return;
+  // The file is the user's too: only the values that changed are written,
+  // and a file that holds these settings already stays byte for byte. In
+  // the ANSI code page (an older version, an editor), it is written back
+  // as UTF-8 when something changes, so that no umlaut is lost.
+  const std::string text = AsUtf8(*old_bytes);
+  const std::string bytes = Edited(text, settings);
+  if (bytes == text) return;
+  // A new file beside the old one that replaces it whole: a reader, another
+  // instance writing at the same time, a full disk or a kill never leave a
+  // torn or empty settings file.
   RunOutput written(fs);
   File out = CreateTemporary(fs, folder, name, TemporaryKind::Settings);
   written.Add(out);

@@ -26,6 +26,16 @@ Refusal RefuseForCompanion(const std::wstring& name, SetRefusal why) {
   return refusal;
 }
 
+// Why a run may not work on the set whose lock is `lock`: another run holds
+// it, or something else lies at its name.
+std::optional<Refusal> LockRefusal(const SetLock& lock, const std::wstring& name) {
+  if (lock.busy()) return Refuse(Refusal::Kind::SetBusy, name);
+  if (!lock.blocked()) return std::nullopt;
+  Refusal refusal = Refuse(Refusal::Kind::LockBlocked, name);
+  refusal.entry = lock.path();
+  return refusal;
+}
+
 // Every companion's check, one after the other.
 class AllChecks final : public MergeCheck {
  public:
@@ -64,10 +74,7 @@ SplitResult RunSplit(const SplitRequest& request, ProgressView& view, FileSystem
   const std::wstring folder = SetFolderOf(source, request.target_folder);
   const std::wstring name = FileNameOf(source);
   const SetLock lock(fs, folder, name);
-  if (lock.busy()) {
-    result.refusal = Refuse(Refusal::Kind::SetBusy, name);
-    return result;
-  }
+  if ((result.refusal = LockRefusal(lock, name))) return result;
 
   // Open the source before its old segments go: when the source is missing,
   // cannot be read or is no regular file, those segments may be the only
@@ -76,6 +83,20 @@ SplitResult RunSplit(const SplitRequest& request, ProgressView& view, FileSystem
   const FileFacts facts = in.Facts();
   if (SegmentCount(facts.size, segment_size) > kMaxSegments) {  // grown since it was looked at
     result.refusal = Refuse(Refusal::Kind::TooManySegments);
+    return result;
+  }
+  const SplitPlan plan{source, folder, facts.size, segment_size, facts.permissions,
+                       request.recovery_segments.value_or(DefaultRecoverySegments(facts.size, segment_size))};
+  // A file at a name this split would write that is not the old set's
+  // (a PAR2 tool's recovery data for the whole file) is neither deleted
+  // nor replaced.
+  for (Companion* companion : request.companions) {
+    const std::wstring path = companion->FileOf(folder, name);
+    if (!NameFits(fs, path)) continue;
+    std::wstring in_the_way = companion->InTheWay(plan, path, fs);
+    if (in_the_way.empty()) continue;
+    result.refusal = Refuse(Refusal::Kind::ForeignRecovery, name);
+    result.refusal->entry = std::move(in_the_way);
     return result;
   }
   RemoveLeftovers(fs, folder, name);
@@ -90,8 +111,9 @@ SplitResult RunSplit(const SplitRequest& request, ProgressView& view, FileSystem
     return result;
   }
   // The old companion files go with the old segments, also those of a kind
-  // this split does not write; the new ones are written for the companions
-  // whose file fits beside the new segments.
+  // this split does not write (only those of the old set: FilesOf); the new
+  // ones are written for the companions whose file fits beside the new
+  // segments.
   for (Companion* companion : StandardCompanions()) {
     if (!NameFits(fs, companion->FileOf(folder, name))) continue;
     for (const std::wstring& path : companion->FilesOf(fs, folder, name)) {
@@ -102,8 +124,6 @@ SplitResult RunSplit(const SplitRequest& request, ProgressView& view, FileSystem
       }
     }
   }
-  const SplitPlan plan{source, folder, facts.size, segment_size, facts.permissions,
-                       request.recovery_segments.value_or(DefaultRecoverySegments(facts.size, segment_size))};
   std::vector<std::unique_ptr<SplitCompanion>> writers;
   std::vector<SplitCompanion*> feeding;
   std::vector<std::wstring> paths;
@@ -223,9 +243,9 @@ MergeAttempt MergeOnce(const MergeRequest& request, ProgressView& view, FileSyst
   if (request.after == AfterMerge::DeleteSet) {
     for (Companion* companion : StandardCompanions()) {
       if (!NameFits(fs, companion->FileOf(folder, name))) continue;
+      // Only the set's own: recovery data that protects something else
+      // under the same names stays.
       std::vector<std::wstring> found = companion->FilesOf(fs, folder, name);
-      const std::wstring main_file = companion->FileOf(folder, name);
-      if (std::find(found.begin(), found.end(), main_file) == found.end()) found.push_back(main_file);
       companion_files.insert(companion_files.end(), found.begin(), found.end());
     }
   }
@@ -274,15 +294,16 @@ MergeResult RunMerge(const MergeRequest& request, ProgressView& view, FileSystem
   const std::wstring name = FileNameOf(target);
   const std::wstring folder = SetFolderOf(request.segment, request.target_folder);
   const SetLock lock(fs, folder, name);
-  if (lock.busy()) {
+  if (std::optional<Refusal> refusal = LockRefusal(lock, name)) {
     MergeResult busy;
     busy.target = target;
-    busy.refusal = Refuse(Refusal::Kind::SetBusy, name);
+    busy.refusal = std::move(refusal);
     return busy;
   }
   RebuiltSegments rebuilt(fs);
   MergeAttempt first = MergeOnce(request, view, fs, rebuilt, {});
   MergeResult& result = first.result;
+  result.set_read_only = !lock.held();
   if (!result.refusal || !RepairMayHelp(*result.refusal)) return result;
   RepairPlaces places{folder, lock.held(), FolderOf(target), {}};
   if (result.refusal->kind == Refusal::Kind::Companion && result.refusal->companion->kind == SetRefusal::Kind::Damaged) {
@@ -309,6 +330,7 @@ MergeResult RunMerge(const MergeRequest& request, ProgressView& view, FileSystem
   }
   MergeResult again = MergeOnce(request, view, fs, rebuilt, repair.judged_by).result;
   again.rebuilt = repair.rebuilt;
+  again.set_read_only = !lock.held();
   return again;
 }
 
@@ -316,10 +338,7 @@ VerifyResult RunVerify(const VerifyRequest& request, ProgressView& view, FileSys
   VerifyResult result;
   const std::wstring name = FileNameOf(request.source);
   const SetLock lock(fs, SetFolderOf(request.source, request.target_folder), name);
-  if (lock.busy()) {
-    result.refusal = Refuse(Refusal::Kind::SetBusy, name);
-    return result;
-  }
+  if ((result.refusal = LockRefusal(lock, name))) return result;
   SegmentSet set;
   FindSegments(request.source + L".000", request.target_folder, set, fs);
   try {

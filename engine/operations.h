@@ -26,6 +26,8 @@ namespace parcella {
 struct Refusal {
   enum class Kind {
     SetBusy,          // another run works on the set of the file `name`
+    LockBlocked,      // `entry`, at the name of the set's lock file, is no lock file
+    ForeignRecovery,  // `entry`, at a name the split would write, is not the old set's (a PAR2 tool's recovery data)
     SegmentTooLarge,  // a segment size above 2147483647 bytes
     TooManySegments,  // the split would need more than 99 segments
     OldFilesStay,     // `segments` or `companion_files`: old ones that could not be deleted
@@ -44,6 +46,7 @@ struct Refusal {
   std::optional<SetRefusal> companion;
   int damaged = 0;
   int repairable = 0;
+  std::wstring entry;  // LockBlocked, ForeignRecovery: the path in the way
 };
 
 // The segment size alone, as the window checks it before it asks for the
@@ -103,6 +106,9 @@ struct MergeResult {
   // With AfterMerge::DeleteSet: the files of the set (segments first, then
   // companion files) that could not be deleted (DeleteMergedSet).
   std::vector<std::wstring> left_behind;
+  // The set's folder takes no files (no lock file could be made there): why
+  // nothing of the set could be deleted.
+  bool set_read_only = false;
   // The segments the recovery data rebuilt before the merge, file names.
   std::vector<std::wstring> rebuilt;
 };
@@ -128,7 +134,7 @@ struct VerifyRequest {
 };
 
 struct VerifyResult {
-  std::optional<Refusal> refusal;  // only SetBusy
+  std::optional<Refusal> refusal;  // only SetBusy or LockBlocked
   VerifyOutcome outcome = VerifyOutcome::SegmentsMissing;
 };
 

@@ -151,6 +151,12 @@ class Companion {
                                             const std::wstring& file_name) const {
     return {FileOf(folder, file_name)};
   }
+  // A file at a name the split by `plan` would write (its companion file
+  // being `path`) that is not the set's own and so may be neither deleted
+  // nor replaced: the split is refused. Empty when there is none.
+  virtual std::wstring InTheWay(const SplitPlan& /*plan*/, const std::wstring& /*path*/, FileSystem& /*fs*/) const {
+    return {};
+  }
   // The writer for a split whose companion file is `path`; nothing when
   // this split writes none.
   virtual std::unique_ptr<SplitCompanion> ForSplit(const SplitPlan& plan, const std::wstring& path,

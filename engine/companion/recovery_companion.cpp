@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/par2/par2_owner.h"
 #include "engine/work/worker_team.h"
 #include "engine/companion/recovery_second_pass.h"
 
@@ -56,8 +57,26 @@ bool SplitRecovery::Finish(ProgressView&, RunOutput& written) {
 std::vector<std::wstring> RecoveryCompanion::FilesOf(FileSystem& fs, const std::wstring& folder,
                                                      const std::wstring& file_name) const {
   std::vector<std::wstring> files;
-  for (const std::wstring& name : FindPar2Files(fs, folder, file_name)) files.push_back(folder + name);
+  for (const std::wstring& name : SortPar2Files(fs, folder, file_name).own) files.push_back(folder + name);
   return files;
+}
+
+std::wstring RecoveryCompanion::InTheWay(const SplitPlan& plan, const std::wstring& path, FileSystem& fs) const {
+  if (plan.recovery_segments <= 0 || plan.size == 0) return {};
+  const std::wstring name = FileNameOf(plan.source);
+  const Par2Layout layout = PlanPar2(plan.size, plan.segment_size, plan.recovery_segments);
+  const std::wstring folder = FolderOf(path);
+  std::optional<std::vector<std::wstring>> own;
+  for (const std::wstring& file : {Par2IndexName(name), Par2VolumeName(name, layout.recovery_slices)}) {
+    const std::optional<DirEntry> entry = LookUpIfNameFits(fs, folder + file);
+    if (!entry) continue;
+    if (entry->kind == EntryKind::File) {
+      if (!own) own = FilesOf(fs, folder, name);
+      if (std::find(own->begin(), own->end(), folder + file) != own->end()) continue;
+    }
+    return folder + file;
+  }
+  return {};
 }
 
 std::unique_ptr<SplitCompanion> RecoveryCompanion::ForSplit(const SplitPlan& plan, const std::wstring&,

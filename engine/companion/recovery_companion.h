@@ -57,8 +57,14 @@ class RecoveryCompanion final : public Companion {
   std::wstring FileOf(const std::wstring& folder, const std::wstring& file_name) const override {
     return folder + Par2IndexName(file_name);
   }
+  // Only those that describe the set's segments (SortPar2Files): a PAR2
+  // tool's recovery data for the whole file, which has the same names,
+  // stays.
   std::vector<std::wstring> FilesOf(FileSystem& fs, const std::wstring& folder,
                                     const std::wstring& file_name) const override;
+  // The index or the volume the split would write, where something lies
+  // that is not the set's own recovery data.
+  std::wstring InTheWay(const SplitPlan& plan, const std::wstring& path, FileSystem& fs) const override;
   std::unique_ptr<SplitCompanion> ForSplit(const SplitPlan& plan, const std::wstring& path,
                                            FileSystem& fs) override;
   // Beside a checksum file that checks the copy it checks nothing. Without

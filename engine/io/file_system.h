@@ -191,12 +191,25 @@ class FileSystem {
   // that a running process holds open stays. False when nothing went.
   virtual bool RemoveStale(const std::wstring& path) = 0;
 
-  // Takes the lock file at `path` for this process: kNoHandle when another
-  // running process holds it. The lock ends with the process, however it
-  // ends, so a killed run never keeps others out; a file it leaves behind
-  // is taken over by the next run. Raises IoError when no lock file can be
-  // made there (a read-only medium, no rights).
-  virtual Handle TakeLock(const std::wstring& path) = 0;
+  // What came of TakeLock.
+  enum class LockState {
+    Held,         // `handle` holds the lock
+    Busy,         // another running process holds it
+    NotWritable,  // the folder takes no files (a read-only medium or share, no write rights, no folder)
+    Blocked,      // something else is at the name: a folder, a FIFO, a file with content, one that cannot be opened
+  };
+  struct Lock {
+    LockState state = LockState::NotWritable;
+    Handle handle = kNoHandle;
+  };
+
+  // Takes the lock file at `path` for this process. The lock ends with the
+  // process, however it ends, so a killed run never keeps others out; an
+  // empty file it leaves behind is taken over by the next run, and a link at
+  // the name is removed (never followed). A lock file that someone removes
+  // while it is held does not let a second run in. Raises IoError for any
+  // other failure (a failing disk, a file system that cannot lock).
+  virtual Lock TakeLock(const std::wstring& path) = 0;
   // Removes the lock file taken with TakeLock and ends the lock.
   virtual void ReleaseLock(Handle lock, const std::wstring& path) noexcept = 0;
 };

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "engine/io/file_system.h"
 #include "engine/io/path.h"
@@ -348,32 +351,68 @@ class PosixFileSystem final : public FileSystem {
   // write access). Whoever holds the lock alone removes the file, and only
   // while holding it; a run that locked a file removed meanwhile sees that
   // it has no name any more and tries again with a new one.
-  Handle TakeLock(const std::wstring& path) override {
+  //
+  // A lock file that someone else deletes while it is held would let the
+  // next run make a new one and lock that. So the holder also keeps a read
+  // lock (an open file description's lock, which no other open or close in
+  // this process ends) on one byte of the set's folder, chosen by the lock
+  // file's name; the folder cannot go while the set lies in it. A run that
+  // has locked its file looks there before it goes on: a read lock of
+  // another run on that byte means that run still works on the set.
+  Lock TakeLock(const std::wstring& path) override {
     const std::string native = Native(path);
-    for (int attempt = 0;; ++attempt) {
+    for (int attempt = 0; attempt <= 10; ++attempt) {
       const int fd = ::open(native.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-      if (fd < 0) throw IoError(errno, path);
-      struct stat st = OpenedRegular(fd, path);
+      if (fd < 0) {
+        const int error = errno;
+        const std::optional<Lock> judged = JudgeLockName(path, error);
+        if (judged) return *judged;
+        continue;  // a link that was at the name is gone
+      }
+      struct stat st {};
+      if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw IoError(error, path);
+      }
+      // Lock files are always empty; anything else at the name is not one.
+      if (!S_ISREG(st.st_mode) || st.st_size != 0) {
+        ::close(fd);
+        return Lock{FolderTakesFiles(path) ? LockState::Blocked : LockState::NotWritable};
+      }
       int locked = 0;
       while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
       }
       if (locked != 0) {
         const int error = errno;
         ::close(fd);
-        if (error == EWOULDBLOCK) return kNoHandle;
+        if (error == EWOULDBLOCK) return Lock{LockState::Busy};
         throw IoError(error, path);
       }
       struct stat now {};
       if (::fstat(fd, &st) == 0 && st.st_nlink > 0 && ::lstat(native.c_str(), &now) == 0 &&
           now.st_ino == st.st_ino && now.st_dev == st.st_dev) {
-        return fd;
+        // The umask may have kept others from reading it.
+        if (st.st_uid == ::geteuid()) ::fchmod(fd, 0644);
+        const int guard = GuardFolder(path);
+        if (guard == kTaken) {
+          // The file this run made in place of the removed one goes again.
+          ReleaseLock(fd, path);
+          return Lock{LockState::Busy};
+        }
+        Remember(fd, guard);
+        return Lock{LockState::Held, fd};
       }
       ::close(fd);
-      if (attempt >= 10) throw IoError(EAGAIN, path);
     }
+    throw IoError(EAGAIN, path);
   }
 
+  // The folder's read lock goes first, while the file is still locked: a
+  // run that takes the file afterwards must not find it still there.
   void ReleaseLock(Handle lock, const std::wstring& path) noexcept override {
+    const int guard = Forget(Fd(lock));
+    if (guard >= 0) ::close(guard);
     try {
       const std::string native = Native(path);
       struct stat st {};
@@ -386,6 +425,88 @@ class PosixFileSystem final : public FileSystem {
     }
     ::close(Fd(lock));
   }
+
+ private:
+  static constexpr int kTaken = -2;  // GuardFolder: another run holds the set
+
+  // True when a new entry could be made in the folder of `path`.
+  static bool FolderTakesFiles(const std::wstring& path) {
+    const std::wstring folder = FolderOf(path);
+    const std::string where = folder.empty() ? std::string(".") : Native(folder);
+    if (::faccessat(AT_FDCWD, where.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return true;
+    return errno != EACCES && errno != EPERM && errno != EROFS && errno != ENOENT && errno != ENOTDIR;
+  }
+
+  // What it means that the lock file could not be opened with `error`;
+  // nothing when a link at the name was removed and the lock is to be tried
+  // again.
+  static std::optional<Lock> JudgeLockName(const std::wstring& path, int error) {
+    const std::string native = Native(path);
+    struct stat st {};
+    const bool occupied = ::lstat(native.c_str(), &st) == 0;
+    if (!occupied) {
+      // Nothing at the name, and none can be made: the folder takes no
+      // files, or is not there at all.
+      if (error == EACCES || error == EPERM || error == EROFS || error == ENOENT || error == ENOTDIR) {
+        return Lock{LockState::NotWritable};
+      }
+      throw IoError(error, path);
+    }
+    if (!FolderTakesFiles(path)) return Lock{LockState::NotWritable};
+    // A link is never followed, and never one of ours: it is removed and a
+    // lock file made in its place. Anything else stays.
+    if (S_ISLNK(st.st_mode) && ::unlink(native.c_str()) == 0) return std::nullopt;
+    return Lock{LockState::Blocked};
+  }
+
+  // Takes the read lock on the set's byte of the folder of `path`: the
+  // folder's descriptor, -1 where the folder cannot be locked (the lock
+  // file alone guards the set then), kTaken when another run holds it.
+  static int GuardFolder(const std::wstring& path) {
+    const std::wstring folder = FolderOf(path);
+    const int dir = ::open(folder.empty() ? "." : Native(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return -1;
+    // FNV-1a of the lock file's name: the same byte for every run on the set.
+    std::uint32_t hash = 2166136261u;
+    for (const char c : Native(FileNameOf(path))) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    struct flock byte {};
+    byte.l_type = F_RDLCK;
+    byte.l_whence = SEEK_SET;
+    byte.l_start = static_cast<off_t>(hash);
+    byte.l_len = 1;
+    if (::fcntl(dir, F_OFD_SETLK, &byte) != 0) {
+      ::close(dir);
+      return -1;
+    }
+    // Asked after this run's own read lock is in place: of two runs that
+    // race here, at least one sees the other.
+    struct flock other = byte;
+    other.l_type = F_WRLCK;
+    other.l_pid = 0;
+    if (::fcntl(dir, F_OFD_GETLK, &other) == 0 && other.l_type != F_UNLCK) {
+      ::close(dir);
+      return kTaken;
+    }
+    return dir;
+  }
+
+  void Remember(int lock, int guard) {
+    if (guard < 0) return;
+    const std::lock_guard<std::mutex> hold(guards_mutex_);
+    guards_[lock] = guard;
+  }
+
+  int Forget(int lock) noexcept {
+    const std::lock_guard<std::mutex> hold(guards_mutex_);
+    const auto it = guards_.find(lock);
+    if (it == guards_.end()) return -1;
+    const int guard = it->second;
+    guards_.erase(it);
+    return guard;
+  }
+
+  std::mutex guards_mutex_;
+  std::map<int, int> guards_;  // lock file descriptor -> its folder's
 };
 
 }  // namespace

@@ -308,25 +308,66 @@ class WinFileSystem final : public FileSystem {
   // A running process holds its temporary file without sharing deletion.
   bool RemoveStale(const std::wstring& path) override { return Delete(path); }
 
-  // Held without any sharing, so a second opener fails, and deleted when
-  // the handle closes, also when the process is killed.
-  Handle TakeLock(const std::wstring& path) override {
-    const HANDLE h = ::CreateFileW(Extended(path).c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_ALWAYS,
-                                   FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (h != INVALID_HANDLE_VALUE) return reinterpret_cast<Handle>(h);
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_SHARING_VIOLATION) return kNoHandle;
-    // A lock file that its holder is just closing is still there, waiting
-    // to be deleted, and refuses every opener meanwhile.
-    if (error == ERROR_ACCESS_DENIED && ::GetFileAttributesW(Extended(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
-      return kNoHandle;
+  // Held without any sharing, so a second opener fails and nobody deletes
+  // it while it is held, and deleted when the handle closes, also when the
+  // process is killed. It is opened without following a link and so that a
+  // folder opens too: what is at the name is looked at before it is taken.
+  // Only an empty file is a lock file (one that a killed run left); a link
+  // is removed, never followed, and the lock made anew; anything else stays.
+  Lock TakeLock(const std::wstring& path) override {
+    const std::wstring name = Extended(path);
+    for (int attempt = 0; attempt <= 10; ++attempt) {
+      unique_file_handle h(::CreateFileW(name.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_ALWAYS,
+                                         FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT |
+                                             FILE_FLAG_BACKUP_SEMANTICS,
+                                         nullptr));
+      if (!h) return JudgeLockName(path, ::GetLastError());
+      BY_HANDLE_FILE_INFORMATION info{};
+      if (!::GetFileInformationByHandle(h.get(), &info)) ThrowLastError<IoError>(path);
+      FILE_DISPOSITION_INFO dispose{TRUE};
+      if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        FILE_ATTRIBUTE_TAG_INFO tag{};
+        const bool link = ::GetFileInformationByHandleEx(h.get(), FileAttributeTagInfo, &tag, sizeof tag) &&
+                          (tag.ReparseTag == IO_REPARSE_TAG_SYMLINK || tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT);
+        if (link && ::SetFileInformationByHandle(h.get(), FileDispositionInfo, &dispose, sizeof dispose)) {
+          continue;  // the link goes as the handle closes
+        }
+        return Lock{LockState::Blocked};
+      }
+      if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || ::GetFileType(h.get()) != FILE_TYPE_DISK ||
+          info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) {
+        return Lock{LockState::Blocked};
+      }
+      // A read-only file at the name refuses this: it is no lock file.
+      if (!::SetFileInformationByHandle(h.get(), FileDispositionInfo, &dispose, sizeof dispose)) {
+        return Lock{::GetLastError() == ERROR_WRITE_PROTECT ? LockState::NotWritable : LockState::Blocked};
+      }
+      return Lock{LockState::Held, reinterpret_cast<Handle>(h.release())};
     }
-    throw IoError(static_cast<int>(error), path);
+    throw IoError(ERROR_SHARING_VIOLATION, path);
   }
 
   void ReleaseLock(Handle lock, const std::wstring&) noexcept override { ::CloseHandle(AsHandle(lock)); }
 
  private:
+    // What it means that the lock file at `path` could not be opened with `error`.
+  static Lock JudgeLockName(const std::wstring& path, DWORD error) {
+    if (error == ERROR_SHARING_VIOLATION) return Lock{LockState::Busy};
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_WRITE_PROTECT) {
+      return Lock{LockState::NotWritable};
+    }
+    if (error != ERROR_ACCESS_DENIED) throw IoError(static_cast<int>(error), path);
+    // A held lock file is marked for deletion from the start and refuses
+    // every opener, so what lies at the name is asked of the folder's
+    // listing, which still shows it.
+    WIN32_FIND_DATAW data;
+    // Nothing at the name, and none can be made there.
+    if (!unique_find_handle(::FindFirstFileW(Extended(path).c_str(), &data))) return Lock{LockState::NotWritable};
+    constexpr DWORD kNoLockFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
+    if ((data.dwFileAttributes & kNoLockFile) == 0) return Lock{LockState::Busy};
+    return Lock{LockState::Blocked};
+  }
+
   template <typename Step>
   static void Retry(const std::wstring& path, Step step) {
     for (int attempt = 0;; ++attempt) {

@@ -421,11 +421,13 @@ done
 
 # SETTINGS LINES BEFORE (";"-separated, "-" for no file) | EXPECTED AFTER
 # The run splits a file that exists; whether it is refused does not matter.
+# A value the program reads as it is written (MByte=7 is MByte 1) stays as
+# written; one it cannot read gets the value it used, a missing key is added.
 settings_table=(
   "-                                     | 0 1 "
   "Groesse=10;MByte=0;Zielverzeichnis=   | 10 0 "
-  "Groesse=5;MByte=7;Zielverzeichnis=    | 5 1 "
-  "Groesse=5;MByte=-3;Zielverzeichnis=   | 5 -1 "
+  "Groesse=5;MByte=7;Zielverzeichnis=    | 5 7 "
+  "Groesse=5;MByte=-3;Zielverzeichnis=   | 5 -3 "
   "Groesse=abc;MByte=0                   | 0 0 "
   "Groesse=-5                            | -5 1 "
 )

@@ -87,6 +87,9 @@ rm -f "$work/files"/*
 # file stays byte for byte as it was.
 rm -f "$work/files"/*
 settings 3 1
+# What the user keeps in the file: a comment, a key and a section the
+# program does not know, CRLF line ends, no final line end.
+printf '; von Hand\r\n[Einstellungen]\r\nGroesse=3\r\nMByte=1\r\nZielverzeichnis=\r\nFremd=bleibt\r\n[Andere]\r\nx=y' >"$ini"
 cp "$ini" "$work/ini.before"
 settings_unchanged() { # settings_unchanged WHAT
   cmp -s "$work/ini.before" "$ini" && ok || fail "$1 changed the settings file: $(cat "$ini")"
@@ -204,6 +207,7 @@ usage_error 'Segmente dürfen höchstens 2047 MByte groß sein!'                
 usage_error 'ungültige Anzahl „drei“'                                          -n drei f.bin
 usage_error 'Anzahl kann nur positiv sein!'                                    -n 0 f.bin
 usage_error 'Mehr als 99 Segmente sind nicht möglich!'                         --parts=100 f.bin
+usage_error 'Wiederherstellungsdaten sind für höchstens 99 Segmente möglich!'  -r 100 f.bin
 usage_error '-b \(--size\) und -n \(--parts\) schließen einander aus'          -b 1M -n 3 f.bin
 usage_error '-b \(--size\) und -n \(--parts\) schließen einander aus'          --parts=3 --size=1M f.bin
 usage_error 'kein Zielordner angegeben'                                        -t '' f.bin

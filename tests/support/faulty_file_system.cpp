@@ -143,9 +143,9 @@ bool FaultyFileSystem::RemoveStale(const std::wstring& path) {
   return real_.RemoveStale(path);
 }
 
-FileSystem::Handle FaultyFileSystem::TakeLock(const std::wstring& path) {
+FileSystem::Lock FaultyFileSystem::TakeLock(const std::wstring& path) {
   Step(path);
-  if (ReadOnly(path)) throw IoError(kDenied, path);
+  if (ReadOnly(path)) return Lock{LockState::NotWritable};
   return real_.TakeLock(path);
 }
 

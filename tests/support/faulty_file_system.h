@@ -63,7 +63,7 @@ class FaultyFileSystem final : public FileSystem {
   std::optional<FileId> Identify(const std::wstring& path) override;
   bool DeleteIfSame(const std::wstring& path, const FileId& id) override;
   bool RemoveStale(const std::wstring& path) override;
-  Handle TakeLock(const std::wstring& path) override;
+  Lock TakeLock(const std::wstring& path) override;
   void ReleaseLock(Handle lock, const std::wstring& path) noexcept override { real_.ReleaseLock(lock, path); }
 
  private:

@@ -192,6 +192,10 @@ TEST(ProgramOptions, AWrongSizePartsOrFolderIsAUsageError) {
       {{L"-n", L"-3", L"f"}, L"Anzahl kann nur positiv sein!"},
       {{L"-n", L"100", L"f"}, kTooManySegments},
       {{L"-n", L"99999999999999999999999999", L"f"}, kTooManySegments},
+      // Recovery data, for at most as many segments as a set holds.
+      {{L"-r", L"100", L"f"}, kTooMuchRecovery},
+      {{L"--recovery=99999999999999999999999999", L"f"}, kTooMuchRecovery},
+      {{L"-r", L"-1", L"f"}, L"ungültige Anzahl \u201E-1\u201C"},
       // A size and a count contradict each other, whatever the order.
       {{L"-b", L"1M", L"-n", L"5", L"f"}, both},
       {{L"--parts=5", L"--size=1M", L"f"}, both},

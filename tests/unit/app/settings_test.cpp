@@ -89,8 +89,8 @@ TEST(Settings, WritesTheThreeKeysInOrderAndKeepsTheRest) {
 }
 
 // Written again with what it holds, the file is left alone (no new file,
-// no flush); a changed value, a file in the ANSI code page or a leftover of
-// a killed write still gets the file replaced or the leftover removed.
+// no flush), also one in the ANSI code page; a changed value still gets the
+// file replaced, and a leftover of a killed write is removed.
 TEST(Settings, AFileThatAlreadyHoldsTheSettingsIsNotWrittenAgain) {
   ScratchFolder dir;
   const std::wstring ini = dir / L"Parcella.ini";
@@ -108,9 +108,87 @@ TEST(Settings, AFileThatAlreadyHoldsTheSettingsIsNotWrittenAgain) {
   EXPECT_NE(fs.Identify(ini), first);
   EXPECT_EQ(ReadSettings(ini, Settings{}, SystemFileSystem()).size, 4);
 
-  WriteBytes(ini, "[Einstellungen]\nGroesse=4\nMByte=0\nZielverzeichnis=\nNotiz=Gr\xF6\xDF" "e\n");
+  const std::string ansi = "[Einstellungen]\nGroesse=4\nMByte=0\nZielverzeichnis=\nNotiz=Gr\xF6\xDF" "e\n";
+  WriteBytes(ini, ansi);
   WriteSettings(ini, Settings{4, 0, L""}, SystemFileSystem());
-  EXPECT_NE(ReadBytes(ini).find("Notiz=Gr\xC3\xB6\xC3\x9F" "e"), std::string::npos);
+  EXPECT_EQ(ReadBytes(ini), ansi);
+}
+
+// The file is the user's too: writing back changes only the values of the
+// program's own keys that changed, adds an own key that is missing to its
+// section, and keeps every other line, the line ends, a byte-order mark and
+// a missing final line end as they were.
+TEST(Settings, WritingBackKeepsEverythingTheProgramDoesNotOwn) {
+  const std::string user =
+      "; Parcella\r\n"
+      "[Andere]\r\n"
+      "Groesse=77\r\n"
+      "\r\n"
+      "[Einstellungen]\r\n"
+      "# von Hand\r\n"
+      "Groesse = 10\r\n"
+      "Fremd=bleibt\r\n"
+      "MByte=0\r\n"
+      "Zielverzeichnis=\r\n"
+      "\r\n"
+      "[Zuletzt]\r\n"
+      "x=y";
+  struct Case {
+    const char* what;
+    std::string file;
+    Settings written;
+    std::string expected;
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const Case cases[] = {
+      {"nothing changed", user, Settings{10, 0, L""}, user},
+      {"nothing changed, with a byte-order mark", bom + user, Settings{10, 0, L""}, bom + user},
+      {"a value the reader takes as it is written", replaced(user, "MByte=0", "MByte=5"), Settings{10, 1, L""},
+       replaced(user, "MByte=0", "MByte=5")},
+      {"the size changed", user, Settings{650, 0, L""}, replaced(user, "Groesse = 10", "Groesse = 650")},
+      {"the size changed, with a byte-order mark", bom + user, Settings{650, 0, L""},
+       bom + replaced(user, "Groesse = 10", "Groesse = 650")},
+      {"two values changed", user, Settings{10, 1, L"\\ziel\\"},
+       replaced(replaced(user, "MByte=0", "MByte=1"), "Zielverzeichnis=", "Zielverzeichnis=\\ziel\\")},
+      {"a missing key goes to its section", replaced(user, "MByte=0\r\n", ""), Settings{10, 1, L""},
+       replaced(user, "MByte=0\r\nZielverzeichnis=\r\n", "Zielverzeichnis=\r\nMByte=1\r\n")},
+      {"no section of its own, no final line end", "[Zuletzt]\nx=y", Settings{3, 0, L""},
+       "[Zuletzt]\nx=y\n[Einstellungen]\nGroesse=3\nMByte=0\nZielverzeichnis=\n"},
+      {"its section last, without a final line end", "[Einstellungen]\r\nGroesse=3", Settings{3, 1, L""},
+       "[Einstellungen]\r\nGroesse=3\r\nMByte=1\r\nZielverzeichnis=\r\n"},
+      {"a changed value on the last line", "[Einstellungen]\nGroesse=3\nMByte=1\nZielverzeichnis=", Settings{4, 1, L""},
+       "[Einstellungen]\nGroesse=4\nMByte=1\nZielverzeichnis="},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder dir;
+    const std::wstring ini = dir / L"Parcella.ini";
+    WriteBytes(ini, c.file);
+    const Settings written{c.written.size, c.written.unit, testing::Native(c.written.target)};
+    WriteSettings(ini, written, SystemFileSystem());
+    std::string expected = c.expected;
+    if (kSeparator != L'\\') std::replace(expected.begin(), expected.end(), '\\', static_cast<char>(kSeparator));
+    EXPECT_EQ(ReadBytes(ini), expected);
+    const Settings back = ReadSettings(ini, Settings{}, SystemFileSystem());
+    EXPECT_EQ(back.size, written.size);
+    EXPECT_EQ(back.unit, written.unit);
+    EXPECT_EQ(back.target, written.target);
+  }
+}
+
+// A file at the settings' name that the program cannot read as its
+// settings (one longer than a settings file) is not replaced.
+TEST(Settings, AFileThatIsNoSettingsFileIsLeftAlone) {
+  ScratchFolder dir;
+  const std::wstring ini = dir / L"Parcella.ini";
+  const std::string large = "[Einstellungen]\nGroesse=1\n" + std::string(70 * 1024, ';');
+  WriteBytes(ini, large);
+  WriteSettings(ini, Settings{5, 0, L""}, SystemFileSystem());
+  EXPECT_EQ(ReadBytes(ini), large);
 }
 
 TEST(Settings, AFileThatCannotBeWrittenIsAnIoError) {

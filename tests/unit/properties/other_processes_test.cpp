@@ -414,6 +414,55 @@ TEST(OtherProcesses, SameSetASecondRunIsRefusedUntilTheFirstEnds) {
   EXPECT_EQ(Names(s.files.path()), std::vector<std::wstring>{L"f.bin"});
 }
 
+// Someone removes the lock file while a run holds it (another account in
+// a shared folder, a clean-up tool): while that run works, every other run
+// on the set is still refused and changes nothing. On Windows the held file
+// cannot be removed at all.
+TEST(OtherProcesses, SameSetARemovedLockFileLetsNoSecondRunIn) {
+  Start s;
+  const std::string data = Pattern(2500, 8);
+  const std::wstring source = s.files / L"f.bin";
+  WriteBytes(source, data);
+  SegmentSet list;
+  std::int64_t count = 0;
+  RecordingView view;
+  ASSERT_TRUE(testing::SplitWith(source, 1000, count, list, view));
+
+  testing::SetEnvironment("PARCELLA_CHILD_FOLDER", s.files.path());
+  testing::SetEnvironment("PARCELLA_CHILD_SET", L"f.bin");
+  const std::wstring ready = s.temp / L"ready";
+  testing::SetEnvironment("PARCELLA_CHILD_READY", ready);
+  Child holder("LockHolder", LockHolderChild);
+  for (int i = 0; i < 3000 && !Exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(Exists(ready));
+  const std::wstring lock_file = s.files / TemporaryName(L"f.bin", TemporaryKind::Lock, 0);
+  ASSERT_TRUE(Exists(lock_file));
+#ifdef _WIN32
+  EXPECT_FALSE(DeleteFileAt(lock_file));
+#else
+  ASSERT_TRUE(DeleteFileAt(lock_file));
+#endif
+
+  const auto names = Names(s.files.path());
+  for (const std::wstring& path : {source, source + L".002"}) {
+    SCOPED_TRACE(ToUtf8(path));
+    Start run;
+    run.Settings("Groesse=1\nMByte=0\n");
+    run.form.FormCreate(path);
+    EXPECT_EQ(run.host.refusals, std::vector<std::wstring>{SetBusyText(L"f.bin")});
+    EXPECT_EQ(Names(s.files.path()), names);
+    EXPECT_EQ(ReadBytes(source), data);
+  }
+
+  holder.Kill();
+  EXPECT_EQ(holder.Wait(), kKilled);
+  DeleteFileAt(source);
+  Start merge;
+  merge.form.FormCreate(source + L".001");
+  EXPECT_EQ(merge.host.signals, 0);
+  EXPECT_EQ(ReadBytes(source), data);
+}
+
 // --- eight programs at once --------------------------------------------------------
 
 // Eight unattended runs start together, each reading the settings at its
