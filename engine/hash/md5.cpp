@@ -245,6 +245,7 @@ __attribute__((target("avx2"))) void LanesAvx2(std::uint32_t (&state)[4][16], co
 Md5::Md5() noexcept : state_(kInitial) {}
 
 void Md5::Update(std::span<const std::byte> data) noexcept {
+  if (data.empty()) return;  // its data() may be null, which memcpy may not take
   std::array<std::uint32_t, 4>* const states[1] = {&state_};
   std::size_t pending = length_ % 64;
   length_ += data.size();
