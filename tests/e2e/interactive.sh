@@ -331,8 +331,9 @@ check_case() {
 
   expect_status 0
   expect_unchanged "$case_dir" "$before"
-  # Asked for a unit, the user has still chosen none, and none is stored.
-  ((mbyte < 0)) && expect_settings "$groesse" -1 ""
+  # Asked for a unit, the user has still chosen none, and none is stored:
+  # the stored value, which already means none, stays as it was written.
+  ((mbyte < 0)) && expect_settings "$groesse" "$mbyte" ""
   return 0
 }
 
