@@ -47,6 +47,13 @@ std::wstring ForeignRecoveryText(const std::wstring& file_name, const std::wstri
          L"Wiederherstellungsdaten.";
 }
 
+std::wstring RecoveryTooLargeText(const std::wstring& file_name) {
+  return L"Für die Segmente von " + file_name + L" ist die gewählte Menge an Wiederherstellungsdaten nicht möglich: "
+         L"Die Segmente sind dafür zu klein, eine Datei der Wiederherstellungsdaten würde größer als ein Segment "
+         L"(oder es würden mehr als 99 solche Dateien). Es wurde nichts verändert.\rWählen Sie größere Segmente "
+         L"oder weniger Wiederherstellungsdaten.";
+}
+
 std::wstring LeftBehindText(const std::wstring& target, const SegmentSet& set, const std::vector<std::wstring>& left,
                             bool read_only) {
   const std::wstring folder = set.empty() ? std::wstring() : FolderOf(set.front());
@@ -77,6 +84,7 @@ std::wstring RefusalText(const Refusal& refusal) {
     case Kind::SetBusy: return SetBusyText(refusal.name);
     case Kind::LockBlocked: return LockBlockedText(refusal.name, refusal.entry);
     case Kind::ForeignRecovery: return ForeignRecoveryText(refusal.name, refusal.entry);
+    case Kind::RecoveryTooLarge: return RecoveryTooLargeText(refusal.name);
     case Kind::SegmentTooLarge: return kSegmentTooLarge;
     case Kind::TooManySegments: return kTooManySegments;
     case Kind::OldFilesStay:
@@ -103,7 +111,8 @@ std::wstring RefusalText(const Refusal& refusal) {
 bool Explained(const Refusal& refusal) {
   using Kind = Refusal::Kind;
   return refusal.kind == Kind::SetBusy || refusal.kind == Kind::LockBlocked ||
-         refusal.kind == Kind::ForeignRecovery || refusal.kind == Kind::Leftovers || refusal.kind == Kind::Companion ||
+         refusal.kind == Kind::ForeignRecovery || refusal.kind == Kind::RecoveryTooLarge ||
+         refusal.kind == Kind::Leftovers || refusal.kind == Kind::Companion ||
          refusal.kind == Kind::BeyondRepair || refusal.kind == Kind::RepairReadOnly;
 }
 

@@ -36,6 +36,10 @@ std::wstring LockBlockedText(const std::wstring& file_name, const std::wstring& 
 // which is not the old set's.
 std::wstring ForeignRecoveryText(const std::wstring& file_name, const std::wstring& entry);
 
+// The recovery data asked for the split of `file_name` would need a file
+// larger than a segment.
+std::wstring RecoveryTooLargeText(const std::wstring& file_name);
+
 // A set entry that is no regular file (a folder, FIFO, device or socket).
 std::wstring NotARegularSegmentText(const std::wstring& path);
 

@@ -85,8 +85,19 @@ SplitResult RunSplit(const SplitRequest& request, ProgressView& view, FileSystem
     result.refusal = Refuse(Refusal::Kind::TooManySegments);
     return result;
   }
-  const SplitPlan plan{source, folder, facts.size, segment_size, facts.permissions,
-                       request.recovery_segments.value_or(DefaultRecoverySegments(facts.size, segment_size))};
+  SplitPlan plan{source, folder, facts.size, segment_size, facts.permissions,
+                 request.recovery_segments.value_or(DefaultRecoverySegments(facts.size, segment_size))};
+  // Every file of the set must pass the limit the segment size was chosen
+  // for: recovery data that does not fit is left out where the program
+  // chose it, and refused where the user asked for it.
+  for (Companion* companion : request.companions) {
+    if (companion->FitsTheSegments(plan)) continue;
+    if (request.recovery_segments) {
+      result.refusal = Refuse(Refusal::Kind::RecoveryTooLarge, name);
+      return result;
+    }
+    plan.recovery_segments = 0;
+  }
   // A file at a name this split would write that is not the old set's
   // (a PAR2 tool's recovery data for the whole file) is neither deleted
   // nor replaced.

@@ -28,6 +28,7 @@ struct Refusal {
     SetBusy,          // another run works on the set of the file `name`
     LockBlocked,      // `entry`, at the name of the set's lock file, is no lock file
     ForeignRecovery,  // `entry`, at a name the split would write, is not the old set's (a PAR2 tool's recovery data)
+    RecoveryTooLarge, // the recovery data asked for would need files larger than a segment
     SegmentTooLarge,  // a segment size above 2147483647 bytes
     TooManySegments,  // the split would need more than 99 segments
     OldFilesStay,     // `segments` or `companion_files`: old ones that could not be deleted

@@ -157,6 +157,12 @@ class Companion {
   virtual std::wstring InTheWay(const SplitPlan& /*plan*/, const std::wstring& /*path*/, FileSystem& /*fs*/) const {
     return {};
   }
+  // Whether every file the split by `plan` would write for it is at most
+  // a segment's size: the segment size is chosen for a limit (an
+  // attachment, a disc), which every file of the set must pass. A split
+  // whose plan does not fit writes no such files when the user left the
+  // choice to the program, and is refused when the user asked for them.
+  virtual bool FitsTheSegments(const SplitPlan& /*plan*/) const { return true; }
   // The writer for a split whose companion file is `path`; nothing when
   // this split writes none.
   virtual std::unique_ptr<SplitCompanion> ForSplit(const SplitPlan& plan, const std::wstring& path,

@@ -42,15 +42,15 @@ void SplitRecovery::Take(std::span<const SegmentBlock> blocks) {
   writer_.AddSegments(pieces);
 }
 
+void RecordRecoveryFiles(FileSystem& fs, const SplitPlan& plan, const Par2Layout& layout, RunOutput& written) {
+  for (const std::wstring& file : Par2FileNames(FileNameOf(plan.source), layout)) {
+    if (const std::optional<FileId> id = fs.Identify(plan.folder + file)) written.Add(plan.folder + file, *id);
+  }
+}
+
 bool SplitRecovery::Finish(ProgressView&, RunOutput& written) {
   writer_.Write(fs_, plan_.folder, plan_.permissions, plan_.folder);
-  // Recorded as this run's own, so that a split that fails after this
-  // point removes them with its segments.
-  const std::wstring name = FileNameOf(plan_.source);
-  for (const std::wstring& file :
-       {Par2IndexName(name), Par2VolumeName(name, writer_.layout().recovery_slices)}) {
-    if (const std::optional<FileId> id = fs_.Identify(plan_.folder + file)) written.Add(plan_.folder + file, *id);
-  }
+  RecordRecoveryFiles(fs_, plan_, writer_.layout(), written);
   return true;
 }
 
@@ -67,7 +67,7 @@ std::wstring RecoveryCompanion::InTheWay(const SplitPlan& plan, const std::wstri
   const Par2Layout layout = PlanPar2(plan.size, plan.segment_size, plan.recovery_segments);
   const std::wstring folder = FolderOf(path);
   std::optional<std::vector<std::wstring>> own;
-  for (const std::wstring& file : {Par2IndexName(name), Par2VolumeName(name, layout.recovery_slices)}) {
+  for (const std::wstring& file : Par2FileNames(name, layout)) {
     const std::optional<DirEntry> entry = LookUpIfNameFits(fs, folder + file);
     if (!entry) continue;
     if (entry->kind == EntryKind::File) {
@@ -77,6 +77,12 @@ std::wstring RecoveryCompanion::InTheWay(const SplitPlan& plan, const std::wstri
     return folder + file;
   }
   return {};
+}
+
+bool RecoveryCompanion::FitsTheSegments(const SplitPlan& plan) const {
+  if (plan.recovery_segments <= 0 || plan.size == 0) return true;
+  return PlanPar2Volumes(FileNameOf(plan.source), PlanPar2(plan.size, plan.segment_size, plan.recovery_segments))
+      .has_value();
 }
 
 std::unique_ptr<SplitCompanion> RecoveryCompanion::ForSplit(const SplitPlan& plan, const std::wstring&,

@@ -28,6 +28,11 @@ inline constexpr std::size_t kSplitRecoveryMemory = 128u << 20;
 bool RecoveryFitsInMemory(std::int64_t size, std::int32_t segment_size, int recovery_segments,
                           std::size_t memory = kSplitRecoveryMemory);
 
+// Records the index and the volumes the split of `plan` wrote as this
+// run's own, so that a split that fails after them removes them with its
+// segments.
+void RecordRecoveryFiles(FileSystem& fs, const SplitPlan& plan, const Par2Layout& layout, RunOutput& written);
+
 class SplitRecovery final : public SplitCompanion {
  public:
   SplitRecovery(const SplitPlan& plan, FileSystem& fs);
@@ -65,6 +70,8 @@ class RecoveryCompanion final : public Companion {
   // The index or the volume the split would write, where something lies
   // that is not the set's own recovery data.
   std::wstring InTheWay(const SplitPlan& plan, const std::wstring& path, FileSystem& fs) const override;
+  // The index and every volume at most a segment's size (PlanPar2Volumes).
+  bool FitsTheSegments(const SplitPlan& plan) const override;
   std::unique_ptr<SplitCompanion> ForSplit(const SplitPlan& plan, const std::wstring& path,
                                            FileSystem& fs) override;
   // Beside a checksum file that checks the copy it checks nothing. Without

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "engine/companion/recovery_companion.h"
 #include "engine/work/worker_team.h"
 
 namespace parcella {
@@ -66,14 +67,7 @@ bool StripedSplitRecovery::Finish(ProgressView& view, RunOutput& written) {
   pass.threads = WorkerCount();
   pass.progress = [&](std::int64_t done) { ShowPositionOrCancel(view, tail + done); };
   writer_.Write(fs_, plan_.folder, plan_.permissions, pass);
-  // Recorded as this run's own, so that a split that fails after this
-  // point removes them with its segments.
-  const std::wstring name = FileNameOf(plan_.source);
-  for (const std::wstring& file :
-       {Par2IndexName(name), Par2VolumeName(name, writer_.layout().recovery_slices)}) {
-    if (const std::optional<FileId> id = fs_.Identify(plan_.folder + file))
-      written.Add(plan_.folder + file, *id);
-  }
+  RecordRecoveryFiles(fs_, plan_, writer_.layout(), written);
   return true;
 }
 

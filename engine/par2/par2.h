@@ -2,14 +2,16 @@
 // Specification 2.0), so that any PAR2 tool, and this program, can check
 // the segments and rebuild damaged or lost ones.
 //
-// A split writes two files beside the segments of NAME: the index NAME.par2
-// (the description of the set: every segment's length, MD5 and the MD5 and
-// CRC-32 of each of its slices) and one volume NAME.vol0+C.par2 with C
-// recovery slices (exponents 0 ... C - 1) plus a copy of the description. The input files of the
+// A split writes beside the segments of NAME the index NAME.par2 (the
+// description of the set: every segment's length, MD5 and the MD5 and
+// CRC-32 of each of its slices) and volumes NAME.volF+C.par2 with the C
+// recovery slices of exponents F ... F + C - 1 plus a copy of the
+// description, each file at most a segment's size. The input files of the
 // PAR2 set are the segments themselves, NAME.001 ..., named without their folder.
 //
 // The library, one header per role:
-// - par2_layout.h: how a set is cut into slices, and the names of its files;
+// - par2_layout.h: how a set is cut into slices;
+// - par2_volumes.h: how its recovery slices go into files, and their names;
 // - par2_writer.h: writing the recovery data as the split feeds the bytes
 //   (Par2Writer);
 // - par2_repair.h: checking a set against its PAR2 files and rebuilding
@@ -18,5 +20,6 @@
 #pragma once
 
 #include "engine/par2/par2_layout.h"
+#include "engine/par2/par2_volumes.h"
 #include "engine/par2/par2_repair.h"
 #include "engine/par2/par2_writer.h"

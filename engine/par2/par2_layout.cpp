@@ -7,15 +7,6 @@
 #include "engine/set/segment_set.h"
 
 namespace parcella {
-namespace {
-
-std::string ZeroPadded(std::int32_t value, std::size_t width) {
-  std::string text = std::to_string(value);
-  return std::string(width > text.size() ? width - text.size() : 0, '0') + text;
-}
-
-}  // namespace
-
 std::int32_t Par2Layout::segment_count() const {
   if (source_size <= 0 || segment_size <= 0) return 0;
   return static_cast<std::int32_t>((source_size + segment_size - 1) / segment_size);
@@ -51,17 +42,12 @@ Par2Layout PlanPar2(std::int64_t source_size, std::int32_t segment_size,
   // 99 segments of at most 16 slices stay far below PAR2's 32768.
   const std::int32_t whole = std::min(recovery_segments, layout.segment_count());
   layout.recovery_slices = std::min(whole * layout.slices_per_segment(), layout.input_slices());
+  layout.file_limit = segment_size;
   return layout;
 }
 
 std::wstring Par2IndexName(const std::wstring& name) {
   return name + kPar2Extension;
-}
-
-std::wstring Par2VolumeName(const std::wstring& name, std::int32_t recovery_slices) {
-  const std::string count = std::to_string(recovery_slices);
-  return name + L".vol" + FromUtf8(ZeroPadded(0, count.size())) + L"+" + FromUtf8(count) +
-         kPar2Extension;
 }
 
 std::vector<std::wstring> FindPar2Files(FileSystem& fs, const std::wstring& folder,

@@ -37,6 +37,10 @@ struct Par2Layout {
   std::int32_t segment_size = 0;  // each segment but the last, which may be shorter
   std::int64_t slice_size = 0;    // a multiple of 64
   std::int32_t recovery_slices = 0;
+  // The largest a PAR2 file of the set may be (PlanPar2Volumes): the
+  // segment size, since the segments were cut for a limit every file of
+  // the set must pass. 0: no limit, every recovery slice in one volume.
+  std::int64_t file_limit = 0;
 
   std::int32_t segment_count() const;
   std::int64_t segment_length(std::int32_t index) const;  // index from 0
@@ -64,14 +68,12 @@ inline constexpr std::int64_t kPar2MinSliceSize = 4096;
 // slices per segment, rounded up to a multiple of 64 bytes and at least
 // kPar2MinSliceSize, and enough recovery slices to rebuild any
 // `recovery_segments` whole segments (0: the index file only, which checks
-// the set but repairs nothing).
+// the set but repairs nothing); no file larger than a segment.
 Par2Layout PlanPar2(std::int64_t source_size, std::int32_t segment_size,
                     std::int32_t recovery_segments);
 
-// NAME.par2, and the volume's name as PAR2 tools give it: NAME.vol0+C.par2
-// with the first exponent zero-padded to the digits of C.
+// NAME.par2, the index; the volumes' names are par2_volumes.h's.
 std::wstring Par2IndexName(const std::wstring& name);
-std::wstring Par2VolumeName(const std::wstring& name, std::int32_t recovery_slices);
 
 // The PAR2 files of NAME in `folder` (empty or ending in a separator):
 // NAME.par2 and NAME.vol*.par2, file names only, for a split that replaces

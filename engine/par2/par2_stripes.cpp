@@ -145,12 +145,17 @@ void Par2Writer::ComputeStripe(FileSystem& fs, const Par2Pass& pass, StripePass&
   threads.Drain();
 }
 
-void Par2Writer::WriteRecoverySlices(FileSystem& fs, File& volume, const par2::SetDescription& set,
-                                     const Par2Pass& pass) {
+void Par2Writer::WriteRecoverySlices(FileSystem& fs, std::vector<Volume>& volumes,
+                                     const par2::SetDescription& set, const Par2Pass& pass) {
   const std::int32_t count = layout_.recovery_slices;
   const auto slice = static_cast<std::size_t>(layout_.slice_size);
-  const auto packet_at = [&](std::int32_t r) {
-    return static_cast<std::int64_t>(set.packets.size() + static_cast<std::size_t>(r) * (par2::kRecoveryLead + slice));
+  // Each recovery slice's volume, and where its packet begins there.
+  std::vector<std::size_t> volume_of;
+  for (std::size_t v = 0; v < volumes.size(); ++v) volume_of.resize(volume_of.size() + static_cast<std::size_t>(volumes[v].planned.count), v);
+  if (volume_of.size() != static_cast<std::size_t>(count)) throw std::invalid_argument("volumes that do not hold every recovery slice");
+  const auto packet_at = [&](std::int32_t r, std::size_t v) {
+    const std::int32_t in_volume = r - volumes[v].planned.first;
+    return static_cast<std::int64_t>(set.packets.size() + static_cast<std::size_t>(in_volume) * (par2::kRecoveryLead + slice));
   };
   std::vector<Md5> md5;  // of each packet so far
   for (std::int32_t r = 0; r < count; ++r) {
@@ -191,22 +196,31 @@ void Par2Writer::WriteRecoverySlices(FileSystem& fs, File& volume, const par2::S
       digest(all());
     }
     for (std::int32_t r = 0; r < count; ++r) {
-      if (single_pass()) {
-        volume.Write(par2::AsBytes(lead_of(r)));
-      } else {
-        volume.Seek(packet_at(r) + static_cast<std::int64_t>(par2::kRecoveryLead) + begin);
-      }
-      volume.Write(stripe_of(r));
+      const std::size_t v = volume_of[static_cast<std::size_t>(r)];
+      InVolume(volumes[v], [&] {
+        File& volume = *volumes[v].file;
+        if (single_pass()) {
+          volume.Write(par2::AsBytes(lead_of(r)));
+        } else {
+          volume.Seek(packet_at(r, v) + static_cast<std::int64_t>(par2::kRecoveryLead) + begin);
+        }
+        volume.Write(stripe_of(r));
+      });
       if (threads) threads->Pump();
     }
   }
   if (!single_pass()) {
     // Each packet's checksum is known once its last stripe is.
     for (std::int32_t r = 0; r < count; ++r) {
-      volume.Seek(packet_at(r));
-      volume.Write(par2::AsBytes(lead_of(r)));
+      const std::size_t v = volume_of[static_cast<std::size_t>(r)];
+      InVolume(volumes[v], [&] {
+        volumes[v].file->Seek(packet_at(r, v));
+        volumes[v].file->Write(par2::AsBytes(lead_of(r)));
+      });
     }
-    volume.Seek(packet_at(count));
+    for (std::size_t v = 0; v < volumes.size(); ++v) {
+      InVolume(volumes[v], [&] { volumes[v].file->Seek(packet_at(volumes[v].planned.first + volumes[v].planned.count, v)); });
+    }
   }
 }
 

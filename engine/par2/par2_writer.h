@@ -3,13 +3,14 @@
 // segment's bytes in order, segments on any threads (AddChecksums); its
 // recovery data takes the bytes in any order on any threads, and can be
 // shared out among threads by recovery slices (AddRecovery with disjoint
-// Par2Shares). Write then writes the index and the volume.
+// Par2Shares). Write then writes the index and the volumes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -17,7 +18,9 @@
 
 #include "engine/hash/md5.h"
 #include "engine/io/file_system.h"
+#include "engine/io/path.h"
 #include "engine/par2/par2_layout.h"
+#include "engine/par2/par2_volumes.h"
 
 namespace parcella {
 
@@ -110,12 +113,14 @@ class Par2Writer {
   static constexpr std::int32_t kChecksumsInSlices = 12;
   Par2Share all() const noexcept { return {0, layout_.recovery_slices}; }
 
-  // Writes the index and the volume (when there are recovery slices) into
+  // Writes the index and the volumes (as PlanPar2Volumes lays them out,
+  // none without recovery slices) into
   // `folder`, each under a temporary name that is renamed when complete,
   // with POSIX `permissions` when not 0. When the recovery data did not fit
   // in memory, the rest is computed here by reading the segments in
   // `segment_folder`, on one thread. Raises Par2Error when not every byte
-  // was fed or a segment is not as it was fed, IoError for the disk;
+  // was fed, a segment is not as it was fed or the segments are too small
+  // for their recovery data (PlanPar2Volumes), IoError for the disk;
   // either way no file of this call stays behind.
   void Write(FileSystem& fs, const std::wstring& folder, std::uint32_t permissions = 0,
              const std::wstring& segment_folder = L"");
@@ -153,12 +158,30 @@ class Par2Writer {
   std::mutex& LockOf(std::int32_t recovery_slice, std::int64_t in_stripe);
 
   // Writing the files (par2_writer_files.cpp).
+  // A volume being written, under a temporary name until all are.
+  struct Volume {
+    Par2Volume planned;
+    std::wstring path;  // its final name
+    std::optional<File> file;
+    FileId id;
+  };
   par2::SetDescription Describe() const;
   Par2Pass WithSegmentPaths(const Par2Pass& given, const std::wstring& folder) const;
-  void WriteVolume(FileSystem& fs, File& volume, const par2::SetDescription& set, const Par2Pass& pass);
+  void WriteVolumes(FileSystem& fs, std::vector<Volume>& volumes, const par2::SetDescription& set,
+                    const Par2Pass& pass);
+  // Runs `step` on `volume`'s file: an input/output error names the
+  // volume's final name.
+  template <class Step>
+  void InVolume(const Volume& volume, Step&& step) const {
+    try {
+      step();
+    } catch (const IoError& error) {
+      RaiseUnderFinalName(error, FolderOf(volume.path), name_, TemporaryKind::Par2, volume.path);
+    }
+  }
 
   // The recovery slices a stripe at a time (par2_stripes.cpp).
-  void WriteRecoverySlices(FileSystem& fs, File& volume, const par2::SetDescription& set,
+  void WriteRecoverySlices(FileSystem& fs, std::vector<Volume>& volumes, const par2::SetDescription& set,
                            const Par2Pass& pass);
   void ComputeStripe(FileSystem& fs, const Par2Pass& pass, StripePass& threads,
                      std::int64_t begin, std::int64_t end);

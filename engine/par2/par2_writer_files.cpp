@@ -1,5 +1,5 @@
-// Writing the index and the volume: each under a temporary name of this
-// run (RunOutput) that is renamed when both are complete.
+// Writing the index and the volumes: each under a temporary name of this
+// run (RunOutput) that is renamed when all are complete.
 #include "engine/par2/par2_writer.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include "engine/io/text.h"
 #include "engine/par2/par2_internal.h"
 #include "engine/par2/par2_packets.h"
+#include "engine/par2/par2_volumes.h"
 
 namespace parcella {
 
@@ -52,62 +53,70 @@ void Par2Writer::Write(FileSystem& fs, const std::wstring& folder, std::uint32_t
                   [](const SegmentSums& segment) { return segment.checksummed != segment.length; })) {
     throw Par2Error("not every byte of the segments was given");
   }
+  const std::optional<std::vector<Par2Volume>> plan = PlanPar2Volumes(name_, layout_);
+  if (!plan) throw Par2Error("the segments are too small for their recovery data");
   const SetDescription set = Describe();
   const Par2Pass pass = WithSegmentPaths(given, folder);
   const std::wstring index_path = folder + Par2IndexName(name_);
-  const std::wstring volume_path = folder + Par2VolumeName(name_, layout_.recovery_slices);
-  // The temporary files are named for the source, in two slots, so that
-  // the next run for the same file removes what a killed run left
-  // (RemoveLeftovers); an error about either names its final name.
-  const auto as_index = [&](auto&& step) {
-    par2::UnderFinalName(folder, name_, TemporaryKind::Par2, index_path, step);
-  };
-  const auto as_volume = [&](auto&& step) {
-    par2::UnderFinalName(folder, name_, TemporaryKind::Par2, volume_path, step);
+  // The temporary files are named for the source, each in a slot of its
+  // own, so that the next run for the same file removes what a killed run
+  // left (RemoveLeftovers); an error about one names its final name.
+  const auto under = [&](const std::wstring& path, auto&& step) {
+    par2::UnderFinalName(folder, name_, TemporaryKind::Par2, path, step);
   };
 
   // Declared before the files, so that they are closed before it deletes.
   RunOutput output(fs);
-  std::optional<File> index, volume;
-  FileId index_id, volume_id;
-  as_index([&] {
+  std::optional<File> index;
+  FileId index_id;
+  under(index_path, [&] {
     index.emplace(CreateTemporary(fs, folder, name_, TemporaryKind::Par2));
     index_id = output.Add(*index);
     index->Write(AsBytes(set.packets + set.creator));
   });
-  if (layout_.recovery_slices > 0) {
-    as_volume([&] {
-      volume.emplace(CreateTemporary(fs, folder, name_, TemporaryKind::Par2));
-      volume_id = output.Add(*volume);
-      WriteVolume(fs, *volume, set, pass);
+  std::vector<Volume> volumes;
+  for (const Par2Volume& planned : *plan) {
+    Volume& volume = volumes.emplace_back();
+    volume.planned = planned;
+    volume.path = folder + Par2VolumeName(name_, planned, layout_.recovery_slices);
+    under(volume.path, [&] {
+      volume.file.emplace(CreateTemporary(fs, folder, name_, TemporaryKind::Par2));
+      volume.id = output.Add(*volume.file);
     });
   }
+  WriteVolumes(fs, volumes, set, pass);
   if (permissions != 0) {
-    as_index([&] { index->SetPermissions(permissions); });
-    if (volume) as_volume([&] { volume->SetPermissions(permissions); });
+    under(index_path, [&] { index->SetPermissions(permissions); });
+    for (Volume& volume : volumes) under(volume.path, [&] { volume.file->SetPermissions(permissions); });
   }
   // The index, which makes the set known, takes its name last.
-  as_index([&] { index->Flush(); });
-  if (volume) {
-    as_volume([&] {
-      volume->Flush();
-      output.Add(volume_path, volume_id);
-      volume->RenameTo(volume_path, Replace::Plain);
+  under(index_path, [&] { index->Flush(); });
+  for (Volume& volume : volumes) {
+    under(volume.path, [&] {
+      volume.file->Flush();
+      output.Add(volume.path, volume.id);
+      volume.file->RenameTo(volume.path, Replace::Plain);
     });
   }
-  as_index([&] {
+  under(index_path, [&] {
     output.Add(index_path, index_id);
     index->RenameTo(index_path, Replace::Plain);
   });
   output.Keep();
 }
 
-void Par2Writer::WriteVolume(FileSystem& fs, File& volume, const SetDescription& set, const Par2Pass& pass) {
+void Par2Writer::WriteVolumes(FileSystem& fs, std::vector<Volume>& volumes, const SetDescription& set,
+                              const Par2Pass& pass) {
   // The description first, so that a tool reading a volume that was cut
-  // short still finds it, then the slices, then the description again.
-  volume.Write(AsBytes(set.packets));
-  WriteRecoverySlices(fs, volume, set, pass);
-  volume.Write(AsBytes(set.packets + set.creator));
+  // short still finds it, then the slices, then (where it fits) the
+  // description again.
+  for (Volume& volume : volumes) InVolume(volume, [&] { volume.file->Write(AsBytes(set.packets)); });
+  WriteRecoverySlices(fs, volumes, set, pass);
+  for (Volume& volume : volumes) {
+    InVolume(volume, [&] {
+      volume.file->Write(AsBytes(volume.planned.closing_description ? set.packets + set.creator : set.creator));
+    });
+  }
 }
 
 }  // namespace parcella

@@ -33,12 +33,19 @@ split_case() {
   expect_status 0
   local -a want
   mapfile -t want < <(segment_lines data.bin "$@")
-  # From ten segments on the split writes recovery data; it is checked
+  # From ten segments on the split writes recovery data where its files
+  # fit where a segment fits (not beside segments of 1 KiB); it is checked
   # here and left out of the listing.
-  if ((${#want[@]} >= 10)); then
+  local segment_bytes=$((groesse * (mbyte == 1 ? 1048576 : 1024))) file
+  if ((${#want[@]} >= 10 && segment_bytes >= 65536)); then
     [[ -f $case_dir/data.bin.par2 ]] && compgen -G "$case_dir/data.bin.vol*.par2" >/dev/null ||
       fail "no recovery data beside ${#want[@]} segments"
+    for file in "$case_dir"/data.bin*.par2; do
+      (($(stat -c %s "$file") <= segment_bytes)) || fail "${file##*/} is larger than a segment"
+    done
     rm -f "$case_dir"/data.bin*.par2
+  elif compgen -G "$case_dir/data.bin*.par2" >/dev/null; then
+    fail "recovery data beside segments of $segment_bytes bytes, too small for it"
   fi
   expect_listing "$case_dir" "data.bin $size" "other.bin.001 9" "${want[@]}" \
     "$(checksum_entry data.bin ${#want[@]})"

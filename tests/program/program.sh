@@ -441,6 +441,10 @@ cp "$work/files/rec.bin" "$work/original"
 expect 0 - - -b 20K rec.bin
 [[ -f $work/files/rec.bin.par2 ]] && compgen -G "$work/files/rec.bin.vol*.par2" >/dev/null && ok ||
   fail "no recovery data after a split into 13 segments: $(ls "$work/files")"
+# Every file of the set fits where a segment of 20 KiB fits: the recovery
+# slices go into as many volumes as that takes.
+larger=$(cd "$work/files" && find . -name 'rec.bin*' -size +20480c -printf '%f ')
+[[ $larger == "rec.bin " ]] && ok || fail "files of the set larger than a segment: $larger"
 if command -v par2 >/dev/null; then
   (cd "$work/files" && par2 v -q rec.bin.par2 >/dev/null 2>&1) && ok || fail "par2 does not verify the set"
 fi
@@ -487,6 +491,14 @@ fi
 cp "$work/original" "$work/files/rec.bin"
 expect 0 - - -r 0 -b 20K rec.bin
 compgen -G "$work/files/rec.bin*.par2" >/dev/null && fail "-r 0 wrote recovery data" || ok
+# Segments too small for recovery data: the default leaves it out, a split
+# that asks for it is refused and touches nothing.
+expect 0 - - -b 4K rec.bin
+compgen -G "$work/files/rec.bin*.par2" >/dev/null && fail "recovery data beside segments of 4 KiB" || ok
+before=$(cd "$work/files" && ls -l --time-style=+%s.%N && md5sum -- *)
+expect 1 - 'ist die gewählte Menge an Wiederherstellungsdaten nicht möglich: Die Segmente sind dafür zu klein' -r 1 -b 4K rec.bin
+[[ $(cd "$work/files" && ls -l --time-style=+%s.%N && md5sum -- *) == "$before" ]] && ok ||
+  fail "a refused split changed the files"
 expect 1 - 'ungültige Anzahl' -r zwei rec.bin
 rm -f "$work/files"/*
 

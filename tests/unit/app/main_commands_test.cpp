@@ -130,8 +130,9 @@ TEST(SplitCommand, NinetyNineSegmentsAtMost) {
     EXPECT_EQ(w.form.Dateiname, source);  // set as soon as it was chosen
     if (size == 99u * 1024) {
       EXPECT_EQ(w.dialogs.shown.at(0).text, source + L" wurde in \r99 Segmente aufgeteilt");
-      // the source, 99 segments, their checksum file and the recovery data's index and volume
-      EXPECT_EQ(Names(w.files.path()).size(), 103u);
+      // the source, 99 segments and their checksum file: segments of 1 KiB
+      // are too small for recovery data, which the default then leaves out
+      EXPECT_EQ(Names(w.files.path()).size(), 101u);
     } else {
       EXPECT_EQ(w.dialogs.Texts(), std::vector<std::wstring>{L"Mehr als 99 Segmente sind nicht möglich!"});
       EXPECT_EQ(Names(w.files.path()), std::vector<std::wstring>{L"a.bin"});

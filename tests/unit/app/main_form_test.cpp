@@ -113,8 +113,9 @@ TEST(MainForm, UnattendedSplitRefusesBadSettingsBeforeTouchingAnything) {
   WriteBytes(s.files / L"a.bin", Pattern(99 * 1024));
   s.form.FormCreate(s.files / L"a.bin");
   EXPECT_EQ(s.host.signals, 0);
-  // with the checksum file, and recovery data for one segment: an index and a volume
-  EXPECT_EQ(Names(s.files.path()).size(), 103u);
+  // with the checksum file; segments of 1 KiB are too small for recovery
+  // data, so the default writes none
+  EXPECT_EQ(Names(s.files.path()).size(), 101u);
 }
 
 TEST(MainForm, UnattendedSplitOfAMissingFileRaises) {

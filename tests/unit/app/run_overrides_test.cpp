@@ -166,9 +166,10 @@ TEST(RunOverrides, TheFormSplitsWithTheOverridesAndKeepsTheSettings) {
       joined += ReadBytes(segment);
     }
     EXPECT_EQ(joined, data);
-    // the checksum file, the source, and from ten segments on the recovery data's index and volume
-    const std::size_t recovery = c.sizes.size() >= 10 ? 2 : 0;
-    EXPECT_EQ(Names(folder).size(), c.sizes.size() + (c.into_target ? 1 : 2) + recovery);
+    // the checksum file and the source; the cases of ten segments or more
+    // have segments too small for recovery data (each file of it would be
+    // larger than a segment), so the default leaves it out
+    EXPECT_EQ(Names(folder).size(), c.sizes.size() + (c.into_target ? 1 : 2));
     form.FormDestroy();
     EXPECT_EQ(ReadBytes(s.ini), before);
   }

@@ -99,9 +99,10 @@ TEST(RecoveryData, ASplitOfTenOrMoreSegmentsWritesItAndNeverListsIt) {
   for (const std::wstring& name : Names(dir.path())) {
     if (name.ends_with(L".par2")) par2.push_back(name);
   }
-  ASSERT_EQ(par2.size(), 2u);
-  EXPECT_EQ(par2[0], L"r.bin.par2");
-  EXPECT_TRUE(par2[1].starts_with(L"r.bin.vol")) << ToUtf8(par2[1]);
+  // The index and five recovery slices of 4096 bytes in two volumes: one
+  // volume would be larger than a segment.
+  EXPECT_EQ(par2, (std::vector<std::wstring>{L"r.bin.par2", L"r.bin.vol0+3.par2", L"r.bin.vol3+2.par2"}));
+  for (const std::wstring& name : par2) EXPECT_LE(testing::SizeOf(dir / name), kSegment) << ToUtf8(name);
   EXPECT_EQ(split.companion_files.size(), 2u);  // the checksum file and the index
 
   // Nine segments: one more segment's worth of data could need one more disc.
@@ -299,6 +300,87 @@ TEST(RecoveryData, ThePar2ToolVerifiesAndRepairsASplitSet) {
   fs::remove(fs::path(Segment(dir, 7)));
   EXPECT_EQ(Par2Tool(dir.path(), "r"), 0);
   EXPECT_EQ(ReadBytes(Segment(dir, 7)), segment);
+}
+
+// Every file of a set fits where a segment fits, however much recovery data
+// it carries, and PAR2 tools and the merge rebuild as many lost segments as
+// it covers.
+TEST(RecoveryData, EveryFileFitsTheSegmentSizeAndRebuildsWhatItCovers) {
+  struct Case {
+    const char* what;
+    std::int64_t size;
+    std::int32_t segment;
+    int recovery;
+    std::vector<int> lost;
+  };
+  const Case cases[] = {
+      {"one segment's worth", 12 * 65536 + 99, 65536, 1, {5}},
+      {"three segments' worth", 10 * 100000 + 7, 100000, 3, {1, 6, 11}},
+      {"a set of 99", 99 * 70000, 70000, 1, {99}},
+      {"just above the smallest size for 99 segments", 98 * 54616 + 5, 54616, 1, {42}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder dir;
+    const std::string data = Pattern(static_cast<std::size_t>(c.size), 8);
+    WriteBytes(dir / L"r.bin", data);
+    SplitRequest request{dir / L"r.bin", c.segment};
+    request.recovery_segments = c.recovery;
+    RecordingView view;
+    ASSERT_FALSE(RunSplit(request, view, SystemFileSystem()).refusal);
+    fs::remove(fs::path(dir / L"r.bin"));
+    std::size_t volumes = 0;
+    for (const std::wstring& name : Names(dir.path())) {
+      EXPECT_LE(testing::SizeOf(dir / name), c.segment) << ToUtf8(name);
+      if (name.starts_with(L"r.bin.vol")) ++volumes;
+    }
+    EXPECT_GE(volumes, 1u);
+    const Snapshot whole = Take(dir.path());
+    const auto lose = [&] {
+      for (const int n : c.lost) fs::remove(fs::path(Segment(dir, n)));
+    };
+    if (HavePar2Tool()) {
+      EXPECT_EQ(Par2Tool(dir.path(), "v"), 0);
+      lose();
+      EXPECT_EQ(Par2Tool(dir.path(), "r"), 0);
+      for (const int n : c.lost) {
+        EXPECT_EQ(ReadBytes(Segment(dir, n)), whole.at(FileNameOf(Segment(dir, n))));
+      }
+      // par2 keeps what it replaced beside the set as NAME.1
+      for (const std::wstring& name : Names(dir.path())) {
+        if (whole.count(name) == 0) fs::remove(fs::path(dir / name));
+      }
+    }
+    lose();
+    const MergeResult merged = RunMerge(
+        MergeRequest{Segment(dir, c.lost.front() == 1 ? 2 : 1), L"", AfterMerge::KeepSet}, view, SystemFileSystem());
+    ASSERT_FALSE(merged.refusal);
+    EXPECT_EQ(merged.rebuilt.size(), c.lost.size());
+    EXPECT_EQ(ReadBytes(dir / L"r.bin"), data);
+  }
+}
+
+// Segments too small for the recovery data's files: the default writes
+// none, a split that asks for it is refused before anything is touched.
+TEST(RecoveryData, SegmentsTooSmallForItGetNoneOrTheSplitIsRefused) {
+  ScratchFolder dir;
+  const std::string data = Pattern(40 * 3000, 2);
+  WriteBytes(dir / L"r.bin", data);
+  WriteBytes(dir / L"r.bin.001", "an old segment");
+  RecordingView view;
+  SplitRequest asked{dir / L"r.bin", 3000};
+  asked.recovery_segments = 1;
+  const SplitResult refused = RunSplit(asked, view, SystemFileSystem());
+  ASSERT_TRUE(refused.refusal);
+  EXPECT_EQ(refused.refusal->kind, Refusal::Kind::RecoveryTooLarge);
+  EXPECT_EQ(refused.refusal->name, L"r.bin");
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::wstring>{L"r.bin", L"r.bin.001"}));
+  EXPECT_EQ(ReadBytes(dir / L"r.bin.001"), "an old segment");
+
+  ASSERT_FALSE(RunSplit(SplitRequest{dir / L"r.bin", 3000}, view, SystemFileSystem()).refusal);
+  const std::vector<std::wstring> names = Names(dir.path());
+  EXPECT_EQ(names.size(), 42u);  // the source, 40 segments and the checksum file
+  for (const std::wstring& name : names) EXPECT_FALSE(name.ends_with(L".par2")) << ToUtf8(name);
 }
 
 // Where the set's folder takes no file (a CD, a read-only share) or a

@@ -259,12 +259,12 @@ TEST(FaultInjection, CheckedMergeLeavesTheSetOrTheWholeFileAndNoTemporaryFile) {
 // for the file removes it).
 TEST(FaultInjection, RepairingMergeLeavesTheSetOrRepairsItAndNoTemporaryFile) {
   // Four segments, with the checksum file and two segments' worth of
-  // recovery data.
-  const std::string data = Pattern(3 * 1000 + 300, 3);
+  // recovery data in three volumes.
+  const std::string data = Pattern(3 * 20000 + 300, 3);
   ScratchFolder model;
   {
     WriteBytes(model / L"r.bin", data);
-    SplitRequest request{model / L"r.bin", 1000};
+    SplitRequest request{model / L"r.bin", 20000};
     request.recovery_segments = 2;
     RecordingView view;
     ASSERT_FALSE(RunSplit(request, view, SystemFileSystem()).refusal);

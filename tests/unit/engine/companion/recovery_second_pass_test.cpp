@@ -109,12 +109,13 @@ TEST(RecoveryStripes, GiveTheFilesOfASinglePassAndRebuildALostSegment) {
     std::int32_t segment;
     int recovery;
     std::size_t memory;
+    std::size_t files;  // the index and the volumes, each at most a segment
   };
   // Slices of 6272 bytes for segments of 100000; 16 per segment's worth.
   const Case cases[] = {
-      {"two stripes, a short last segment", 3 * 100000 + 777, 100000, 1, 64 * 1024},
-      {"many stripes, two segments' worth", 5 * 100000 + 3, 100000, 2, 8 * 1024},
-      {"one segment", 90000, 100000, 1, 16 * 1024},
+      {"two stripes, a short last segment", 3 * 100000 + 777, 100000, 1, 64 * 1024, 3},
+      {"many stripes, two segments' worth", 5 * 100000 + 3, 100000, 2, 8 * 1024, 4},
+      {"one segment", 90000, 100000, 1, 16 * 1024, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -133,7 +134,7 @@ TEST(RecoveryStripes, GiveTheFilesOfASinglePassAndRebuildALostSegment) {
     ASSERT_FALSE(split.refusal);
     EXPECT_EQ(split.companion_files.size(), 2u);
     EXPECT_EQ(Par2Files(striped.path()), Par2Files(single.path()));
-    EXPECT_EQ(Par2Files(striped.path()).size(), 2u);
+    EXPECT_EQ(Par2Files(striped.path()).size(), c.files);
     EXPECT_TRUE(Par2ToolVerifies(striped.path(), L"s.bin.par2"));
     // The bar starts again for the pass and runs to its end.
     ASSERT_EQ(pass_view.runs.size(), 2u);
@@ -209,9 +210,9 @@ TEST(RecoveryStripes, ACancelOrAFailureLeavesNothingOfTheSplit) {
         only_the_source(dir);
       } else {
         // A call whose failure the split survives (a listing, a clean-up):
-        // the whole set with its recovery data.
-        EXPECT_EQ(Par2Files(dir.path()).size(), 2u);
-        EXPECT_EQ(Names(dir.path()).size(), 2u + 4u + 1u + 2u);
+        // the whole set with its recovery data (the index, two volumes).
+        EXPECT_EQ(Par2Files(dir.path()).size(), 3u);
+        EXPECT_EQ(Names(dir.path()).size(), 2u + 4u + 1u + 3u);
       }
     }
     EXPECT_GT(completed_at, 20);
@@ -253,8 +254,12 @@ TEST(RecoveryStripes, ASegmentAtTheSizeLimitGetsRecoveryDataThatRebuildsIt) {
   ASSERT_EQ(split.segments.size(), 2u);
   ASSERT_EQ(view.runs.size(), 2u);  // the copy, then the pass
   EXPECT_EQ(view.runs[1].positions[view.runs[1].positions.size() - 2], view.runs[1].max);
-  // 16 recovery slices of 128 MiB, each in a packet of its own.
-  EXPECT_GT(testing::SizeOf(dir / Par2VolumeName(L"big.img", 16)), 16 * (134217728LL + 68));
+  // 16 recovery slices of 128 MiB, each in a packet of its own, in two
+  // volumes that each fit where a segment fits.
+  for (const std::wstring volume : {L"big.img.vol00+08.par2", L"big.img.vol08+08.par2"}) {
+    EXPECT_GT(testing::SizeOf(dir / volume), 8 * (134217728LL + 68));
+    EXPECT_LE(testing::SizeOf(dir / volume), kSegment);
+  }
   EXPECT_TRUE(Par2ToolVerifies(dir.path(), L"big.img.par2"));
 
   fs::rename(fs::path(source), fs::path(dir / L"original.img"));

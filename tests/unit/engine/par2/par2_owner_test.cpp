@@ -110,7 +110,7 @@ TEST(Par2Owners, OnlyFilesThatDescribeTheSegmentsAreTheSets) {
   FileSystem& fs = SystemFileSystem();
   ASSERT_FALSE(RunSplit(SplitRequest{source, kSegment}, view, fs).refusal);
   Snapshot own = Par2Files(dir.path());
-  ASSERT_EQ(own.size(), 2u);
+  ASSERT_EQ(own.size(), 3u);  // the index and two volumes
   const std::wstring volume = std::prev(own.end())->first;
   ASSERT_TRUE(volume.starts_with(L"r.bin.vol")) << ToUtf8(volume);
 
@@ -130,8 +130,8 @@ TEST(Par2Owners, OnlyFilesThatDescribeTheSegmentsAreTheSets) {
   };
   for (const auto& [name, bytes] : extra) WriteBytes(dir / name, bytes);
   const Par2Owners sorted = SortPar2Files(fs, dir.path(), L"r.bin");
-  EXPECT_EQ(sorted.own, (std::vector<std::wstring>{L"r.bin.par2", volume, L"r.bin.vol00+90.par2",
-                                                   L"r.bin.vol00+91.par2"}));
+  EXPECT_EQ(sorted.own, (std::vector<std::wstring>{L"r.bin.par2", L"r.bin.vol0+3.par2", L"r.bin.vol00+90.par2",
+                                                   L"r.bin.vol00+91.par2", volume}));
   EXPECT_EQ(sorted.other, (std::vector<std::wstring>{L"r.bin.vol00+92.par2", L"r.bin.vol00+93.par2",
                                                      L"r.bin.vol00+94.par2", L"r.bin.vol00+95.par2"}));
 

@@ -74,8 +74,15 @@ struct SplitSet {
   void WriteSegments(const ScratchFolder& dir) const {
     for (std::size_t i = 0; i < parts.size(); ++i) WriteBytes(dir / SegmentName(name, i), parts[i]);
   }
+  // Without a limit on the files' size: every recovery slice in the one
+  // volume VolumeName, which the tests of the arithmetic read and spoil.
   Par2Layout Layout(std::int32_t recovery_segments) const {
-    return PlanPar2(static_cast<std::int64_t>(data.size()), segment, recovery_segments);
+    Par2Layout layout = PlanPar2(static_cast<std::int64_t>(data.size()), segment, recovery_segments);
+    layout.file_limit = 0;
+    return layout;
+  }
+  std::wstring VolumeName(std::int32_t recovery_segments) const {
+    return Par2FileNames(name, Layout(recovery_segments)).at(1);
   }
   std::vector<std::string> Heads() const {
     std::vector<std::string> heads;
@@ -199,9 +206,6 @@ TEST(Par2Layout, SlicesPerSegmentMinimumSizeAndRecoveryAmount) {
   }
   EXPECT_THROW(PlanPar2(0, 10, 1), std::invalid_argument);
   EXPECT_THROW(PlanPar2(1000, 10, 1), std::invalid_argument);  // 100 segments
-  EXPECT_EQ(Par2VolumeName(L"a.bin", 16), L"a.bin.vol00+16.par2");
-  EXPECT_EQ(Par2VolumeName(L"a.bin", 8), L"a.bin.vol0+8.par2");
-  EXPECT_EQ(Par2VolumeName(L"a.bin", 160), L"a.bin.vol000+160.par2");
 }
 
 #ifndef _WIN32
@@ -252,7 +256,7 @@ TEST(Par2Interop, Par2cmdlineVerifiesAndBothRepairTheSameDamage) {
     // Blocks of an odd size, so that they start anywhere in a slice.
     set.WritePar2(made, c.recovery_segments, 65537);
     const std::wstring volume =
-        Par2VolumeName(set.name, set.Layout(c.recovery_segments).recovery_slices);
+        set.VolumeName(c.recovery_segments);
     EXPECT_TRUE(Exists(made / set.IndexName()));
     EXPECT_TRUE(Exists(made / volume));
     EXPECT_TRUE(Temporaries(made.path()).empty());
@@ -418,7 +422,7 @@ TEST(Par2Repair, BeyondRepairIsSaidAndNothingIsWritten) {
 TEST(Par2Repair, DamagedForeignOrCutPar2FilesAreNotTrusted) {
   const SplitSet set(4 * 64000 + 5, 64000, 6);
   const SplitSet other(4 * 64000 + 5, 64000, 7);  // another source of the same shape
-  const std::wstring volume2 = Par2VolumeName(set.name, 32);
+  const std::wstring volume2 = set.VolumeName(2);
   struct Case {
     const char* what;
     std::function<void(const ScratchFolder&)> spoil;
@@ -515,7 +519,7 @@ TEST(Par2Repair, RandomDamageToThePar2FilesNeverMisleads) {
   ScratchFolder made;
   set.WriteSegments(made);
   set.WritePar2(made, 2);
-  const std::wstring volume = Par2VolumeName(set.name, set.Layout(2).recovery_slices);
+  const std::wstring volume = set.VolumeName(2);
   const std::string index_bytes = ReadBytes(made / set.IndexName());
   const std::string volume_bytes = ReadBytes(made / volume);
   std::mt19937 random(16);
@@ -578,7 +582,7 @@ TEST(Par2Writer, StripesGiveTheSameFilesAsASinglePass) {
   set.WriteSegments(striped);
   set.WritePar2(single, 2, 1 << 20);
   set.WritePar2(striped, 2, 4099, 32 * 1024);  // 1 KiB of each of 32 slices at a time
-  const std::wstring volume = Par2VolumeName(set.name, 32);
+  const std::wstring volume = set.VolumeName(2);
   EXPECT_EQ(ReadBytes(striped / volume), ReadBytes(single / volume));
   EXPECT_EQ(ReadBytes(striped / set.IndexName()), ReadBytes(single / set.IndexName()));
   Apply(set, striped, {Damage::Delete, 1});
@@ -639,7 +643,7 @@ TEST(Par2Writer, SharesFedSeparatelyGiveTheSameVolume) {
     writer.AddChecksums(static_cast<std::int64_t>(k * 70000), bytes.subspan(k * 70000, 70000));
   for (std::thread& t : threads) t.join();
   writer.Write(SystemFileSystem(), shared.path());
-  const std::wstring volume = Par2VolumeName(set.name, 32);
+  const std::wstring volume = set.VolumeName(2);
   EXPECT_EQ(ReadBytes(shared / volume), ReadBytes(whole / volume));
   EXPECT_EQ(ReadBytes(shared / set.IndexName()), ReadBytes(whole / set.IndexName()));
 
@@ -715,7 +719,7 @@ TEST(Par2Writer, SegmentsSideBySideGiveTheSameFiles) {
     }
     for (std::thread& thread : threads) thread.join();
     writer.Write(SystemFileSystem(), lanes.path(), 0, lanes.path());
-    const std::wstring volume = Par2VolumeName(set.name, set.Layout(c.recovery_segments).recovery_slices);
+    const std::wstring volume = set.VolumeName(c.recovery_segments);
     EXPECT_EQ(ReadBytes(lanes / volume), ReadBytes(whole / volume));
     EXPECT_EQ(ReadBytes(lanes / set.IndexName()), ReadBytes(whole / set.IndexName()));
   }
@@ -810,7 +814,7 @@ TEST(Par2FaultInjection, NoTemporaryFileStaysAndNoSegmentChanges) {
       EXPECT_TRUE(Temporaries(dir.path()).empty());
       // Both files or none.
       const bool index = Exists(dir / set.IndexName());
-      const bool volume = Exists(dir / Par2VolumeName(set.name, set.Layout(1).recovery_slices));
+      const bool volume = Exists(dir / set.VolumeName(1));
       EXPECT_EQ(index, done);
       EXPECT_EQ(volume, done);
       for (std::size_t i = 0; i < set.parts.size(); ++i) EXPECT_TRUE(Untouched(set, dir, i));
@@ -936,7 +940,7 @@ TEST(Par2Repair, RecoverySlicesThatRebuildOtherBytesAreAMismatch) {
   ScratchFolder dir, out;
   set.WriteSegments(dir);
   set.WritePar2(dir, 1);
-  const std::wstring volume = dir / Par2VolumeName(set.name, set.Layout(1).recovery_slices);
+  const std::wstring volume = dir / set.VolumeName(1);
   std::string bytes = ReadBytes(volume);
   // Every recovery slice's data changed and its checksum made anew.
   const std::string_view type("PAR 2.0\0RecvSlic", 16);
