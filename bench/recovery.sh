@@ -136,9 +136,18 @@ check_outputs() {  # operation side
         n=$((n + 1))  # the checksum file
       else
         (cd "$dir" && par2 v -q -q source.bin.par2) || { echo "$2 $1: par2 does not accept the recovery data" >&2; exit 1; }
-        [[ -f $dir/source.bin.vol00+$recovery_slices.par2 ]] ||
-          { echo "$2 $1: no volume of $recovery_slices recovery slices" >&2; exit 1; }
-        n=$((n + 2))
+        if [[ $2 == peer ]]; then
+          [[ -f $dir/source.bin.vol00+$recovery_slices.par2 ]] ||
+            { echo "$2 $1: no volume of $recovery_slices recovery slices" >&2; exit 1; }
+          n=$((n + 2))
+        else
+          # The same recovery slices in volumes that each fit where a
+          # segment fits.
+          for f in "$dir"/source.bin*.par2; do
+            (($(stat -c %s "$f") <= segment_size)) || { echo "$2 $1: ${f##*/} is larger than a segment" >&2; exit 1; }
+            n=$((n + 1))
+          done
+        fi
       fi
       [[ $(ls "$dir" | wc -l) == "$n" ]] || { echo "$2 $1: other files than expected" >&2; ls "$dir" >&2; exit 1; } ;;
     repair)
