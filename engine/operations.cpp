@@ -86,7 +86,8 @@ SplitResult RunSplit(const SplitRequest& request, ProgressView& view, FileSystem
     return result;
   }
   SplitPlan plan{source, folder, facts.size, segment_size, facts.permissions,
-                 request.recovery_segments.value_or(DefaultRecoverySegments(facts.size, segment_size))};
+                 request.recovery_segments.value_or(DefaultRecoverySegments(facts.size, segment_size)),
+                 facts.modified};
   // Every file of the set must pass the limit the segment size was chosen
   // for: recovery data that does not fit is left out where the program
   // chose it, and refused where the user asked for it.
@@ -260,9 +261,22 @@ MergeAttempt MergeOnce(const MergeRequest& request, ProgressView& view, FileSyst
       companion_files.insert(companion_files.end(), found.begin(), found.end());
     }
   }
+  // The restored file gets back the time the set records for it, from the
+  // first companion file that vouches for the set and records one. It is
+  // only a time: a file that cannot be read for it leaves the merge's own.
+  std::optional<FileTime> modified;
+  for (Companion* companion : request.companions) {
+    const std::wstring path = companion->FileOf(folder, name);
+    if (std::find(vouching.begin(), vouching.end(), path) == vouching.end()) continue;
+    try {
+      modified = companion->RecordedTime(fs, path);
+    } catch (const IoError&) {
+    }
+    if (modified) break;
+  }
   AllChecks all(std::move(checks));
   try {
-    MergeSegments(result.target, files, view, all.empty() ? nullptr : &all, fs);
+    MergeSegments(result.target, files, view, all.empty() ? nullptr : &all, fs, MergeTarget::Kept, modified);
   } catch (const SetRefused& refused) {
     result.refusal = RefuseForCompanion(name, refused.refusal);
     return attempt;

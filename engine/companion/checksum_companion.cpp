@@ -113,7 +113,7 @@ bool SplitChecksums::Finish(ProgressView&, RunOutput& written) {
   entries.reserve(names_.size());
   for (std::size_t i = 0; i < names_.size(); ++i) entries.push_back({names_[i], digests_[i].Finish()});
   try {
-    WriteChecksumFile(path_, entries, permissions_, fs_, &written);
+    WriteChecksumFile(path_, entries, permissions_, fs_, &written, modified_);
   } catch (const IoError& error) {
     if (!error.too_long() || error.path() != path_) throw;
     return false;
@@ -167,6 +167,12 @@ std::optional<bool> ChecksumCompanion::Confirms(FileSystem& fs, const std::wstri
   if (listed == parsed.entries.end()) return std::nullopt;
   std::vector<std::byte> buffer(1 << 20);
   return HashFile(fs, file, buffer) == listed->digest;
+}
+
+std::optional<FileTime> ChecksumCompanion::RecordedTime(FileSystem& fs, const std::wstring& path) {
+  const ParsedChecksums parsed = ReadChecksumFile(path, fs);
+  if (!parsed.ok()) return std::nullopt;
+  return parsed.modified;
 }
 
 }  // namespace parcella

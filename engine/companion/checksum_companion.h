@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,11 @@ namespace parcella {
 // The digests of a split's segments, and the checksum file made of them.
 class SplitChecksums final : public SplitCompanion {
  public:
-  // The file `path` gets the POSIX permission bits `permissions`.
-  SplitChecksums(std::wstring path, std::uint32_t permissions, FileSystem& fs)
-      : path_(std::move(path)), permissions_(permissions), fs_(fs) {}
+  // The file `path` gets the POSIX permission bits `permissions` and
+  // records the source's modification time `modified`.
+  SplitChecksums(std::wstring path, std::uint32_t permissions, FileSystem& fs,
+                 std::optional<FileTime> modified = std::nullopt)
+      : path_(std::move(path)), permissions_(permissions), fs_(fs), modified_(modified) {}
 
   void SegmentDone(const std::wstring& path, const std::wstring& name) override;
   bool TakesBytes() const override { return true; }
@@ -41,6 +44,7 @@ class SplitChecksums final : public SplitCompanion {
   std::wstring path_;
   std::uint32_t permissions_;
   FileSystem& fs_;
+  std::optional<FileTime> modified_;
   std::mutex mutex_;  // names_ and digests_ grow on the split's thread while workers hash
   std::vector<std::wstring> names_;
   std::deque<Sha256> digests_;  // one running digest per segment; a deque keeps them in place
@@ -59,7 +63,7 @@ class ChecksumCompanion final : public Companion {
   }
   std::unique_ptr<SplitCompanion> ForSplit(const SplitPlan& plan, const std::wstring& path,
                                            FileSystem& fs) override {
-    return std::make_unique<SplitChecksums>(path, plan.permissions, fs);
+    return std::make_unique<SplitChecksums>(path, plan.permissions, fs, plan.modified);
   }
   MergeStart ForMerge(const SegmentSet& set, const SegmentSet& files, bool checked, const std::wstring& path,
                       FileSystem& fs, ProgressView& view) override;
@@ -70,6 +74,9 @@ class ChecksumCompanion final : public Companion {
   // is hashed and compared with the digest listed for `segment`.
   std::optional<bool> Confirms(FileSystem& fs, const std::wstring& path, const std::wstring& segment,
                                const std::wstring& file) override;
+  // The time its record line gives (ParsedChecksums::modified); nothing
+  // from a file out of format.
+  std::optional<FileTime> RecordedTime(FileSystem& fs, const std::wstring& path) override;
 };
 
 }  // namespace parcella

@@ -1,6 +1,7 @@
 #include "engine/companion/checksum_file.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include "engine/io/file_system.h"
@@ -79,6 +80,113 @@ std::optional<ChecksumEntry> ParseLine(std::string_view line) {
   return ChecksumEntry{std::move(name), *digest};
 }
 
+// The record of the split file's modification time (see the header).
+constexpr std::string_view kTimeRecord = "# mtime";
+constexpr int kFractionDigits = 9;
+
+// The times the record holds: 1970-01-01T00:00:00Z to the end of 9999. An
+// earlier one is no file's time worth keeping (Windows calls 1601 "none"),
+// and a later one has no four-digit year.
+constexpr std::int64_t kSecondsPerDay = 86400;
+constexpr std::int64_t kLastRecordedSecond =
+    std::chrono::sys_days{std::chrono::year{9999} / 12 / 31}.time_since_epoch().count() * kSecondsPerDay +
+    kSecondsPerDay - 1;
+
+bool Recordable(const FileTime& time) {
+  return time.seconds >= 0 && time.seconds <= kLastRecordedSecond && time.nanoseconds >= 0 &&
+         time.nanoseconds <= 999999999;
+}
+
+void AppendDigits(std::string& out, std::int64_t value, int digits) {
+  std::string text(static_cast<std::size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, value /= 10) text[static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+  out += text;
+}
+
+// "# mtime YYYY-MM-DDThh:mm:ss.fffffffffZ" and a line feed; empty for a
+// time the record cannot hold.
+std::string FormatTimeRecord(const FileTime& time) {
+  if (!Recordable(time)) return {};
+  const std::int64_t days = time.seconds / kSecondsPerDay;
+  const std::int64_t of_day = time.seconds % kSecondsPerDay;
+  const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{days}}};
+  std::string line(kTimeRecord);
+  line += ' ';
+  AppendDigits(line, static_cast<int>(date.year()), 4);
+  line += '-';
+  AppendDigits(line, static_cast<unsigned>(date.month()), 2);
+  line += '-';
+  AppendDigits(line, static_cast<unsigned>(date.day()), 2);
+  line += 'T';
+  AppendDigits(line, of_day / 3600, 2);
+  line += ':';
+  AppendDigits(line, of_day / 60 % 60, 2);
+  line += ':';
+  AppendDigits(line, of_day % 60, 2);
+  line += '.';
+  AppendDigits(line, time.nanoseconds, kFractionDigits);
+  line += "Z\n";
+  return line;
+}
+
+// Whether `line` (without its line end) is a record line, sound or not.
+bool IsTimeRecord(std::string_view line) {
+  return line.starts_with(kTimeRecord) && (line.size() == kTimeRecord.size() || line[kTimeRecord.size()] == ' ');
+}
+
+// Reads exactly `count` decimal digits from the front of `text`.
+std::optional<int> TakeDigits(std::string_view& text, std::size_t count) {
+  if (text.size() < count) return std::nullopt;
+  int value = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+  }
+  text.remove_prefix(count);
+  return value;
+}
+
+bool TakeChar(std::string_view& text, char c) {
+  if (text.empty() || text.front() != c) return false;
+  text.remove_prefix(1);
+  return true;
+}
+
+// The time of a record line; nothing for one out of its form or range.
+std::optional<FileTime> ParseTimeRecord(std::string_view line) {
+  if (!IsTimeRecord(line) || line.size() == kTimeRecord.size()) return std::nullopt;
+  std::string_view text = line.substr(kTimeRecord.size() + 1);
+  const std::optional<int> year = TakeDigits(text, 4);
+  if (!year || !TakeChar(text, '-')) return std::nullopt;
+  const std::optional<int> month = TakeDigits(text, 2);
+  if (!month || !TakeChar(text, '-')) return std::nullopt;
+  const std::optional<int> day = TakeDigits(text, 2);
+  if (!day || !TakeChar(text, 'T')) return std::nullopt;
+  const std::optional<int> hour = TakeDigits(text, 2);
+  if (!hour || !TakeChar(text, ':')) return std::nullopt;
+  const std::optional<int> minute = TakeDigits(text, 2);
+  if (!minute || !TakeChar(text, ':')) return std::nullopt;
+  const std::optional<int> second = TakeDigits(text, 2);
+  if (!second) return std::nullopt;
+  int nanoseconds = 0;
+  if (TakeChar(text, '.')) {
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (digits == 0 || digits > kFractionDigits) return std::nullopt;
+    nanoseconds = *TakeDigits(text, digits);
+    for (std::size_t i = digits; i < kFractionDigits; ++i) nanoseconds *= 10;
+  }
+  if (text != "Z") return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year{*year}, std::chrono::month{static_cast<unsigned>(*month)},
+                                         std::chrono::day{static_cast<unsigned>(*day)}};
+  // No leap second: a file system keeps none.
+  if (!date.ok() || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
+  const std::int64_t days = std::chrono::sys_days{date}.time_since_epoch().count();
+  const FileTime time{days * kSecondsPerDay + *hour * 3600 + *minute * 60 + *second, nanoseconds};
+  if (!Recordable(time)) return std::nullopt;
+  return time;
+}
+
 }  // namespace
 
 std::wstring ChecksumFileOf(const SegmentSet& set) {
@@ -131,8 +239,9 @@ ChecksumMatch MatchChecksums(const SegmentSet& set, const ParsedChecksums& parse
   return match;
 }
 
-std::string FormatChecksums(std::span<const ChecksumEntry> entries) {
+std::string FormatChecksums(std::span<const ChecksumEntry> entries, const std::optional<FileTime>& modified) {
   std::string text;
+  if (modified) text = FormatTimeRecord(*modified);
   for (const ChecksumEntry& entry : entries) {
     const std::string name = ToNativeName(entry.name);
     if (NeedsEscape(name)) {
@@ -155,12 +264,20 @@ ParsedChecksums ParseChecksums(std::string_view text) {
   // first.
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::size_t number = 0;
+  // The record is taken only when every record line gives the same time.
+  std::optional<FileTime> recorded;
+  bool record_sound = true;
   while (!text.empty()) {
     ++number;
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (line.ends_with('\r')) line.remove_suffix(1);
+    if (IsTimeRecord(line)) {
+      const std::optional<FileTime> time = ParseTimeRecord(line);
+      if (!time || (recorded && *recorded != *time)) record_sound = false;
+      recorded = time;
+    }
     // As sha256sum -c: empty lines and comments are no entries. A line of
     // blanks is no empty line there either.
     if (line.empty() || line.front() == '#') continue;
@@ -177,6 +294,7 @@ ParsedChecksums ParseChecksums(std::string_view text) {
     parsed.entries.push_back(std::move(*entry));
     parsed.lines.push_back(number);
   }
+  if (record_sound) parsed.modified = recorded;
   return parsed;
 }
 
@@ -196,8 +314,9 @@ ParsedChecksums ReadChecksumFile(const std::wstring& path, FileSystem& fs) {
 }
 
 void WriteChecksumFile(const std::wstring& path, std::span<const ChecksumEntry> entries,
-                       std::uint32_t permissions, FileSystem& fs, RunOutput* written) {
-  const std::string text = FormatChecksums(entries);
+                       std::uint32_t permissions, FileSystem& fs, RunOutput* written,
+                       const std::optional<FileTime>& modified) {
+  const std::string text = FormatChecksums(entries, modified);
   // Under a temporary name until complete, so a killed run never leaves a
   // cut checksum file; the next run for the same file removes that name.
   std::optional<File> out;

@@ -2,10 +2,23 @@
 // the segments of <name>, one line per segment in the text format of GNU
 // sha256sum ("<64 lowercase hex digits>  <file name>\n"), so that
 // `sha256sum -c` checks the set where this program is not at hand.
+//
+// It also carries the split file's modification time, so that the merge
+// can give it back, as one comment line ahead of the digests, which
+// sha256sum -c passes over like every line beginning with "#":
+//
+//   # mtime 2026-12-18T08:15:30.123456700Z
+//
+// UTC in the extended form of ISO 8601, always with nine digits of the
+// second: a Linux file system keeps nanoseconds, Windows steps of 100 ns,
+// and both come back as they were. The line is written only for a time
+// from 1970 to 9999, and read only in exactly this form (one to nine
+// digits of the second, or none); anything else is no record at all.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,8 +46,10 @@ struct ChecksumEntry {
 // The file's bytes. Names are the file system's bytes (UTF-8, or on POSIX
 // whatever bytes the name has, as sha256sum writes them); a name holding "\", a line feed or a
 // carriage return is escaped the way sha256sum writes it (the line starts
-// with "\").
-std::string FormatChecksums(std::span<const ChecksumEntry> entries);
+// with "\"). With `modified` (and one the record can hold), the record of
+// the split file's modification time comes first.
+std::string FormatChecksums(std::span<const ChecksumEntry> entries,
+                            const std::optional<FileTime>& modified = std::nullopt);
 
 struct ParsedChecksums {
   std::vector<ChecksumEntry> entries;
@@ -44,6 +59,11 @@ struct ParsedChecksums {
   // The number (from 1) of the first line that is not in the format; 0
   // when every line is.
   std::size_t bad_line = 0;
+  // The split file's modification time the text records. Nothing where it
+  // records none, where a record line is out of its form or out of range,
+  // or where two of them disagree: a record only ever adds the time, and
+  // never makes a text fail.
+  std::optional<FileTime> modified;
   bool ok() const noexcept { return bad_line == 0; }
 };
 
@@ -51,7 +71,8 @@ struct ParsedChecksums {
 // files: either case of hex digits, the binary marker "*" in place of the
 // second blank, CR LF line ends and a last line without its line feed.
 // Like `sha256sum -c` it passes over empty lines and lines that begin with
-// "#", and reads "./name" as "name"; a UTF-8 byte-order mark may come
+// "#" (the record of the modification time among them), and reads
+// "./name" as "name"; a UTF-8 byte-order mark may come
 // first. A text with no entry at all parses, and lists nothing. An empty
 // text (no byte at all), a line without a name, a name that is not a plain
 // file name (any other folder part, "." or ".."), a name listed twice
@@ -69,10 +90,11 @@ ParsedChecksums ReadChecksumFile(const std::wstring& path, FileSystem& fs);
 // bits `permissions` (those of the segments it lists). On a failure the
 // temporary file is removed and the error raised. With `written`, the file
 // is recorded there under its final name before it takes it, so that the
-// run's clean-up removes it too.
+// run's clean-up removes it too. `modified` is recorded as FormatChecksums
+// does.
 void WriteChecksumFile(const std::wstring& path, std::span<const ChecksumEntry> entries,
                        std::uint32_t permissions, FileSystem& fs,
-                       RunOutput* written = nullptr);
+                       RunOutput* written = nullptr, const std::optional<FileTime>& modified = std::nullopt);
 
 // The checksum file that belongs beside `set` (not empty): the first
 // segment's folder and name without its number, plus ".sha256".

@@ -100,6 +100,7 @@ struct SplitPlan {
   std::int32_t segment_size = 0;
   std::uint32_t permissions = 0;  // the segments' POSIX permission bits
   int recovery_segments = 0;   // how many whole segments the recovery data rebuilds
+  FileTime modified;           // the source's modification time, which the merge gives back
 };
 
 // Rebuilds `segments` (file names, some or all of those a companion found
@@ -215,6 +216,13 @@ class Companion {
   // be read.
   virtual std::optional<bool> Confirms(FileSystem& /*fs*/, const std::wstring& /*path*/,
                                        const std::wstring& /*segment*/, const std::wstring& /*file*/) {
+    return std::nullopt;
+  }
+  // The modification time of the split file that the companion file `path`
+  // records, for the restored file to take; nothing when it records none
+  // or none that holds. Asked only of a file that vouches for the set.
+  // Raises IoError when the file cannot be read.
+  virtual std::optional<FileTime> RecordedTime(FileSystem& /*fs*/, const std::wstring& /*path*/) {
     return std::nullopt;
   }
 };

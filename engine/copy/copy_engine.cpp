@@ -135,7 +135,7 @@ SplitWritten SplitFile(const CutPlan& plan, ProgressView& view, FileSystem& fs) 
 }
 
 void MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressView& view, MergeCheck* check,
-                   FileSystem& fs, MergeTarget kind) {
+                   FileSystem& fs, MergeTarget kind, const std::optional<FileTime>& modified) {
   for (const std::wstring& entry : set) {
     const auto found = fs.LookUp(entry);
     if (found && found->kind != EntryKind::File) {
@@ -177,6 +177,17 @@ void MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressVi
       if (kind == MergeTarget::Kept) out.StartFlush();
     }
     if (permissions != 0) out.SetPermissions(permissions);
+    // After the last write, which would move the time again, and before the
+    // flush, which puts it on the disk with the rest. The checks still to
+    // come only read; a refusal removes the file with its time. A time the
+    // file system will not take (a FAT medium's range, a share that
+    // refuses) is no reason to lose the merge.
+    if (modified) {
+      try {
+        out.SetModified(*modified);
+      } catch (const IoError&) {
+      }
+    }
     // While the device takes the rest, the workers finish their digests.
     // The flush can take long on a slow device, as can the wait for the
     // check; a cancel that came meanwhile still counts, up to the moment

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -67,8 +68,13 @@ SplitWritten SplitFile(const CutPlan& plan, ProgressView& view, FileSystem& fs);
 // written (read-only, locked, a folder) raises before anything is written.
 // A scratch target (the verification's, compared and deleted right after)
 // is not flushed: nobody relies on it surviving a power cut.
+// With `modified` the restored file takes that modification time (the
+// split file's) after its last byte, before it is flushed and takes its
+// name; a file system that does not take the time leaves the merge's own,
+// which fails nothing.
 enum class MergeTarget { Kept, Scratch };
 void MergeSegments(const std::wstring& target, const SegmentSet& set, ProgressView& view, MergeCheck* check,
-                   FileSystem& fs, MergeTarget kind = MergeTarget::Kept);
+                   FileSystem& fs, MergeTarget kind = MergeTarget::Kept,
+                   const std::optional<FileTime>& modified = std::nullopt);
 
 }  // namespace parcella

@@ -98,11 +98,21 @@ struct FileId {
   bool SameFile(const FileId& other) const noexcept { return volume == other.volume && index == other.index; }
 };
 
+// A point in time as a file system keeps it: whole seconds since
+// 1970-01-01 00:00:00 UTC (negative before) and the nanoseconds past them.
+// Windows keeps steps of 100 ns, Linux single nanoseconds.
+struct FileTime {
+  std::int64_t seconds = 0;
+  std::int32_t nanoseconds = 0;  // 0 ... 999999999
+  auto operator<=>(const FileTime&) const = default;
+};
+
 // What an open file is.
 struct FileFacts {
   std::int64_t size = 0;
   std::uint32_t permissions = 0;  // POSIX permission bits (0777); 0 on Windows
   FileId id;
+  FileTime modified;  // when its contents last changed (the time a copy keeps)
 };
 
 class File;
@@ -158,6 +168,11 @@ class FileSystem {
   virtual void Seek(Handle file, std::int64_t offset, const std::wstring& path) = 0;
   // POSIX permission bits for a file this run created; nothing on Windows.
   virtual void SetPermissions(Handle file, std::uint32_t permissions, const std::wstring& path) = 0;
+  // Gives a file this run writes the modification time `time`, to the
+  // precision the file system keeps; its other times stay. A later Write
+  // moves it again, so it comes after the last one. Raises IoError when the
+  // file system does not take it (a time it cannot hold, say).
+  virtual void SetModified(Handle file, const FileTime& time, const std::wstring& path) = 0;
   // Pushes written data through to the storage device.
   virtual void Flush(Handle file, const std::wstring& path) = 0;
   // Starts writing what was written so far to the device without waiting
@@ -238,6 +253,7 @@ class File {
   FileFacts Facts() { return fs_->Facts(handle_, path_); }
   void Seek(std::int64_t offset) { fs_->Seek(handle_, offset, path_); }
   void SetPermissions(std::uint32_t permissions) { fs_->SetPermissions(handle_, permissions, path_); }
+  void SetModified(const FileTime& time) { fs_->SetModified(handle_, time, path_); }
   void Flush() { fs_->Flush(handle_, path_); }
   void StartFlush() noexcept { fs_->StartFlush(handle_); }
   // Closes and reports a failure to finish writing.

@@ -231,7 +231,8 @@ class PosixFileSystem final : public FileSystem {
   FileFacts Facts(Handle file, const std::wstring& path) override {
     struct stat st {};
     if (::fstat(Fd(file), &st) != 0) throw IoError(errno, path);
-    return FileFacts{static_cast<std::int64_t>(st.st_size), static_cast<std::uint32_t>(st.st_mode & 0777), IdOf(st)};
+    return FileFacts{static_cast<std::int64_t>(st.st_size), static_cast<std::uint32_t>(st.st_mode & 0777), IdOf(st),
+                     FileTime{static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::int32_t>(st.st_mtim.tv_nsec)}};
   }
 
   void Seek(Handle file, std::int64_t offset, const std::wstring& path) override {
@@ -240,6 +241,17 @@ class PosixFileSystem final : public FileSystem {
 
   void SetPermissions(Handle file, std::uint32_t permissions, const std::wstring& path) override {
     if (::fchmod(Fd(file), static_cast<mode_t>(permissions & 0777)) != 0) throw IoError(errno, path);
+  }
+
+  // The access time stays as it is.
+  void SetModified(Handle file, const FileTime& time, const std::wstring& path) override {
+    if (time.nanoseconds < 0 || time.nanoseconds > 999999999) throw IoError(EINVAL, path);
+    struct timespec times[2] {};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(time.seconds);
+    times[1].tv_nsec = time.nanoseconds;
+    if (static_cast<std::int64_t>(times[1].tv_sec) != time.seconds) throw IoError(EOVERFLOW, path);
+    if (::futimens(Fd(file), times) != 0) throw IoError(errno, path);
   }
 
   void Flush(Handle file, const std::wstring& path) override {

@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "engine/io/file_system.h"
@@ -46,6 +48,31 @@ FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info) {
                 (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
                 static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
                                           info.ftLastWriteTime.dwLowDateTime)};
+}
+
+// FILETIME counts 100 ns steps since 1601-01-01 00:00:00 UTC.
+constexpr std::int64_t kTicksPerSecond = 10000000;
+constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
+
+FileTime TimeOf(const FILETIME& stamp) {
+  const std::uint64_t ticks = (static_cast<std::uint64_t>(stamp.dwHighDateTime) << 32) | stamp.dwLowDateTime;
+  const auto seconds = static_cast<std::int64_t>(ticks / kTicksPerSecond);
+  return FileTime{seconds - kSecondsFrom1601To1970, static_cast<std::int32_t>(ticks % kTicksPerSecond) * 100};
+}
+
+// Nothing for a time FILETIME cannot hold, or one of the two values that
+// mean something else to SetFileTime (0: leave as is, all ones: stop
+// updating); digits below 100 ns are cut off.
+std::optional<FILETIME> StampOf(const FileTime& time) {
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max() / kTicksPerSecond - kSecondsFrom1601To1970 - 1;
+  if (time.seconds < -kSecondsFrom1601To1970 || time.seconds > kLargest || time.nanoseconds < 0 ||
+      time.nanoseconds > 999999999) {
+    return std::nullopt;
+  }
+  const auto ticks = static_cast<std::uint64_t>((time.seconds + kSecondsFrom1601To1970) * kTicksPerSecond +
+                                                time.nanoseconds / 100);
+  if (ticks == 0) return std::nullopt;
+  return FILETIME{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
 }
 
 // A handle on the entry itself (a link is not followed), for its identity
@@ -188,7 +215,7 @@ class WinFileSystem final : public FileSystem {
     if (!::GetFileInformationByHandle(AsHandle(file), &info)) ThrowLastError<IoError>(path);
     const auto size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
                                                 info.nFileSizeLow);
-    return FileFacts{size, 0, IdOf(info)};
+    return FileFacts{size, 0, IdOf(info), TimeOf(info.ftLastWriteTime)};
   }
 
   // Windows has no permission bits; a new file takes its folder's security.
@@ -199,6 +226,15 @@ class WinFileSystem final : public FileSystem {
   }
 
   void SetPermissions(Handle, std::uint32_t, const std::wstring&) override {}
+
+  // Only the last write time: the creation and access times stay, as a
+  // copy in the Explorer gives them. A time set through the handle is not
+  // moved again when the handle closes.
+  void SetModified(Handle file, const FileTime& time, const std::wstring& path) override {
+    const std::optional<FILETIME> stamp = StampOf(time);
+    if (!stamp) throw IoError(ERROR_INVALID_PARAMETER, path);
+    if (!::SetFileTime(AsHandle(file), nullptr, nullptr, &*stamp)) ThrowLastError<IoError>(path);
+  }
 
   void Flush(Handle file, const std::wstring& path) override {
     if (!::FlushFileBuffers(AsHandle(file))) ThrowLastError<IoError>(path);

@@ -224,9 +224,11 @@ run_case merge-gap merge_gap
 
 # A set that Parcella split, with one byte of its second segment changed:
 # the merge names that segment, replaces nothing, and keeps the set and its
-# checksum file; with the byte put back the same set is restored.
+# checksum file; with the byte put back the same set is restored, with
+# the time the source had.
 merge_damaged() {
   random_file "$case_dir/data.bin" 25000
+  touch -m -d '2009-02-13 23:31:30.1234567 UTC' "$case_dir/data.bin"
   write_settings 10 0 ""
   parcella "$(win_path "$case_dir/data.bin")"
   mv "$case_dir/data.bin" "$case_dir.source"
@@ -255,14 +257,17 @@ merge_damaged() {
   expect_listing "$case_dir" "data.bin 25000" "data.bin.001 10240" "data.bin.002 10240" \
     "data.bin.003 4520" "$(checksum_entry data.bin 3)"
   expect_same "$case_dir/data.bin" "$case_dir.source"
+  expect_same_time "$case_dir/data.bin" "$case_dir.source"
 }
 run_case merge-damaged merge_damaged
 
 # A set with recovery data and one segment damaged: the merge rebuilds the
 # segment, says so in a box before its success message, and keeps the set,
-# whole again, with its checksum file and its PAR2 files.
+# whole again, with its checksum file and its PAR2 files. The restored
+# file has the source's time.
 merge_repaired() {
   random_file "$case_dir/data.bin" 3500000
+  touch -m -d '2009-02-13 23:31:30.1234567 UTC' "$case_dir/data.bin"
   write_settings 300 0 ""
   parcella "$(win_path "$case_dir/data.bin")"
   mv "$case_dir/data.bin" "$case_dir.source"
@@ -280,6 +285,7 @@ merge_repaired() {
 
   expect_status 0
   expect_same "$case_dir/data.bin" "$case_dir.source"
+  expect_same_time "$case_dir/data.bin" "$case_dir.source"
   expect_joined "$case_dir" data.bin "$case_dir.source"
   expect_checksums "$case_dir" data.bin
   [[ -f $case_dir/data.bin.par2 ]] && compgen -G "$case_dir/data.bin.vol*.par2" >/dev/null ||

@@ -303,6 +303,14 @@ expect_same() { # expect_same FILE EXPECTED_FILE
   cmp -s "$1" "$2" || fail "$(basename "$1") differs from $(basename "$2")"
 }
 
+# expect_same_time FILE EXPECTED_FILE: FILE was last modified when
+# EXPECTED_FILE was, to the nanosecond.
+expect_same_time() {
+  local got want
+  got=$(stat -c '%Y %y' "$1") want=$(stat -c '%Y %y' "$2")
+  [[ $got == "$want" ]] || fail "$(basename "$1") has the time $got, not $want"
+}
+
 # expect_joined FOLDER NAME SOURCE: NAME.001, .002, … in FOLDER give
 # SOURCE back when joined.
 expect_joined() {
@@ -317,21 +325,25 @@ expect_joined() {
 }
 
 # checksum_entry NAME COUNT: the listing line "NAME.sha256 SIZE" of the
-# checksum file of COUNT segments of NAME (one line of sha256sum each).
+# checksum file of COUNT segments of NAME: the line that records the
+# source's modification time ("# mtime " and 30 characters), then one line
+# of sha256sum for each segment.
 checksum_entry() {
   local name=$1 count=$2 bytes
   bytes=$(LC_ALL=C; printf '%s' "${#name}")
-  printf '%s.sha256 %d\n' "$name" $((count * (64 + 2 + bytes + 4 + 1)))
+  printf '%s.sha256 %d\n' "$name" $((8 + 30 + 1 + count * (64 + 2 + bytes + 4 + 1)))
 }
 
-# expect_checksums FOLDER NAME: NAME.sha256 in FOLDER is byte for byte what
-# GNU sha256sum writes for the segments NAME.001…, and `sha256sum -c`
-# accepts it there.
+# expect_checksums FOLDER NAME: NAME.sha256 in FOLDER is the record of the
+# source's modification time and then byte for byte what GNU sha256sum
+# writes for the segments NAME.001…, and `sha256sum -c` accepts it there.
 expect_checksums() {
   local folder=$1 name=$2 want
   want=$(cd "$folder" && LC_ALL=C sha256sum -- "$name".0[0-9][0-9])
-  [[ -f $folder/$name.sha256 && $(cat "$folder/$name.sha256") == "$want" ]] ||
+  [[ -f $folder/$name.sha256 && $(tail -n +2 "$folder/$name.sha256") == "$want" ]] ||
     fail "$name.sha256 is not what sha256sum writes for the segments"
+  head -n 1 "$folder/$name.sha256" | grep -qxE '# mtime [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{9}Z' ||
+    fail "$name.sha256 does not begin with the source's time: $(head -n 1 "$folder/$name.sha256")"
   (cd "$folder" && sha256sum --quiet --strict -c "$name.sha256") >/dev/null 2>&1 ||
     fail "sha256sum -c refuses $name.sha256"
 }

@@ -180,22 +180,30 @@ run_case long-path-split-and-merge long_path_split_and_merge
 # --- checksum file -------------------------------------------------------------
 
 # A set that Parcella split, merged again by Parcella: checked against its
-# checksum file, then the set and the file are gone.
+# checksum file, then the set and the file are gone. The restored file has
+# the time the source had (to Windows' 100 ns), as a new file and in place
+# of a newer one of the same name.
 checked_round_trip() {
+  local target_there=$1
   random_file "$case_dir/data.bin" 25000
-  cp "$case_dir/data.bin" "$case_dir.source"
+  touch -m -d '2009-02-13 23:31:30.1234567 UTC' "$case_dir/data.bin"
+  cp -p "$case_dir/data.bin" "$case_dir.source"
   write_settings 10 0 ""
   parcella "$(win_path "$case_dir/data.bin")"
   expect_status 0
+  expect_checksums "$case_dir" data.bin
   rm "$case_dir/data.bin"
+  [[ $target_there == yes ]] && random_file "$case_dir/data.bin" 30000
 
   parcella "$(win_path "$case_dir/data.bin.002")"
 
   expect_status 0
   expect_listing "$case_dir" "data.bin 25000"
   expect_same "$case_dir/data.bin" "$case_dir.source"
+  expect_same_time "$case_dir/data.bin" "$case_dir.source"
 }
-run_case checked-round-trip checked_round_trip
+run_case checked-round-trip checked_round_trip no
+run_case checked-round-trip-over-a-newer-file checked_round_trip yes
 
 # Files from a CD, a read-only share or with the read-only attribute: a
 # read-only source splits, and read-only segments restore their file, which
@@ -236,13 +244,14 @@ repair_table=(
 # A set of twelve segments, with its checksum file and recovery data, that
 # lost a segment or had one damaged: the unattended merge, started with a
 # segment path as the Explorer does, rebuilds it, restores the file byte
-# for byte and deletes the segments, the checksum file and the PAR2 files.
-# A damaged segment that is read-only is not replaced: the rebuilt one is
+# for byte, with the source's time, and deletes the segments, the checksum
+# file and the PAR2 files. A damaged segment that is read-only is not replaced: the rebuilt one is
 # read from beside the restored file and removed again, the set stays as it
 # was, and the box says that its first segment could not be deleted.
 repair() {
   local spoil=$1 read_only=$2 target before
   random_file "$case_dir/data.bin" 3500000
+  touch -m -d '2009-02-13 23:31:30.1234567 UTC' "$case_dir/data.bin"
   write_settings 300 0 ""
   parcella "$(win_path "$case_dir/data.bin")"
   expect_status 0
@@ -261,6 +270,7 @@ repair() {
       "$work/logs/$case_name.out" || fail "the rebuilt segment is not named on the standard error"
     expect_listing "$case_dir" "data.bin 3500000"
     expect_same "$case_dir/data.bin" "$case_dir.source"
+    expect_same_time "$case_dir/data.bin" "$case_dir.source"
     return
   fi
   chmod a-w "$case_dir"/data.bin.*
@@ -272,6 +282,7 @@ repair() {
   mv "$case_dir/data.bin" "$case_dir.restored"
   expect_unchanged "$case_dir" "$before"
   expect_same "$case_dir.restored" "$case_dir.source"
+  expect_same_time "$case_dir.restored" "$case_dir.source"
 }
 
 for row in "${repair_table[@]}"; do

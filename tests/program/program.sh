@@ -256,6 +256,46 @@ left=$(cd "$work/files" && ls | tr '\n' ' ')
   fail "a FIFO as the checksum file changed the files: $left"
 rm -f "$work/files"/*
 
+# --- the modification time ------------------------------------------------------
+# The restored file has the time the file had when it was split, to the
+# nanosecond; the checksum file carries it in a comment line, which
+# sha256sum -c passes over, also with --strict.
+settings 1 0
+head -c 2500 /dev/urandom >"$work/files/timed.bin"
+touch -m -d '2009-02-13 23:31:30.123456789 UTC' "$work/files/timed.bin"
+cp -p "$work/files/timed.bin" "$work/original"
+same_time() { # same_time WHAT: timed.bin has the time of the original
+  local want got
+  want=$(stat -c '%Y %y' "$work/original") got=$(stat -c '%Y %y' "$work/files/timed.bin")
+  [[ $got == "$want" ]] && ok || fail "$1: timed.bin has the time $got, not $want"
+}
+expect 0 - - timed.bin
+grep -qx '# mtime 2009-02-13T23:31:30\.123456789Z' "$work/files/timed.bin.sha256" && ok ||
+  fail "the checksum file records no time: $(head -1 "$work/files/timed.bin.sha256")"
+if (cd "$work/files" && sha256sum --strict --quiet -c timed.bin.sha256); then ok; else
+  fail "sha256sum -c --strict refuses the checksum file with the time"
+fi
+rm "$work/files/timed.bin"
+expect 0 - - timed.bin.002
+cmp -s "$work/original" "$work/files/timed.bin" && ok || fail "timed.bin was not restored"
+same_time "the merge"
+# In place of a newer file of the same name, too.
+expect 0 - - timed.bin
+printf 'newer\n' >"$work/files/timed.bin"
+expect 0 - - timed.bin.001
+cmp -s "$work/original" "$work/files/timed.bin" && ok || fail "timed.bin was not restored over the newer file"
+same_time "the merge over a newer file"
+# A set whose checksum file records no time (made by sha256sum) restores
+# with the time of the merge, as before.
+expect 0 - - timed.bin
+(cd "$work/files" && sha256sum timed.bin.0* >sums && mv sums timed.bin.sha256)
+rm "$work/files/timed.bin"
+expect 0 - - timed.bin.001
+cmp -s "$work/original" "$work/files/timed.bin" && ok || fail "timed.bin was not restored without the record"
+(($(stat -c %Y "$work/files/timed.bin") > $(date -d '2020-01-01' +%s))) && ok ||
+  fail "without the record timed.bin has the time $(stat -c %y "$work/files/timed.bin"), not the merge's"
+rm -f "$work/files"/*
+
 # --- progress ----------------------------------------------------------------
 settings 4 1
 head -c $((12 * 1024 * 1024)) /dev/urandom >"$work/files/big.bin"

@@ -85,6 +85,12 @@ void FaultyFileSystem::SetPermissions(Handle file, std::uint32_t permissions, co
   real_.SetPermissions(file, permissions, path);
 }
 
+void FaultyFileSystem::SetModified(Handle file, const FileTime& time, const std::wstring& path) {
+  Step(path);
+  if (refuse_times) throw IoError(kDenied, path);
+  real_.SetModified(file, time, path);
+}
+
 void FaultyFileSystem::Flush(Handle file, const std::wstring& path) {
   Step(path);
   real_.Flush(file, path);

@@ -43,6 +43,9 @@ class FaultyFileSystem final : public FileSystem {
   // locking and deleting fail as the system refuses them (access denied),
   // also for root, whom permission bits do not stop.
   std::vector<std::wstring> read_only;
+  // A file system that keeps no time it is given (a FAT medium outside
+  // its range, a share that refuses): SetModified fails as access denied.
+  bool refuse_times = false;
 
   Handle OpenHandle(const std::wstring& path, OpenMode mode) override;
   std::int32_t Read(Handle file, std::span<std::byte> buffer, const std::wstring& path) override;
@@ -52,6 +55,7 @@ class FaultyFileSystem final : public FileSystem {
   FileFacts Facts(Handle file, const std::wstring& path) override;
   void Seek(Handle file, std::int64_t offset, const std::wstring& path) override;
   void SetPermissions(Handle file, std::uint32_t permissions, const std::wstring& path) override;
+  void SetModified(Handle file, const FileTime& time, const std::wstring& path) override;
   void Flush(Handle file, const std::wstring& path) override;
   void StartFlush(Handle file) noexcept override { real_.StartFlush(file); }
   void Close(Handle file, const std::wstring& path) override;

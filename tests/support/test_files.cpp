@@ -5,6 +5,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 #include "engine/set/segment_set.h"
 
@@ -103,6 +111,55 @@ std::vector<std::wstring> Names(const std::wstring& folder) {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+#ifdef _WIN32
+namespace {
+constexpr std::int64_t kTicksFrom1601To1970 = 116444736000000000;
+
+HANDLE OpenAttributes(const std::wstring& path, DWORD access) {
+  const HANDLE h = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + fs::path(path).string());
+  return h;
+}
+}  // namespace
+
+FileTime ModifiedTimeOf(const std::wstring& path) {
+  const HANDLE h = OpenAttributes(path, FILE_READ_ATTRIBUTES);
+  FILETIME stamp{};
+  const bool ok = ::GetFileTime(h, nullptr, nullptr, &stamp);
+  ::CloseHandle(h);
+  if (!ok) throw std::runtime_error("no time for " + fs::path(path).string());
+  const auto ticks = static_cast<std::int64_t>((static_cast<std::uint64_t>(stamp.dwHighDateTime) << 32) |
+                                               stamp.dwLowDateTime) - kTicksFrom1601To1970;
+  return FileTime{ticks / 10000000, static_cast<std::int32_t>(ticks % 10000000) * 100};
+}
+
+void SetModifiedTime(const std::wstring& path, const FileTime& time) {
+  const auto ticks = static_cast<std::uint64_t>(time.seconds * 10000000 + time.nanoseconds / 100 + kTicksFrom1601To1970);
+  const FILETIME stamp{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
+  const HANDLE h = OpenAttributes(path, FILE_WRITE_ATTRIBUTES);
+  const bool ok = ::SetFileTime(h, nullptr, nullptr, &stamp);
+  ::CloseHandle(h);
+  if (!ok) throw std::runtime_error("cannot set the time of " + fs::path(path).string());
+}
+#else
+FileTime ModifiedTimeOf(const std::wstring& path) {
+  struct stat st {};
+  if (::stat(fs::path(path).c_str(), &st) != 0) throw std::runtime_error("no time for " + fs::path(path).string());
+  return FileTime{static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::int32_t>(st.st_mtim.tv_nsec)};
+}
+
+void SetModifiedTime(const std::wstring& path, const FileTime& time) {
+  struct timespec times[2] {};
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(time.seconds);
+  times[1].tv_nsec = time.nanoseconds;
+  if (::utimensat(AT_FDCWD, fs::path(path).c_str(), times, 0) != 0) {
+    throw std::runtime_error("cannot set the time of " + fs::path(path).string());
+  }
+}
+#endif
 
 std::wstring Native(std::wstring path) {
   if (kSeparator != L'\\') std::replace(path.begin(), path.end(), L'\\', kSeparator);

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "engine/io/file_system.h"
 #include "engine/work/progress_view.h"
 
 namespace parcella::testing {
@@ -41,6 +43,11 @@ void SetReadOnly(const std::wstring& path, bool read_only);
 // False where the user may write read-only files anyway (root on Linux, and
 // Wine run as root); tests of read-only behaviour skip there.
 bool ReadOnlyFilesAreProtected();
+
+// A file's modification time as the system itself reports and sets it (not
+// through the engine's port): 100 ns steps on Windows, nanoseconds on Linux.
+FileTime ModifiedTimeOf(const std::wstring& path);
+void SetModifiedTime(const std::wstring& path, const FileTime& time);
 
 // File names in the folder, sorted.
 std::vector<std::wstring> Names(const std::wstring& folder);
@@ -79,3 +86,12 @@ class RecordingView final : public ProgressView {
 };
 
 }  // namespace parcella::testing
+
+namespace parcella {
+
+// How a failing test shows a time: seconds and nanoseconds since 1970.
+inline void PrintTo(const FileTime& time, std::ostream* out) {
+  *out << time.seconds << "s+" << time.nanoseconds << "ns";
+}
+
+}  // namespace parcella

@@ -32,12 +32,17 @@ using testing::ScratchFolder;
 using testing::WriteBytes;
 
 constexpr std::int32_t kSegment = 20000;
+// The source's modification time, in whole steps of 100 ns, which both
+// Windows and Linux keep.
+constexpr FileTime kSourceTime{1234567890, 123456700};
 
 // 12 segments of 20000 bytes and a shorter last one, with the checksum file
-// and the default recovery data, in `folder`; the source is removed.
+// and the default recovery data, in `folder`; the source, last modified at
+// kSourceTime, is removed.
 std::string SplitDefault(const std::wstring& folder, const std::wstring& name = L"r.bin", unsigned seed = 4) {
   const std::string data = Pattern(12 * kSegment + 777, seed);
   WriteBytes(folder + name, data);
+  testing::SetModifiedTime(folder + name, kSourceTime);
   RecordingView view;
   const SplitResult split = RunSplit(SplitRequest{folder + name, kSegment}, view, SystemFileSystem());
   EXPECT_FALSE(split.refusal);
@@ -191,6 +196,12 @@ TEST(RecoveryData, TheMergeRebuildsWhatOneSegmentsWorthCovers) {
     ASSERT_FALSE(merged.refusal) << ToUtf8(merged.refusal->name);
     EXPECT_EQ(merged.rebuilt, c.rebuilt);
     EXPECT_EQ(ReadBytes(dir / L"r.bin"), data);
+    // The source's time travels in the checksum file, also through a repair.
+    if (c.without_checksums) {
+      EXPECT_NE(testing::ModifiedTimeOf(dir / L"r.bin"), kSourceTime);
+    } else {
+      EXPECT_EQ(testing::ModifiedTimeOf(dir / L"r.bin"), kSourceTime);
+    }
     EXPECT_TRUE(merged.left_behind.empty());
     EXPECT_EQ(Names(dir.path()), std::vector<std::wstring>{L"r.bin"});
   }

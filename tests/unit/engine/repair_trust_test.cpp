@@ -193,7 +193,8 @@ TEST(RecoveryTrust, ARefusalChangesNothingOnDisk) {
        [&](const ScratchFolder& d) {
          const std::string text = ReadBytes(d / L"r.bin.sha256");
          std::size_t at = 0;
-         for (int line = 0; line < 11; ++line) at = text.find('\n', at) + 1;
+         // The record of the source's time, then the lines of .001 to .011.
+         for (int line = 0; line < 12; ++line) at = text.find('\n', at) + 1;
          WriteBytes(d / L"r.bin.sha256", text.substr(0, at));
          OtherVersionsRecoveryData(d);
          cut_short(d, 12);

@@ -13,6 +13,7 @@
 #include "engine/companion/checksum_file.h"
 #include "engine/copy/compare.h"
 #include "engine/io/file_system.h"
+#include "support/faulty_file_system.h"
 #include "support/split_with.h"
 #include "support/test_files.h"
 
@@ -33,13 +34,15 @@ Sha256Digest DigestOf(const std::string& data) {
   return hash.Finish();
 }
 
-// The checksum file's text for these segment contents of `name`.
-std::string ChecksumsFor(const std::wstring& name, const std::vector<std::string>& parts) {
+// The checksum file's text for these segment contents of `name`, with the
+// record of the source's modification time `modified`.
+std::string ChecksumsFor(const std::wstring& name, const std::vector<std::string>& parts,
+                         const std::optional<FileTime>& modified = std::nullopt) {
   std::vector<ChecksumEntry> entries;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     entries.push_back({name + SegmentExtension(static_cast<std::int32_t>(i + 1)), DigestOf(parts[i])});
   }
-  return FormatChecksums(entries);
+  return FormatChecksums(entries, modified);
 }
 
 std::vector<std::string> Cut(const std::string& data, std::size_t size) {
@@ -70,7 +73,8 @@ TEST(SplitChecksums, EverySplitWritesTheChecksumFileOfItsSegments) {
     SegmentSet list;
     std::int64_t count = 0;
     ASSERT_TRUE(testing::SplitWith(dir / L"film.mkv", c.segment, count, list, view, SystemFileSystem(), c.into_target ? target.path() : L""));
-    EXPECT_EQ(ReadBytes(folder + L"film.mkv.sha256"), ChecksumsFor(L"film.mkv", Cut(data, c.segment)));
+    EXPECT_EQ(ReadBytes(folder + L"film.mkv.sha256"),
+              ChecksumsFor(L"film.mkv", Cut(data, c.segment), testing::ModifiedTimeOf(dir / L"film.mkv")));
     // Only segments are listed as created.
     EXPECT_EQ(view.list.size(), static_cast<std::size_t>(count));
     for (const std::wstring& name : view.list) EXPECT_NE(name, L"film.mkv.sha256");
@@ -104,7 +108,8 @@ TEST(SplitChecksums, TheOldChecksumFileGoesWithTheOldSegments) {
   EXPECT_EQ(Names(dir.path()),
             (std::vector<std::wstring>{L"a.bin", L"a.bin.001", L"a.bin.002", L"b.bin.sha256"}));
   ASSERT_TRUE(testing::SplitWith(dir / L"a.bin", 1000, count, list, view));
-  EXPECT_EQ(ReadBytes(dir / L"a.bin.sha256"), ChecksumsFor(L"a.bin", Cut(Pattern(5000, 2), 1000)));
+  EXPECT_EQ(ReadBytes(dir / L"a.bin.sha256"),
+            ChecksumsFor(L"a.bin", Cut(Pattern(5000, 2), 1000), testing::ModifiedTimeOf(dir / L"a.bin")));
   EXPECT_EQ(ReadBytes(dir / L"b.bin.sha256"), "another file's");
 }
 
@@ -362,6 +367,110 @@ TEST(MergeChecked, TheVerificationOfASplitComparesBytesAsBefore) {
   s.Flip(1, 5);
   RecordingView view;
   EXPECT_EQ(VerifySplit(s.set, s.dir / L"x.src", s.dir / L"tmp.xyz", view, SystemFileSystem()), VerifyOutcome::ContentDiffers);
+}
+
+// The split records its source's modification time in the checksum file,
+// and the merge gives it back to the restored file: to the nanosecond on
+// Linux, to 100 ns on Windows, as a new file, in place of an existing one
+// and in the unattended merge that deletes the set.
+TEST(MergeTime, TheRestoredFileGetsBackTheSourcesModificationTime) {
+  struct Case {
+    const char* what;
+    FileTime time;
+    bool replaces;  // a file lies at the restored file's name
+    AfterMerge after;
+  };
+  const Case cases[] = {
+      {"a new file", {1797581730, 123456789}, false, AfterMerge::KeepSet},
+      {"in place of the file that was split", {946684799, 999999999}, true, AfterMerge::KeepSet},
+      {"the set deleted after the merge", {1, 100}, false, AfterMerge::DeleteSet},
+      {"a whole second", {4102444800, 0}, true, AfterMerge::DeleteSet},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder dir;
+    const std::wstring source = dir / L"f.bin";
+    const std::string data = Pattern(3500, 6);
+    WriteBytes(source, data);
+    testing::SetModifiedTime(source, c.time);
+    const FileTime kept = testing::ModifiedTimeOf(source);  // as precise as this file system is
+    ASSERT_EQ(kept.seconds, c.time.seconds);
+    RecordingView view;
+    SegmentSet list;
+    std::int64_t count = 0;
+    ASSERT_TRUE(testing::SplitWith(source, 1000, count, list, view));
+    EXPECT_TRUE(ReadBytes(dir / L"f.bin.sha256").starts_with("# mtime "));
+    if (c.replaces) {
+      WriteBytes(source, "another file since");
+    } else {
+      ASSERT_TRUE(DeleteFileAt(source));
+    }
+    const MergeResult merged = RunMerge(MergeRequest{dir / L"f.bin.003", L"", c.after}, view, SystemFileSystem());
+    ASSERT_FALSE(merged.refusal);
+    EXPECT_EQ(ReadBytes(source), data);
+    EXPECT_EQ(testing::ModifiedTimeOf(source), kept);
+  }
+}
+
+// A set that records no time, or none that holds, restores as before: the
+// restored file has the time of the merge, and the merge is never refused
+// for the record. (Which records hold is the checksum file's own test.)
+TEST(MergeTime, ASetWithoutASoundRecordRestoresWithTheTimeOfTheMerge) {
+  const std::string data = Pattern(2500, 7);
+  const std::vector<std::string> parts = Cut(data, 1000);
+  const std::string sums = ChecksumsFor(L"f.bin", parts);
+  struct Case {
+    const char* what;
+    std::optional<std::string> checksum_file;  // nothing: none
+  };
+  const Case cases[] = {
+      {"no checksum file", std::nullopt},
+      {"a checksum file without the record", sums},
+      {"a record before 1970", "# mtime 1601-01-01T00:00:00Z\n" + sums},
+      {"two records that disagree", "# mtime 2001-01-01T00:00:00Z\n" + sums + "# mtime 2002-01-01T00:00:00Z\n"},
+      {"a record out of form", "# mtime 2001-01-01 00:00:00\n" + sums},
+  };
+  const FileTime old{978307200, 0};  // 2001-01-01, long before any merge here
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder dir;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const std::wstring segment = dir / (L"f.bin" + SegmentExtension(static_cast<std::int32_t>(i + 1)));
+      WriteBytes(segment, parts[i]);
+      testing::SetModifiedTime(segment, old);
+    }
+    if (c.checksum_file) WriteBytes(dir / L"f.bin.sha256", *c.checksum_file);
+    RecordingView view;
+    const MergeResult merged = RunMerge(MergeRequest{dir / L"f.bin.001", L"", AfterMerge::KeepSet}, view, SystemFileSystem());
+    ASSERT_FALSE(merged.refusal);
+    EXPECT_EQ(ReadBytes(dir / L"f.bin"), data);
+    EXPECT_GT(testing::ModifiedTimeOf(dir / L"f.bin").seconds, old.seconds + 86400);
+  }
+}
+
+// A file system that does not take the time (a FAT medium outside its
+// range, a share that refuses) leaves the merge's own: the merge still
+// restores the file and deletes the set.
+TEST(MergeTime, ATimeTheFileSystemRefusesFailsNothing) {
+  ScratchFolder dir;
+  const std::wstring source = dir / L"f.bin";
+  const std::string data = Pattern(2500, 8);
+  WriteBytes(source, data);
+  const FileTime old{978307200, 0};
+  testing::SetModifiedTime(source, old);
+  RecordingView view;
+  SegmentSet list;
+  std::int64_t count = 0;
+  ASSERT_TRUE(testing::SplitWith(source, 1000, count, list, view));
+  ASSERT_TRUE(DeleteFileAt(source));
+  testing::FaultyFileSystem fs;
+  fs.refuse_times = true;
+  const MergeResult merged = RunMerge(MergeRequest{dir / L"f.bin.001", L"", AfterMerge::DeleteSet}, view, fs);
+  ASSERT_FALSE(merged.refusal);
+  EXPECT_TRUE(merged.left_behind.empty());
+  EXPECT_EQ(ReadBytes(source), data);
+  EXPECT_GT(testing::ModifiedTimeOf(source).seconds, old.seconds + 86400);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::wstring>{L"f.bin"});
 }
 
 }  // namespace

@@ -258,6 +258,103 @@ TEST(ChecksumFile, NamesTheFirstLineOutOfFormat) {
   }
 }
 
+// The record of the split file's modification time: one comment line
+// ahead of the digests, UTC with nine digits of the second, for every time
+// from 1970 to the end of 9999; none for a time outside.
+TEST(ChecksumFile, RecordsTheModificationTimeAheadOfTheDigests) {
+  const std::vector<ChecksumEntry> entries = EntriesFor({L"a.001", L"a.002"});
+  const std::string digests = FormatChecksums(entries);
+  struct Case {
+    FileTime time;
+    std::string line;  // empty: no record
+  };
+  const Case cases[] = {
+      {{1797581730, 123456789}, "# mtime 2026-12-18T08:15:30.123456789Z\n"},
+      {{1797581730, 123456700}, "# mtime 2026-12-18T08:15:30.123456700Z\n"},  // Windows' 100 ns
+      {{0, 0}, "# mtime 1970-01-01T00:00:00.000000000Z\n"},
+      {{951782400, 1}, "# mtime 2000-02-29T00:00:00.000000001Z\n"},
+      {{1709251199, 0}, "# mtime 2024-02-29T23:59:59.000000000Z\n"},
+      {{253402300799, 999999999}, "# mtime 9999-12-31T23:59:59.999999999Z\n"},
+      {{-1, 999999999}, ""},    // before 1970
+      {{-11644473600, 0}, ""},  // 1601, Windows' "no time"
+      {{253402300800, 0}, ""},  // year 10000
+      {{5, 1000000000}, ""},
+      {{5, -1}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string text = FormatChecksums(entries, c.time);
+    EXPECT_EQ(text, c.line + digests);
+    const ParsedChecksums read = ParseChecksums(text);
+    EXPECT_TRUE(read.ok());
+    EXPECT_EQ(read.entries, entries);
+    EXPECT_EQ(read.modified, c.line.empty() ? std::nullopt : std::optional<FileTime>(c.time));
+  }
+}
+
+// The record is outside input like the rest of the file: it is taken only
+// in its exact form and range, and a record that does not hold is no
+// record at all, never a reason to refuse the set.
+TEST(ChecksumFile, TakesOnlyASoundTimeRecord) {
+  const std::string sums = FormatChecksums(EntriesFor({L"a.001", L"a.002"}));
+  const FileTime t{1797581730, 123456789};
+  auto record = [](const std::string& value) { return "# mtime " + value + "\n"; };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::optional<FileTime> modified;
+  };
+  const Case cases[] = {
+      {"as written", record("2026-12-18T08:15:30.123456789Z") + sums, t},
+      {"after the digests, with CR LF", sums + "# mtime 2026-12-18T08:15:30.123456789Z\r\n", t},
+      {"fewer digits of the second", record("2026-12-18T08:15:30.1234Z") + sums, FileTime{1797581730, 123400000}},
+      {"no fraction", record("2026-12-18T08:15:30Z") + sums, FileTime{1797581730, 0}},
+      {"twice the same", record("2026-12-18T08:15:30.123456789Z") + sums + record("2026-12-18T08:15:30.123456789Z"), t},
+      {"the first second of 1970", record("1970-01-01T00:00:00Z") + sums, FileTime{0, 0}},
+      {"no record", sums, std::nullopt},
+      {"another comment", "# mtimes of the set\n# modified 2026-12-18T08:15:30Z\n" + sums, std::nullopt},
+      {"two that disagree", record("2026-12-18T08:15:30.123456789Z") + sums + record("2026-12-18T08:15:31Z"),
+       std::nullopt},
+      {"a sound one and a broken one", record("2026-12-18T08:15:30Z") + record("2026-12-18") + sums, std::nullopt},
+      {"no value", "# mtime\n" + sums, std::nullopt},
+      {"garbage", record("yesterday") + sums, std::nullopt},
+      {"a number of seconds", record("1797581730") + sums, std::nullopt},
+      {"no zone", record("2026-12-18T08:15:30") + sums, std::nullopt},
+      {"another zone", record("2026-12-18T08:15:30+01:00") + sums, std::nullopt},
+      {"a lowercase z", record("2026-12-18T08:15:30z") + sums, std::nullopt},
+      {"a blank for the T", record("2026-12-18 08:15:30Z") + sums, std::nullopt},
+      {"a blank after it", record("2026-12-18T08:15:30Z ") + sums, std::nullopt},
+      {"two blanks before it", record(" 2026-12-18T08:15:30Z") + sums, std::nullopt},
+      {"an empty fraction", record("2026-12-18T08:15:30.Z") + sums, std::nullopt},
+      {"ten digits of the second", record("2026-12-18T08:15:30.1234567890Z") + sums, std::nullopt},
+      {"a sign", record("-2026-12-18T08:15:30Z") + sums, std::nullopt},
+      {"a five-digit year", record("10000-01-01T00:00:00Z") + sums, std::nullopt},
+      {"1601", record("1601-01-01T00:00:00Z") + sums, std::nullopt},
+      {"1969", record("1969-12-31T23:59:59.999999999Z") + sums, std::nullopt},
+      {"year 0", record("0000-01-01T00:00:00Z") + sums, std::nullopt},
+      {"month 13", record("2026-13-01T00:00:00Z") + sums, std::nullopt},
+      {"month 0", record("2026-00-01T00:00:00Z") + sums, std::nullopt},
+      {"day 0", record("2026-12-00T00:00:00Z") + sums, std::nullopt},
+      {"February 29 of a common year", record("2023-02-29T00:00:00Z") + sums, std::nullopt},
+      {"April 31", record("2026-04-31T00:00:00Z") + sums, std::nullopt},
+      {"hour 24", record("2026-12-18T24:00:00Z") + sums, std::nullopt},
+      {"minute 60", record("2026-12-18T08:60:00Z") + sums, std::nullopt},
+      {"a leap second", record("2016-12-31T23:59:60Z") + sums, std::nullopt},
+      {"one digit too few", record("2026-12-8T08:15:30Z") + sums, std::nullopt},
+      {"a very long line", record("2026-12-18T08:15:30." + std::string(100000, '1') + "Z") + sums, std::nullopt},
+      {"a NUL inside", record(std::string("2026-12-18T08:15:30Z\0", 21)) + sums, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ParsedChecksums parsed = ParseChecksums(c.text);
+    EXPECT_TRUE(parsed.ok()) << "bad line " << parsed.bad_line;
+    EXPECT_EQ(parsed.entries.size(), 2u);
+    EXPECT_EQ(parsed.modified, c.modified);
+  }
+  // A file out of format records nothing either.
+  EXPECT_EQ(ParseChecksums(record("2026-12-18T08:15:30Z") + sums + "junk\n").modified, std::nullopt);
+}
+
 TEST(ChecksumFile, IsReadBackWithinItsLimit) {
   ScratchFolder dir;
   const std::vector<ChecksumEntry> entries = EntriesFor({L"a.bin.001", L"a.bin.002"});
@@ -376,6 +473,12 @@ TEST(ChecksumFile, MatchesGnuSha256sum) {
   const std::string gnu = Shell("cd '" + folder + "' && sha256sum --" + quoted, status);
   ASSERT_EQ(status, 0) << "sha256sum is needed for this test";
   EXPECT_EQ(ReadBytes(dir / L"film.mkv.sha256"), gnu);
+  Shell("cd '" + folder + "' && sha256sum --quiet --strict -c film.mkv.sha256", status);
+  EXPECT_EQ(status, 0);
+  // With the record of the modification time too: sha256sum passes over
+  // the comment line, also where it is strict about every other line.
+  WriteBytes(dir / L"film.mkv.sha256", FormatChecksums(entries, FileTime{1797581730, 123456789}));
+  EXPECT_TRUE(ReadBytes(dir / L"film.mkv.sha256").starts_with("# mtime "));
   Shell("cd '" + folder + "' && sha256sum --quiet --strict -c film.mkv.sha256", status);
   EXPECT_EQ(status, 0);
 
