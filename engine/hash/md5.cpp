@@ -275,7 +275,9 @@ __attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline void 
   a = d;
   d = c;
   c = b;
-  b = _mm512_add_epi32(b, _mm512_rol_epi32(sum, kShift));
+  // The masked form with every lane set is the same vprold; the unmasked
+  // intrinsic starts from an undefined register, which GCC 12 warns of.
+  b = _mm512_add_epi32(b, _mm512_mask_rol_epi32(sum, static_cast<__mmask16>(0xFFFF), sum, kShift));
 }
 
 template <std::size_t... I>

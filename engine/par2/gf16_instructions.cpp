@@ -185,10 +185,15 @@ __attribute__((target("avx2"))) std::size_t MultiplyAddPreparedSumAvx2(
 namespace {
 
 constexpr int kXor3 = 0x96;  // vpternlogd: a ^ b ^ c
+// Every lane: the zero-masking forms of a few intrinsics with all lanes
+// set are the plain instructions, and spare GCC 12's warnings about the
+// undefined register the unmasked intrinsics start from.
+constexpr __mmask8 kAll8 = 0xFF;
+constexpr __mmask16 kAll16 = 0xFFFF;
 
 __attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline __m512i Broadcast(
     const std::uint8_t (&table)[16]) {
-  return _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
+  return _mm512_maskz_broadcast_i32x4(kAll16, _mm_load_si128(reinterpret_cast<const __m128i*>(table)));
 }
 
 // dst[0..127] ^= the product of the nibbles n0 ... n3 of 128 bytes.
@@ -212,12 +217,12 @@ __attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline void 
 // order the shuffles and unpacks above put back.
 __attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline void Sort512(
     const std::byte* src, __m512i& lo, __m512i& hi) {
-  const __m512i sort = _mm512_broadcast_i32x4(
-      _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15));
+  const __m512i sort = _mm512_maskz_broadcast_i32x4(
+      kAll16, _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15));
   const __m512i a = _mm512_shuffle_epi8(_mm512_loadu_si512(src), sort);
   const __m512i b = _mm512_shuffle_epi8(_mm512_loadu_si512(src + 64), sort);
-  lo = _mm512_unpacklo_epi64(a, b);
-  hi = _mm512_unpackhi_epi64(a, b);
+  lo = _mm512_maskz_unpacklo_epi64(kAll8, a, b);
+  hi = _mm512_maskz_unpackhi_epi64(kAll8, a, b);
 }
 
 }  // namespace

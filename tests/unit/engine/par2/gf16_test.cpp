@@ -197,7 +197,9 @@ TEST(Gf16, PreparedRegionsSummedGiveTheSumOfTheProducts) {
         const auto into = std::span(got).subspan(1);
         const std::size_t summed = gf16::MultiplyAddPreparedSum(into, made, by, code);
         ASSERT_EQ(summed % 64, 0u);
-        if (size >= 128) ASSERT_GE(summed, size / 128 * 128);
+        if (size >= 128) {
+          ASSERT_GE(summed, size / 128 * 128);
+        }
         for (std::size_t i = 0; i < count; ++i) {
           factors[i].MultiplyAddPrepared(into.subspan(summed),
                                          std::span(prepared[i]).subspan(summed * gf16::kPreparedPerByte), code);
