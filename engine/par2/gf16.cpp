@@ -148,6 +148,13 @@ Multiplier::Multiplier(Word factor) noexcept : factor_(factor) {
       nibbles_.high[n][v] = static_cast<std::uint8_t>(product >> 8);
     }
   }
+  // Only the GFNI code reads the matrices; elsewhere they would cost a
+  // third of the time a constant takes to prepare.
+  if (HasGfni()) matrices_ = AffineMatricesOf(factor);
+}
+
+Multiplier::AffineMatrices AffineMatricesOf(Word factor) noexcept {
+  const std::array<Word, 16> basis = Basis(factor);
   // Row i of a block (byte 7 - i) has bit j where the product of input bit
   // j has output bit i.
   const auto block = [&basis](int from, int to) {
@@ -159,7 +166,7 @@ Multiplier::Multiplier(Word factor) noexcept : factor_(factor) {
     }
     return matrix;
   };
-  matrices_ = {block(0, 0), block(8, 0), block(0, 8), block(8, 8)};
+  return {block(0, 0), block(8, 0), block(0, 8), block(8, 8)};
 }
 
 void Multiplier::MultiplyAdd(std::span<std::byte> dst, std::span<const std::byte> src,

@@ -88,13 +88,17 @@ class Multiplier {
     std::uint64_t high_from_low;
     std::uint64_t high_from_high;
   };
+  // Made only where the processor has GFNI (zero elsewhere); see
+  // AffineMatricesOf.
   const AffineMatrices& matrices() const noexcept { return matrices_; }
 
  private:
   Word factor_;
   NibbleTables nibbles_;
-  AffineMatrices matrices_;
+  AffineMatrices matrices_{};
 };
+// The matrices of a constant, on any processor.
+Multiplier::AffineMatrices AffineMatricesOf(Word factor) noexcept;
 
 // A region that is multiplied by many constants can be made ready once:
 // the shuffle code sorts each word into its four nibbles before it looks

@@ -238,23 +238,27 @@ TEST(Gf16, AffineMatricesGiveTheProducts) {
   for (int i = 0; i < 2000; ++i) factors.push_back(static_cast<Word>(random()));
   for (std::uint32_t i = 0; i < 16; ++i) factors.push_back(static_cast<Word>(1u << i));
   for (const Word factor : factors) {
-    const gf16::Multiplier m(factor);
+    const gf16::Multiplier::AffineMatrices m = gf16::AffineMatricesOf(factor);
     // Every single bit of a word, and random words.
     for (int bit = 0; bit < 16; ++bit) {
       const auto word = static_cast<Word>(1u << bit);
-      ASSERT_EQ(AffineProduct(m.matrices(), word), SlowMultiply(factor, word)) << factor << " * " << word;
+      ASSERT_EQ(AffineProduct(m, word), SlowMultiply(factor, word)) << factor << " * " << word;
     }
     for (int i = 0; i < 64; ++i) {
       const auto word = static_cast<Word>(random());
-      ASSERT_EQ(AffineProduct(m.matrices(), word), gf16::Multiply(factor, word)) << factor << " * " << word;
+      ASSERT_EQ(AffineProduct(m, word), gf16::Multiply(factor, word)) << factor << " * " << word;
     }
   }
   for (const Word factor : {Word{1}, Word{2}, Word{0x100B}, Word{0xFFFF}, static_cast<Word>(random())}) {
-    const gf16::Multiplier m(factor);
+    const gf16::Multiplier::AffineMatrices m = gf16::AffineMatricesOf(factor);
     for (std::uint32_t word = 0; word < 65536; ++word) {
-      ASSERT_EQ(AffineProduct(m.matrices(), static_cast<Word>(word)), gf16::Multiply(factor, static_cast<Word>(word)))
+      ASSERT_EQ(AffineProduct(m, static_cast<Word>(word)), gf16::Multiply(factor, static_cast<Word>(word)))
           << factor << " * " << word;
     }
+  }
+  // A Multiplier carries them where the GFNI code can read them.
+  if (HasGfni()) {
+    EXPECT_EQ(gf16::Multiplier(0x1234).matrices().low_from_high, gf16::AffineMatricesOf(0x1234).low_from_high);
   }
 }
 
