@@ -62,7 +62,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }
 
 int Gf() {
-  const char* names[] = {"portable", "SSSE3", "AVX2"};
+  const char* names[] = {"portable", "SSSE3", "AVX2", "AVX-512", "GFNI"};
   // One region in the cache, and a source multiplied into 16 regions of a
   // recovery slice's size in turn, as the writer does.
   for (const gf16::Code code : gf16::AvailableCodes()) {
@@ -91,6 +91,25 @@ int Gf() {
     const double spread = static_cast<double>(bytes) / Seconds(start) / 1e9;
     std::printf("%-8s %6.2f GB/s in the cache, %6.2f GB/s into 16 slices of 704 KiB\n",
                 names[static_cast<int>(code)], cached, spread);
+    if (gf16::Prepares(code)) {
+      // A 2 KiB piece made ready once and multiplied into 16 pieces, as
+      // the writer's lanes do.
+      const std::span<const std::byte> piece = std::span(src).first(2048);
+      std::vector<std::byte> prepared(piece.size() * gf16::kPreparedPerByte);
+      start = std::chrono::steady_clock::now();
+      bytes = 0;
+      while (Seconds(start) < 0.5) {
+        for (int i = 0; i < 100; ++i) {
+          gf16::Prepare(piece, prepared, code);
+          for (std::size_t r = 0; r < 16; ++r) {
+            m.MultiplyAddPrepared(std::span(dst).subspan(r * piece.size(), piece.size()), prepared, code);
+          }
+        }
+        bytes += 100 * 16 * piece.size();
+      }
+      std::printf("%-8s %6.2f GB/s prepared, into 16 pieces of 2 KiB\n", names[static_cast<int>(code)],
+                  static_cast<double>(bytes) / Seconds(start) / 1e9);
+    }
   }
   // The checksums of a slice, for comparison: two MD5 digests at once and
   // the CRC-32, over the same 1 MiB again and again.
@@ -105,7 +124,8 @@ int Gf() {
   std::printf("MD5 x2   %6.2f GB/s\n", static_cast<double>(bytes) / Seconds(start) / 1e9);
   // Two digests each of eight streams in vector lanes, as the split's
   // workers take eight segments side by side.
-  {
+  const char* lane_names[] = {"scalar", "AVX2", "AVX-512"};
+  for (const Md5::Lanes code : Md5::AvailableLanes()) {
     std::vector<Md5> lanes(16);
     std::vector<Md5*> digests;
     std::vector<const std::byte*> streams;
@@ -117,10 +137,11 @@ int Gf() {
     start = std::chrono::steady_clock::now();
     bytes = 0;
     while (Seconds(start) < 0.5) {
-      Md5::UpdateLanes(digests, streams, 64 << 10);
+      Md5::UpdateLanes(digests, streams, 64 << 10, code);
       bytes += 8 * (64 << 10);
     }
-    std::printf("MD5 x2 in lanes of 8 streams %6.2f GB/s\n", static_cast<double>(bytes) / Seconds(start) / 1e9);
+    std::printf("MD5 x2 in lanes of 8 streams, %-7s %6.2f GB/s\n", lane_names[static_cast<int>(code)],
+                static_cast<double>(bytes) / Seconds(start) / 1e9);
   }
   std::uint32_t crc = 0;
   start = std::chrono::steady_clock::now();

@@ -83,7 +83,7 @@ int Split(const std::wstring& source, const std::string& size_text, const std::w
   SplitRequest request{source, size, target};
   request.recovery_segments = 0;  // the checksum file alone; bench/recovery.sh times the recovery data
   if (!checksums) request.companions = {};  // to show what hashing costs
-  if (RunSplit(request, view).refusal) {
+  if (RunSplit(request, view, SystemFileSystem()).refusal) {
     std::fputs("refused (old segments could not be deleted)\n", stderr);
     return kTrouble;
   }
@@ -92,7 +92,7 @@ int Split(const std::wstring& source, const std::string& size_text, const std::w
 
 int Merge(const std::wstring& target, const SegmentSet& set) {
   SilentProgress view;
-  MergeSegments(target, set, view);
+  MergeSegments(target, set, view, nullptr, SystemFileSystem());
   return kDone;
 }
 
@@ -101,7 +101,7 @@ int Restore(const std::wstring& segment, bool checked) {
   SilentProgress view;
   MergeRequest request{segment, L"", AfterMerge::DeleteSet};
   if (!checked) request.companions = {};
-  const MergeResult merged = RunMerge(request, view);
+  const MergeResult merged = RunMerge(request, view, SystemFileSystem());
   if (merged.refusal) {
     std::fputs(merged.refusal->kind == Refusal::Kind::Companion ? "refused by the checksum file\n"
                                                                 : "not a complete set\n",
@@ -113,9 +113,9 @@ int Restore(const std::wstring& segment, bool checked) {
 
 int Verify(const std::wstring& source, const std::wstring& folder, const std::wstring& temp) {
   SegmentSet set;
-  FindSegments(source + L".000", AsFolder(folder), set);
+  FindSegments(source + L".000", AsFolder(folder), set, SystemFileSystem());
   SilentProgress view;
-  switch (VerifySplit(set, source, temp, view)) {
+  switch (VerifySplit(set, source, temp, view, SystemFileSystem())) {
     case VerifyOutcome::ContentEqual:
       return kDone;  // the caller removes the restored file, untimed
     case VerifyOutcome::SegmentsMissing:
@@ -193,7 +193,7 @@ int Run(const std::vector<std::string>& args) {
     return Merge(path(1), set);
   }
   if (command == "compare" && args.size() == 3) {
-    return CompareFiles(path(1), path(2)) ? kDone : kDifferent;
+    return CompareFiles(path(1), path(2), SystemFileSystem()) ? kDone : kDifferent;
   }
   if (command == "verify" && args.size() == 4) return Verify(path(1), path(2), path(3));
   if (command == "time" && args.size() >= 3) {

@@ -13,7 +13,9 @@
 #            then `cat`, `sync` of the file and `rm` of the segments
 # and, to show what the recovery data costs: the same split with `-r 0`
 # (no recovery data), and the same merge of the intact set (nothing to
-# rebuild). Every side's peak resident set is taken too.
+# rebuild), with their goals in CPU time: the split with recovery data at
+# most 1.50x the one without, the repairing merge at most 1.25x the merge
+# of the intact set. Every side's peak resident set is taken too.
 #
 #   bench/recovery.sh [ROUNDS]     ROUNDS defaults to 5 (at least 5 make sense)
 #
@@ -196,7 +198,7 @@ awk '
   function most(t, key,   a, m) { m = sorted(t, key, a); return a[m] }
   END {
     name["split"] = "split"; name["repair"] = "repair"
-    goal = 0.35; ram = 64
+    goal = 0.35; ram = 64; split_cost = 1.50; repair_cost = 1.25
     printf "%-7s %-9s %20s %20s %20s\n", "", "", "wall clock, s", "CPU (user+sys), s", "peak RSS, MiB"
     for (i = 1; i <= 2; i++) {
       op = i == 1 ? "split" : "repair"
@@ -214,8 +216,12 @@ awk '
       r = median(wall, op " ours") / median(wall, op " peer")
       printf "%-34s %7.2fx %7.2fx %6.2fx  %s\n", op ": Parcella / par2", r, median(cpu, op " ours") / median(cpu, op " peer"), goal, r <= goal ? "PASS" : "MISS"
     }
-    printf "%-34s %7.2fx %7.2fx\n", "split: with / without recovery", median(wall, "split ours") / median(wall, "split plain"), median(cpu, "split ours") / median(cpu, "split plain")
-    printf "%-34s %7.2fx %7.2fx\n", "merge: repairing / intact set", median(wall, "repair ours") / median(wall, "repair plain"), median(cpu, "repair ours") / median(cpu, "repair plain")
+    # What the recovery data costs, judged on the CPU time: the wall clock
+    # of a run this short follows the other work on the machine.
+    c = median(cpu, "split ours") / median(cpu, "split plain")
+    printf "%-34s %7.2fx %7.2fx %6.2fx  %s (CPU)\n", "split: with / without recovery", median(wall, "split ours") / median(wall, "split plain"), c, split_cost, c <= split_cost ? "PASS" : "MISS"
+    c = median(cpu, "repair ours") / median(cpu, "repair plain")
+    printf "%-34s %7.2fx %7.2fx %6.2fx  %s (CPU)\n", "merge: repairing / intact set", median(wall, "repair ours") / median(wall, "repair plain"), c, repair_cost, c <= repair_cost ? "PASS" : "MISS"
     for (i = 1; i <= 2; i++) {
       op = i == 1 ? "split" : "repair"; m = most(rss, op " ours")
       printf "%-34s %7.1f MiB (largest of every round), goal %d MiB  %s\n", op ": Parcella peak RSS", m, ram, m <= ram ? "PASS" : "MISS"

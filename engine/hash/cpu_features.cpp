@@ -11,13 +11,25 @@ namespace parcella {
 
 namespace {
 
-bool OsSavesAvxState() {
+// The register state the operating system saves on a switch (XCR0), or 0
+// where it does not say.
+unsigned SavedState() {
   unsigned a = 0, b = 0, c = 0, d = 0;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-  if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return 0;
+  if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return 0;
   unsigned low = 0, high = 0;
   __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-  return (low & 0x6) == 0x6;  // the XMM and YMM registers are saved on a switch
+  return low;
+}
+
+bool OsSavesAvxState() {
+  return (SavedState() & 0x6) == 0x6;  // the XMM and YMM registers
+}
+
+bool OsSavesAvx512State() {
+  // XMM, YMM, the opmask registers, the upper halves of ZMM0-15 and
+  // ZMM16-31.
+  return (SavedState() & 0xE6) == 0xE6;
 }
 
 }  // namespace
@@ -35,6 +47,25 @@ bool HasAvx2() noexcept {
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (!OsSavesAvxState()) return false;
     return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0;
+  }();
+  return has;
+}
+
+bool HasAvx512() noexcept {
+  static const bool has = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!OsSavesAvx512State()) return false;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    constexpr unsigned kNeeded = bit_AVX2 | bit_AVX512F | bit_AVX512BW | bit_AVX512VL;
+    return (b & kNeeded) == kNeeded;
+  }();
+  return has;
+}
+
+bool HasGfni() noexcept {
+  static const bool has = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return HasAvx2() && __get_cpuid_count(7, 0, &a, &b, &c, &d) && (c & bit_GFNI) != 0;
   }();
   return has;
 }
@@ -64,6 +95,12 @@ bool HasSsse3() noexcept {
   return false;
 }
 bool HasAvx2() noexcept {
+  return false;
+}
+bool HasAvx512() noexcept {
+  return false;
+}
+bool HasGfni() noexcept {
   return false;
 }
 bool HasShaInstructions() noexcept {

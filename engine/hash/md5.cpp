@@ -238,6 +238,86 @@ __attribute__((target("avx2"))) void LanesAvx2(std::uint32_t (&state)[4][16], co
   }
 }
 
+// --- Sixteen lanes in one AVX-512 register ---------------------------------
+//
+// The same steps on 16 digests at once: each round's function is one
+// vpternlogd, each rotation one vprold. The message words come from two
+// AVX2 transposes of eight streams each (one, when the second eight share
+// the first eight's streams), the halves of each register. Every vector
+// is loaded and stored unaligned; the message words of a block stay in a
+// plain array (a memory operand of the additions where the registers run
+// short), so that nothing needs 64-byte alignment on the stack.
+
+using Wide = __m512i;
+
+template <int I>
+__attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline void WideStep(
+    Wide& a, Wide& b, Wide& c, Wide& d, const std::uint32_t (*m)[16]) {
+  constexpr int kRound = I / 16;
+  constexpr int kIndex = kRound == 0   ? I
+                         : kRound == 1 ? (5 * I + 1) % 16
+                         : kRound == 2 ? (3 * I + 5) % 16
+                                       : 7 * I % 16;
+  constexpr int kShift = kRotate[kRound][I % 4];
+  Wide f;
+  if constexpr (kRound == 0) {
+    f = _mm512_ternarylogic_epi32(b, c, d, 0xCA);  // b ? c : d
+  } else if constexpr (kRound == 1) {
+    f = _mm512_ternarylogic_epi32(d, b, c, 0xCA);  // d ? b : c
+  } else if constexpr (kRound == 2) {
+    f = _mm512_ternarylogic_epi32(b, c, d, 0x96);  // b ^ c ^ d
+  } else {
+    f = _mm512_ternarylogic_epi32(b, c, d, 0x39);  // c ^ (b | ~d)
+  }
+  const Wide add = _mm512_set1_epi32(static_cast<int>(kAdd[I]));
+  // a + constant + word do not wait for the previous step's b; only f does.
+  const Wide sum = _mm512_add_epi32(f, _mm512_add_epi32(a, _mm512_add_epi32(add, _mm512_loadu_si512(m[kIndex]))));
+  a = d;
+  d = c;
+  c = b;
+  // The masked form with every lane set is the same vprold; the unmasked
+  // intrinsic starts from an undefined register, which GCC 12 warns of.
+  b = _mm512_add_epi32(b, _mm512_mask_rol_epi32(sum, static_cast<__mmask16>(0xFFFF), sum, kShift));
+}
+
+template <std::size_t... I>
+__attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline void WideSteps(
+    Wide& a, Wide& b, Wide& c, Wide& d, const std::uint32_t (*m)[16], std::index_sequence<I...>) {
+  (WideStep<static_cast<int>(I)>(a, b, c, d, m), ...);
+}
+
+// 16 digests (state[word][lane]) over `blocks` blocks of their streams;
+// with `shared`, streams 8 ... 15 are streams 0 ... 7.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void LanesAvx512(std::uint32_t (&state)[4][16],
+                                                                    const std::byte* const* data,
+                                                                    std::size_t blocks, bool shared) {
+  Wide a = _mm512_loadu_si512(state[0]);
+  Wide b = _mm512_loadu_si512(state[1]);
+  Wide c = _mm512_loadu_si512(state[2]);
+  Wide d = _mm512_loadu_si512(state[3]);
+  std::uint32_t m[16][16];  // word w of lane l at m[w][l]
+  for (std::size_t n = 0; n < blocks; ++n) {
+    for (int half = 0; half < 2; ++half) {
+      const std::size_t offset = 64 * n + 32 * static_cast<std::size_t>(half);
+      Lane words[8];
+      Transpose(data, offset, words);
+      for (int w = 0; w < 8; ++w) _mm256_storeu_si256(reinterpret_cast<Lane*>(m[8 * half + w]), words[w]);
+      if (!shared) Transpose(data + 8, offset, words);
+      for (int w = 0; w < 8; ++w) _mm256_storeu_si256(reinterpret_cast<Lane*>(m[8 * half + w] + 8), words[w]);
+    }
+    const Wide aa = a, bb = b, cc = c, dd = d;
+    WideSteps(a, b, c, d, m, std::make_index_sequence<64>());
+    a = _mm512_add_epi32(a, aa);
+    b = _mm512_add_epi32(b, bb);
+    c = _mm512_add_epi32(c, cc);
+    d = _mm512_add_epi32(d, dd);
+  }
+  _mm512_storeu_si512(state[0], a);
+  _mm512_storeu_si512(state[1], b);
+  _mm512_storeu_si512(state[2], c);
+  _mm512_storeu_si512(state[3], d);
+}
+
 #endif  // PARCELLA_MD5_LANES
 
 }  // namespace
@@ -298,13 +378,26 @@ void Md5::UpdateTwo(Md5& a, std::span<const std::byte> a_data, Md5& b,
   b.Update(b_data.subspan(whole));
 }
 
+Md5::Lanes Md5::BestLanes() noexcept {
+  if (HasAvx512()) return Lanes::Avx512;
+  if (HasAvx2()) return Lanes::Avx2;
+  return Lanes::Scalar;
+}
+
+std::vector<Md5::Lanes> Md5::AvailableLanes() {
+  std::vector<Lanes> lanes{Lanes::Scalar};
+  if (HasAvx2()) lanes.push_back(Lanes::Avx2);
+  if (HasAvx512()) lanes.push_back(Lanes::Avx512);
+  return lanes;
+}
+
 void Md5::UpdateLanes(std::span<Md5* const> digests, std::span<const std::byte* const> data,
-                      std::size_t length) noexcept {
+                      std::size_t length, Lanes lanes) noexcept {
   const std::size_t count = std::min({digests.size(), data.size(), kMaxLanes});
   const std::size_t blocks = length / 64;
   if (count == 0 || blocks == 0) return;
 #ifdef PARCELLA_MD5_LANES
-  if (HasAvx2()) {
+  if (lanes != Lanes::Scalar) {
     // Lanes without a digest of their own compute one that is dropped, over
     // a stream of the same place in the other set (or the first stream).
     std::uint32_t state[4][16] = {};
@@ -319,6 +412,8 @@ void Md5::UpdateLanes(std::span<Md5* const> digests, std::span<const std::byte* 
     for (std::size_t i = 8; i < 16; ++i) shared = shared && streams[i] == streams[i - 8];
     if (count <= 8) {
       LanesAvx2<1, false>(state, streams, blocks);
+    } else if (lanes == Lanes::Avx512) {
+      LanesAvx512(state, streams, blocks, shared);
     } else if (shared) {
       LanesAvx2<2, true>(state, streams, blocks);
     } else {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace parcella {
 
@@ -38,15 +39,21 @@ class Md5 {
                         std::span<const std::byte> b_data) noexcept;
 
   // Many digests over as many streams at once, one in each lane of the
-  // processor's vector registers (two sets of eight with AVX2): several
-  // times the speed of the same digests one after the other. Adds `length`
-  // bytes, a multiple of 64, from data[i] to *digests[i] for every i (at
-  // most kMaxLanes). Each digest must stand at a block boundary (length()
-  // a multiple of 64); digests may share a stream, as a file's digest and
-  // its slice's do.
+  // processor's vector registers (two sets of eight with AVX2, sixteen in
+  // one register with AVX-512): several times the speed of the same
+  // digests one after the other. Adds `length` bytes, a multiple of 64,
+  // from data[i] to *digests[i] for every i (at most kMaxLanes). Each
+  // digest must stand at a block boundary (length() a multiple of 64);
+  // digests may share a stream, as a file's digest and its slice's do.
   static constexpr std::size_t kMaxLanes = 16;
+  // Which code runs the lanes: none (the digests two by two in scalar
+  // code), 8 lanes to a 256-bit register, 16 to a 512-bit one.
+  enum class Lanes { Scalar, Avx2, Avx512 };
+  // The widest this processor has, and all it has, Scalar first.
+  static Lanes BestLanes() noexcept;
+  static std::vector<Lanes> AvailableLanes();
   static void UpdateLanes(std::span<Md5* const> digests, std::span<const std::byte* const> data,
-                          std::size_t length) noexcept;
+                          std::size_t length, Lanes lanes = BestLanes()) noexcept;
 
  private:
   std::array<std::uint32_t, 4> state_;

@@ -87,16 +87,52 @@ Word InputConstant(std::uint32_t index) {
   return Get().constants.at(index);
 }
 
+namespace {
+
+// The GFNI code runs only on processors this project's tests could not
+// reach; before it is chosen, its products must be the portable code's on
+// a sample of words and constants that touch every bit of the matrices.
+bool GfniAgrees() noexcept {
+  static const bool agrees = [] {
+    if (!HasGfni()) return false;
+    std::array<std::byte, 256> src{};
+    std::uint32_t seed = 0x2545F491;
+    for (std::byte& b : src) {
+      seed = seed * 1664525u + 1013904223u;
+      b = static_cast<std::byte>(seed >> 24);
+    }
+    for (const Word factor : {Word{1}, Word{2}, Word{0x100B}, Word{0x8000}, Word{0xFFFF}, Word{0x1234},
+                              Word{0xBEEF}, Word{0x5A5A}}) {
+      const Multiplier m(factor);
+      std::array<std::byte, 256> fast{}, portable{};
+      m.MultiplyAdd(fast, src, Code::Gfni);
+      m.MultiplyAdd(portable, src, Code::Portable);
+      if (fast != portable) return false;
+    }
+    return true;
+  }();
+  return agrees;
+}
+
+}  // namespace
+
 Code BestCode() noexcept {
-  if (HasAvx2()) return Code::Avx2;
-  if (HasSsse3()) return Code::Ssse3;
-  return Code::Portable;
+  static const Code best = [] {
+    if (GfniAgrees()) return Code::Gfni;
+    if (HasAvx512()) return Code::Avx512;
+    if (HasAvx2()) return Code::Avx2;
+    if (HasSsse3()) return Code::Ssse3;
+    return Code::Portable;
+  }();
+  return best;
 }
 
 std::vector<Code> AvailableCodes() {
   std::vector<Code> codes{Code::Portable};
   if (HasSsse3()) codes.push_back(Code::Ssse3);
   if (HasAvx2()) codes.push_back(Code::Avx2);
+  if (HasAvx512()) codes.push_back(Code::Avx512);
+  if (GfniAgrees()) codes.push_back(Code::Gfni);
   return codes;
 }
 
@@ -112,6 +148,25 @@ Multiplier::Multiplier(Word factor) noexcept : factor_(factor) {
       nibbles_.high[n][v] = static_cast<std::uint8_t>(product >> 8);
     }
   }
+  // Only the GFNI code reads the matrices; elsewhere they would cost a
+  // third of the time a constant takes to prepare.
+  if (HasGfni()) matrices_ = AffineMatricesOf(factor);
+}
+
+Multiplier::AffineMatrices AffineMatricesOf(Word factor) noexcept {
+  const std::array<Word, 16> basis = Basis(factor);
+  // Row i of a block (byte 7 - i) has bit j where the product of input bit
+  // j has output bit i.
+  const auto block = [&basis](int from, int to) {
+    std::uint64_t matrix = 0;
+    for (int i = 0; i < 8; ++i) {
+      std::uint64_t row = 0;
+      for (int j = 0; j < 8; ++j) row |= std::uint64_t{(basis[static_cast<std::size_t>(from + j)] >> (to + i)) & 1u} << j;
+      matrix |= row << (8 * (7 - i));
+    }
+    return matrix;
+  };
+  return {block(0, 0), block(8, 0), block(0, 8), block(8, 8)};
 }
 
 void Multiplier::MultiplyAdd(std::span<std::byte> dst, std::span<const std::byte> src,
@@ -122,6 +177,12 @@ void Multiplier::MultiplyAdd(std::span<std::byte> dst, std::span<const std::byte
   if (factor_ == 0) return;
   std::size_t done = 0;
   switch (code) {
+    case Code::Gfni:
+      done = MultiplyAddGfni(out, in, bytes, matrices_);
+      break;
+    case Code::Avx512:
+      done = MultiplyAddAvx512(out, in, bytes, nibbles_);
+      break;
     case Code::Avx2:
       done = MultiplyAddAvx2(out, in, bytes, nibbles_);
       break;
@@ -143,18 +204,46 @@ void Multiplier::MultiplyAdd(std::span<std::byte> dst, std::span<const std::byte
   }
 }
 
-void Multiplier::MultiplyAddPrepared(std::span<std::byte> dst, std::span<const std::byte> prepared) const noexcept {
+void Multiplier::MultiplyAddPrepared(std::span<std::byte> dst, std::span<const std::byte> prepared,
+                                     Code code) const noexcept {
   if (factor_ == 0) return;
-  MultiplyAddPreparedAvx2(dst.data(), prepared.data(), std::min(dst.size(), prepared.size() / kPreparedPerByte),
-                          nibbles_);
+  const std::size_t bytes = std::min(dst.size(), prepared.size() / kPreparedPerByte) / 64 * 64;
+  if (code == Code::Avx512) {
+    MultiplyAddPreparedAvx512(dst.data(), prepared.data(), bytes, nibbles_);
+  } else if (code == Code::Avx2) {
+    MultiplyAddPreparedAvx2(dst.data(), prepared.data(), bytes, nibbles_);
+  }
 }
 
-bool Prepares() noexcept {
-  return HasAvx2();
+bool Prepares(Code code) noexcept {
+  return code == Code::Avx512 || code == Code::Avx2;
 }
 
-void Prepare(std::span<const std::byte> src, std::span<std::byte> prepared) noexcept {
-  PrepareAvx2(src.data(), std::min(src.size(), prepared.size() / kPreparedPerByte), prepared.data());
+void Prepare(std::span<const std::byte> src, std::span<std::byte> prepared, Code code) noexcept {
+  const std::size_t bytes = std::min(src.size(), prepared.size() / kPreparedPerByte) / 64 * 64;
+  if (code == Code::Avx512) {
+    PrepareAvx512(src.data(), bytes, prepared.data());
+  } else if (code == Code::Avx2) {
+    PrepareAvx2(src.data(), bytes, prepared.data());
+  }
+}
+
+std::size_t MultiplyAddPreparedSum(std::span<std::byte> dst, std::span<const std::byte* const> prepared,
+                                   std::span<const Multiplier* const> factors, Code code) noexcept {
+  constexpr std::size_t kMost = 64;  // regions a call takes; more go in several
+  const std::size_t count = std::min(prepared.size(), factors.size());
+  std::size_t done = 0;
+  for (std::size_t first = 0; first < count; first += kMost) {
+    const std::size_t n = std::min(kMost, count - first);
+    const Multiplier::NibbleTables* tables[kMost];
+    for (std::size_t i = 0; i < n; ++i) tables[i] = &factors[first + i]->nibbles();
+    if (code == Code::Avx512) {
+      done = MultiplyAddPreparedSumAvx512(dst.data(), dst.size(), prepared.data() + first, tables, n);
+    } else if (code == Code::Avx2) {
+      done = MultiplyAddPreparedSumAvx2(dst.data(), dst.size(), prepared.data() + first, tables, n);
+    }
+  }
+  return done;
 }
 
 void MultiplyAdd(std::span<std::byte> dst, std::span<const std::byte> src, Word factor, Code code) {

@@ -4,6 +4,7 @@
 // Not for callers outside engine/par2.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -70,10 +71,27 @@ class ReadyPieces {
   // whole word of an odd last byte, as AddProduct needs.
   template <class Factor>
   void AddTo(std::byte* dst, const Factor& factor) {
+    // Where every piece has bytes made ready, their products are summed
+    // before they go into dst (gf16::MultiplyAddPreparedSum); each piece's
+    // rest goes in on its own.
+    const std::byte* made[kLanes];
+    const gf16::Multiplier* by[kLanes];
+    std::size_t n = 0, common = prepared_ ? kLaneChunk : 0;
+    for (std::size_t i = 0; i < count_ && common > 0; ++i) {
+      if (pieces_[i].empty()) continue;
+      made[n] = Made(i).data();
+      by[n++] = &factor(i);
+      common = std::min(common, ready_[i]);
+    }
+    const std::size_t summed =
+        n > 1 && common > 0 ? gf16::MultiplyAddPreparedSum(std::span(dst, common), std::span(made, n), std::span(by, n))
+                            : 0;
     for (std::size_t i = 0; i < count_; ++i) {
       if (pieces_[i].empty()) continue;
       const gf16::Multiplier& m = factor(i);
-      if (ready_[i] > 0) m.MultiplyAddPrepared(std::span(dst, ready_[i]), Made(i));
+      if (ready_[i] > summed) {
+        m.MultiplyAddPrepared(std::span(dst + summed, ready_[i] - summed), Made(i).subspan(summed * gf16::kPreparedPerByte));
+      }
       AddProduct(dst + ready_[i], pieces_[i].subspan(ready_[i]), m);
     }
   }

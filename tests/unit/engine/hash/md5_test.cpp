@@ -92,36 +92,49 @@ TEST(Md5, TwoDigestsComputedTogetherEqualEachAlone) {
   EXPECT_EQ(b.Finish(), b_alone.Finish());
 }
 
-// Digests in vector lanes: any number of them up to the limit, each over
-// its own stream or sharing one with another, each from where it stood.
+// Digests in vector lanes, in every width this processor has: any number
+// of them up to the limit, each over its own stream or sharing one with
+// another, each from where it stood, from streams at any address.
 TEST(Md5, DigestsInLanesEqualEachAlone) {
+  const char* names[] = {"scalar", "AVX2", "AVX-512"};
   const std::string prefix = testing::Pattern(64 * 5, 6);
   std::vector<std::string> streams;
-  for (unsigned i = 0; i < Md5::kMaxLanes; ++i) streams.push_back(testing::Pattern(64 * 37, 20 + i));
-  for (const std::size_t count : {1u, 2u, 7u, 8u, 9u, 13u, 16u}) {
-    for (const bool shared : {false, true}) {
-      SCOPED_TRACE(::testing::Message() << count << " digests" << (shared ? ", two to a stream" : ""));
-      std::vector<Md5> lanes(count), alone(count);
-      std::vector<Md5*> digests;
-      std::vector<const std::byte*> data;
-      for (std::size_t i = 0; i < count; ++i) {
-        // Digest i has seen i % 6 blocks before.
-        lanes[i].Update(Bytes(prefix).first(64 * (i % 6)));
-        alone[i] = lanes[i];
-        digests.push_back(&lanes[i]);
-        data.push_back(reinterpret_cast<const std::byte*>(streams[shared ? i % 8 : i].data()));
-      }
-      // In two calls, the second of a single block.
-      Md5::UpdateLanes(digests, data, 64 * 36);
-      for (const std::byte*& at : data) at += 64 * 36;
-      Md5::UpdateLanes(digests, data, 64);
-      for (std::size_t i = 0; i < count; ++i) {
-        alone[i].Update(Bytes(streams[shared ? i % 8 : i]));
-        EXPECT_EQ(lanes[i].length(), alone[i].length()) << i;
-        EXPECT_EQ(lanes[i].Finish(), alone[i].Finish()) << i;
+  // One byte more than a stream needs, to start at an odd address.
+  for (unsigned i = 0; i < Md5::kMaxLanes; ++i) streams.push_back(testing::Pattern(64 * 37 + 1, 20 + i));
+  for (const Md5::Lanes code : Md5::AvailableLanes()) {
+    for (const std::size_t count : {1u, 2u, 7u, 8u, 9u, 13u, 15u, 16u}) {
+      for (const bool shared : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << names[static_cast<int>(code)] << ", " << count << " digests"
+                                          << (shared ? ", two to a stream" : ""));
+        std::vector<Md5> lanes(count), alone(count);
+        std::vector<Md5*> digests;
+        std::vector<const std::byte*> data;
+        for (std::size_t i = 0; i < count; ++i) {
+          // Digest i has seen i % 6 blocks before; odd ones read from an
+          // odd address.
+          lanes[i].Update(Bytes(prefix).first(64 * (i % 6)));
+          alone[i] = lanes[i];
+          digests.push_back(&lanes[i]);
+          data.push_back(reinterpret_cast<const std::byte*>(streams[shared ? i % 8 : i].data()) + i % 2);
+        }
+        // In two calls, the second of a single block.
+        Md5::UpdateLanes(digests, data, 64 * 36, code);
+        for (const std::byte*& at : data) at += 64 * 36;
+        Md5::UpdateLanes(digests, data, 64, code);
+        for (std::size_t i = 0; i < count; ++i) {
+          alone[i].Update(Bytes(streams[shared ? i % 8 : i]).subspan(i % 2, 64 * 37));
+          EXPECT_EQ(lanes[i].length(), alone[i].length()) << i;
+          EXPECT_EQ(lanes[i].Finish(), alone[i].Finish()) << i;
+        }
       }
     }
   }
+}
+
+TEST(Md5, TheWidestLanesAreOnesThisProcessorHas) {
+  const std::vector<Md5::Lanes> lanes = Md5::AvailableLanes();
+  EXPECT_EQ(lanes.front(), Md5::Lanes::Scalar);
+  EXPECT_EQ(Md5::BestLanes(), lanes.back());
 }
 
 TEST(Md5, ZerosAreLikeZeroBytes) {
