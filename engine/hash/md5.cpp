@@ -30,6 +30,16 @@ constexpr std::uint32_t kAdd[64] = {
 };
 constexpr int kRotate[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
+// The word of the block that step `i` adds, RFC 1321.
+constexpr int MessageWord(int i) {
+  switch (i / 16) {
+    case 0: return i;
+    case 1: return (5 * i + 1) % 16;
+    case 2: return (3 * i + 5) % 16;
+    default: return 7 * i % 16;
+  }
+}
+
 constexpr std::uint32_t Rotate(std::uint32_t x, int n) {
   return x << n | x >> (32 - n);
 }
@@ -42,10 +52,7 @@ template <int I, int N, class Words>
 inline void Step(std::uint32_t (&a)[N], std::uint32_t (&b)[N], std::uint32_t (&c)[N],
                  std::uint32_t (&d)[N], const Words& m) {
   constexpr int kRound = I / 16;
-  constexpr int kIndex = kRound == 0   ? I
-                         : kRound == 1 ? (5 * I + 1) % 16
-                         : kRound == 2 ? (3 * I + 5) % 16
-                                       : 7 * I % 16;
+  constexpr int kIndex = MessageWord(I);
   for (int j = 0; j < N; ++j) {
     std::uint32_t f;
     if constexpr (kRound == 0) {
@@ -139,10 +146,7 @@ __attribute__((target("avx2"), always_inline)) inline void LaneStep(Lane (&a)[S]
                                                                     Lane (&c)[S], Lane (&d)[S],
                                                                     const Lane (*m)[16]) {
   constexpr int kRound = I / 16;
-  constexpr int kIndex = kRound == 0   ? I
-                         : kRound == 1 ? (5 * I + 1) % 16
-                         : kRound == 2 ? (3 * I + 5) % 16
-                                       : 7 * I % 16;
+  constexpr int kIndex = MessageWord(I);
   constexpr int kShift = kRotate[kRound][I % 4];
   const Lane add = _mm256_set1_epi32(static_cast<int>(kAdd[I]));
   for (int j = 0; j < S; ++j) {
@@ -254,10 +258,7 @@ template <int I>
 __attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline void WideStep(
     Wide& a, Wide& b, Wide& c, Wide& d, const std::uint32_t (*m)[16]) {
   constexpr int kRound = I / 16;
-  constexpr int kIndex = kRound == 0   ? I
-                         : kRound == 1 ? (5 * I + 1) % 16
-                         : kRound == 2 ? (3 * I + 5) % 16
-                                       : 7 * I % 16;
+  constexpr int kIndex = MessageWord(I);
   constexpr int kShift = kRotate[kRound][I % 4];
   Wide f;
   if constexpr (kRound == 0) {

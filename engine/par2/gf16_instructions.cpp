@@ -52,13 +52,24 @@ __attribute__((target("ssse3"))) std::size_t MultiplyAddSsse3(
   return done;
 }
 
+// The 32 words at `src` sorted into a register of their low bytes and one
+// of their high bytes (in the words' order within each 128-bit lane).
+struct SortedWords {
+  __m256i lo, hi;
+};
+__attribute__((target("avx2"), always_inline)) inline SortedWords SortWords(const std::byte* src) {
+  const __m256i sort = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2,
+                                        4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+  const __m256i a = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)), sort);
+  const __m256i b = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32)), sort);
+  return {_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b)};
+}
+
 __attribute__((target("avx2"))) std::size_t MultiplyAddAvx2(
     std::byte* dst, const std::byte* src, std::size_t bytes,
     const Multiplier::NibbleTables& t) noexcept {
   const __m256i mask = _mm256_set1_epi8(0x0F);
   // Within each 128-bit lane, as in the SSSE3 code.
-  const __m256i sort = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2,
-                                        4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
   __m256i low[4], high[4];
   for (int n = 0; n < 4; ++n) {
     low[n] =
@@ -68,12 +79,7 @@ __attribute__((target("avx2"))) std::size_t MultiplyAddAvx2(
   }
   std::size_t done = 0;
   for (; done + 64 <= bytes; done += 64) {
-    const __m256i a =
-        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + done)), sort);
-    const __m256i b = _mm256_shuffle_epi8(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + done + 32)), sort);
-    const __m256i lo = _mm256_unpacklo_epi64(a, b);
-    const __m256i hi = _mm256_unpackhi_epi64(a, b);
+    const auto [lo, hi] = SortWords(src + done);
     const __m256i n0 = _mm256_and_si256(lo, mask);
     const __m256i n1 = _mm256_and_si256(_mm256_srli_epi16(lo, 4), mask);
     const __m256i n2 = _mm256_and_si256(hi, mask);
@@ -98,15 +104,8 @@ __attribute__((target("avx2"))) std::size_t MultiplyAddAvx2(
 __attribute__((target("avx2"))) void PrepareAvx2(const std::byte* src, std::size_t bytes,
                                                  std::byte* prepared) noexcept {
   const __m256i mask = _mm256_set1_epi8(0x0F);
-  const __m256i sort = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2,
-                                        4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
   for (std::size_t done = 0; done + 64 <= bytes; done += 64) {
-    const __m256i a =
-        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + done)), sort);
-    const __m256i b = _mm256_shuffle_epi8(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + done + 32)), sort);
-    const __m256i lo = _mm256_unpacklo_epi64(a, b);
-    const __m256i hi = _mm256_unpackhi_epi64(a, b);
+    const auto [lo, hi] = SortWords(src + done);
     __m256i* out = reinterpret_cast<__m256i*>(prepared + 2 * done);
     _mm256_storeu_si256(out, _mm256_and_si256(lo, mask));
     _mm256_storeu_si256(out + 1, _mm256_and_si256(_mm256_srli_epi16(lo, 4), mask));
@@ -318,20 +317,13 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) std::size_t MultiplyAddPrep
 __attribute__((target("gfni,avx2"))) std::size_t MultiplyAddGfni(
     std::byte* dst, const std::byte* src, std::size_t bytes,
     const Multiplier::AffineMatrices& m) noexcept {
-  const __m256i sort = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2,
-                                        4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
   const __m256i ll = _mm256_set1_epi64x(static_cast<long long>(m.low_from_low));
   const __m256i lh = _mm256_set1_epi64x(static_cast<long long>(m.low_from_high));
   const __m256i hl = _mm256_set1_epi64x(static_cast<long long>(m.high_from_low));
   const __m256i hh = _mm256_set1_epi64x(static_cast<long long>(m.high_from_high));
   std::size_t done = 0;
   for (; done + 64 <= bytes; done += 64) {
-    const __m256i a =
-        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + done)), sort);
-    const __m256i b = _mm256_shuffle_epi8(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + done + 32)), sort);
-    const __m256i lo = _mm256_unpacklo_epi64(a, b);
-    const __m256i hi = _mm256_unpackhi_epi64(a, b);
+    const auto [lo, hi] = SortWords(src + done);
     const __m256i rlo = _mm256_xor_si256(_mm256_gf2p8affine_epi64_epi8(lo, ll, 0),
                                          _mm256_gf2p8affine_epi64_epi8(hi, lh, 0));
     const __m256i rhi = _mm256_xor_si256(_mm256_gf2p8affine_epi64_epi8(lo, hl, 0),
