@@ -65,6 +65,14 @@ __attribute__((target("avx2"), always_inline)) inline SortedWords SortWords(cons
   return {_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b)};
 }
 
+// dst[0..63] ^= the words whose low bytes are `lo` and high bytes `hi`
+// (as SortWords sorts them).
+__attribute__((target("avx2"), always_inline)) inline void AddWords(std::byte* dst, __m256i lo, __m256i hi) {
+  __m256i* out = reinterpret_cast<__m256i*>(dst);
+  _mm256_storeu_si256(out, _mm256_xor_si256(_mm256_loadu_si256(out), _mm256_unpacklo_epi8(lo, hi)));
+  _mm256_storeu_si256(out + 1, _mm256_xor_si256(_mm256_loadu_si256(out + 1), _mm256_unpackhi_epi8(lo, hi)));
+}
+
 __attribute__((target("avx2"))) std::size_t MultiplyAddAvx2(
     std::byte* dst, const std::byte* src, std::size_t bytes,
     const Multiplier::NibbleTables& t) noexcept {
@@ -90,11 +98,7 @@ __attribute__((target("avx2"))) std::size_t MultiplyAddAvx2(
     const __m256i rhi = _mm256_xor_si256(
         _mm256_xor_si256(_mm256_shuffle_epi8(high[0], n0), _mm256_shuffle_epi8(high[1], n1)),
         _mm256_xor_si256(_mm256_shuffle_epi8(high[2], n2), _mm256_shuffle_epi8(high[3], n3)));
-    __m256i* out = reinterpret_cast<__m256i*>(dst + done);
-    _mm256_storeu_si256(out,
-                        _mm256_xor_si256(_mm256_loadu_si256(out), _mm256_unpacklo_epi8(rlo, rhi)));
-    _mm256_storeu_si256(
-        out + 1, _mm256_xor_si256(_mm256_loadu_si256(out + 1), _mm256_unpackhi_epi8(rlo, rhi)));
+    AddWords(dst + done, rlo, rhi);
   }
   return done;
 }
@@ -136,11 +140,7 @@ __attribute__((target("avx2"))) void MultiplyAddPreparedAvx2(std::byte* dst, con
     const __m256i rhi = _mm256_xor_si256(
         _mm256_xor_si256(_mm256_shuffle_epi8(high[0], n0), _mm256_shuffle_epi8(high[1], n1)),
         _mm256_xor_si256(_mm256_shuffle_epi8(high[2], n2), _mm256_shuffle_epi8(high[3], n3)));
-    __m256i* out = reinterpret_cast<__m256i*>(dst + done);
-    _mm256_storeu_si256(out,
-                        _mm256_xor_si256(_mm256_loadu_si256(out), _mm256_unpacklo_epi8(rlo, rhi)));
-    _mm256_storeu_si256(
-        out + 1, _mm256_xor_si256(_mm256_loadu_si256(out + 1), _mm256_unpackhi_epi8(rlo, rhi)));
+    AddWords(dst + done, rlo, rhi);
   }
 }
 
@@ -165,11 +165,7 @@ __attribute__((target("avx2"))) std::size_t MultiplyAddPreparedSumAvx2(
         rhi = _mm256_xor_si256(rhi, _mm256_shuffle_epi8(high, nibbles));
       }
     }
-    __m256i* out = reinterpret_cast<__m256i*>(dst + done);
-    _mm256_storeu_si256(out,
-                        _mm256_xor_si256(_mm256_loadu_si256(out), _mm256_unpacklo_epi8(rlo, rhi)));
-    _mm256_storeu_si256(
-        out + 1, _mm256_xor_si256(_mm256_loadu_si256(out + 1), _mm256_unpackhi_epi8(rlo, rhi)));
+    AddWords(dst + done, rlo, rhi);
   }
   return done;
 }
@@ -195,6 +191,13 @@ __attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline __m51
   return _mm512_maskz_broadcast_i32x4(kAll16, _mm_load_si128(reinterpret_cast<const __m128i*>(table)));
 }
 
+// dst[0..127] ^= the words whose low bytes are `lo` and high bytes `hi`.
+__attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline void AddWords512(std::byte* dst,
+                                                                                           __m512i lo, __m512i hi) {
+  _mm512_storeu_si512(dst, _mm512_xor_si512(_mm512_loadu_si512(dst), _mm512_unpacklo_epi8(lo, hi)));
+  _mm512_storeu_si512(dst + 64, _mm512_xor_si512(_mm512_loadu_si512(dst + 64), _mm512_unpackhi_epi8(lo, hi)));
+}
+
 // dst[0..127] ^= the product of the nibbles n0 ... n3 of 128 bytes.
 __attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline void AddNibbles512(
     std::byte* dst, const __m512i (&low)[4], const __m512i (&high)[4], __m512i n0, __m512i n1,
@@ -207,9 +210,7 @@ __attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline void 
       _mm512_ternarylogic_epi32(_mm512_shuffle_epi8(high[0], n0), _mm512_shuffle_epi8(high[1], n1),
                                 _mm512_shuffle_epi8(high[2], n2), kXor3),
       _mm512_shuffle_epi8(high[3], n3));
-  _mm512_storeu_si512(dst, _mm512_xor_si512(_mm512_loadu_si512(dst), _mm512_unpacklo_epi8(rlo, rhi)));
-  _mm512_storeu_si512(dst + 64,
-                      _mm512_xor_si512(_mm512_loadu_si512(dst + 64), _mm512_unpackhi_epi8(rlo, rhi)));
+  AddWords512(dst, rlo, rhi);
 }
 
 // The low bytes (lo) and high bytes (hi) of the 64 words at `src`, in the
@@ -303,9 +304,7 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) std::size_t MultiplyAddPrep
       rhi = _mm512_ternarylogic_epi32(rhi, _mm512_shuffle_epi8(Broadcast(t.high[2]), n2),
                                       _mm512_shuffle_epi8(Broadcast(t.high[3]), n3), kXor3);
     }
-    _mm512_storeu_si512(dst + done, _mm512_xor_si512(_mm512_loadu_si512(dst + done), _mm512_unpacklo_epi8(rlo, rhi)));
-    _mm512_storeu_si512(dst + done + 64,
-                        _mm512_xor_si512(_mm512_loadu_si512(dst + done + 64), _mm512_unpackhi_epi8(rlo, rhi)));
+    AddWords512(dst + done, rlo, rhi);
   }
   return done;
 }
@@ -328,11 +327,7 @@ __attribute__((target("gfni,avx2"))) std::size_t MultiplyAddGfni(
                                          _mm256_gf2p8affine_epi64_epi8(hi, lh, 0));
     const __m256i rhi = _mm256_xor_si256(_mm256_gf2p8affine_epi64_epi8(lo, hl, 0),
                                          _mm256_gf2p8affine_epi64_epi8(hi, hh, 0));
-    __m256i* out = reinterpret_cast<__m256i*>(dst + done);
-    _mm256_storeu_si256(out,
-                        _mm256_xor_si256(_mm256_loadu_si256(out), _mm256_unpacklo_epi8(rlo, rhi)));
-    _mm256_storeu_si256(
-        out + 1, _mm256_xor_si256(_mm256_loadu_si256(out + 1), _mm256_unpackhi_epi8(rlo, rhi)));
+    AddWords(dst + done, rlo, rhi);
   }
   return done;
 }
