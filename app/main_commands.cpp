@@ -1,9 +1,11 @@
 #include "app/main_commands.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
 #include "app/command_line.h"
+#include "app/run_overrides.h"
 #include "app/run_texts.h"
 #include "engine/set/batch_file.h"
 #include "engine/io/file_system.h"
@@ -31,8 +33,17 @@ void MainCommands::Mergebutclick() { Exclusive([this] { Merge(std::nullopt); });
 
 void MainCommands::DropFiles(const std::vector<std::wstring>& paths) {
   Exclusive([&] {
-    if (paths.size() != 1) {
+    if (paths.empty()) {
       Error(kDropOneFile);
+      return;
+    }
+    // Every segment of one set dropped together asks for that set, as one
+    // of them would.
+    const bool one_set = std::all_of(paths.begin(), paths.end(), [&](const std::wstring& path) {
+      return ActionFor(path) == UnattendedAction::Merge && StripExtension(path) == StripExtension(paths.front());
+    });
+    if (paths.size() > 1 && !one_set) {
+      SplitSeveral(paths);
       return;
     }
     const std::wstring& path = paths.front();
@@ -51,36 +62,152 @@ void MainCommands::DropFiles(const std::vector<std::wstring>& paths) {
   });
 }
 
+std::vector<SizeMenuItem> MainCommands::SizeMenu() const {
+  return SizeMenuItems(SizeValue(holders_), holders_.UnitIndex(), form_.RecoverySegments);
+}
+
+void MainCommands::SizeMenuChosen(int id) {
+  const SizeMenuChoice choice = SizeMenuChoiceFor(id, form_.RecoverySegments);
+  switch (choice.kind) {
+    case SizeMenuChoice::Kind::Preset:
+      holders_.SetSizeText(std::to_wstring(choice.preset->size));
+      holders_.SetUnitIndex(choice.preset->unit);
+      break;
+    case SizeMenuChoice::Kind::Recovery:
+      // Read by the next split, interactive or unattended, and stored
+      // when the program ends.
+      form_.RecoverySegments = choice.recovery;
+      break;
+    case SizeMenuChoice::Kind::Parts:
+      Exclusive([this] { SplitIntoParts(); });
+      break;
+    case SizeMenuChoice::Kind::None:
+      break;
+  }
+}
+
 void MainCommands::Split(const std::optional<std::wstring>& dropped) {
+  const std::optional<std::int64_t> segment = CheckedSegmentSize();
+  if (!segment || !ChooseSource(dropped)) return;
+  SplitChosen(*segment);
+}
+
+std::optional<std::int64_t> MainCommands::CheckedSegmentSize() {
   const std::int32_t unit = holders_.UnitIndex();
   if (unit < 0) {
     Error(kChooseUnit);
     view_.FocusControl(FocusTarget::Einheit);
-    return;
+    return std::nullopt;
   }
   const std::int32_t size = SizeValue(holders_);
   if (size <= 0) {
     Error(kSizePositive);
     view_.FocusControl(FocusTarget::Size);
-    return;
+    return std::nullopt;
   }
   const std::int64_t segment = SegmentBytes(size, unit);
   if (const std::optional<Refusal> refusal = CheckSegmentSize(segment)) {
     Error(RefusalText(*refusal));
     view_.FocusControl(FocusTarget::Size);
-    return;
+    return std::nullopt;
   }
+  return segment;
+}
 
+bool MainCommands::ChooseSource(const std::optional<std::wstring>& dropped) {
   if (dropped) {
     form_.Dateiname = *dropped;
-  } else {
-    open_dialog_.title = L"Zu teilende Datei angeben";
-    open_dialog_.filter_index = 1;
-    if (!dialogs_.ExecuteOpenDialog(open_dialog_)) return;
-    form_.Dateiname = open_dialog_.file_name;
+    return true;
   }
-  const std::wstring& source = form_.Dateiname;
+  open_dialog_.title = L"Zu teilende Datei angeben";
+  open_dialog_.filter_index = 1;
+  if (!dialogs_.ExecuteOpenDialog(open_dialog_)) return false;
+  form_.Dateiname = open_dialog_.file_name;
+  return true;
+}
 
+void MainCommands::SplitIntoParts() {
+  NumberRequest request;
+  request.caption = L"In N Segmente teilen";
+  request.prompt = L"In wie viele Segmente (1 bis 99) soll die Datei geteilt werden?";
+  request.minimum = kMinParts;
+  request.maximum = kMaxParts;
+  request.initial = last_parts_;
+  const std::optional<int> parts = dialogs_.AskNumber(request);
+  if (!parts || *parts < kMinParts || *parts > kMaxParts) return;
+  last_parts_ = *parts;
+  if (!ChooseSource(std::nullopt)) return;
+  // The Linux program's -n: the smallest size that gives exactly N.
+  RunOverrides overrides;
+  overrides.parts = *parts;
+  const SizeChoice chosen = ChooseSegmentSize(form_.Dateiname, overrides, fs_);
+  if (!chosen.refusal.empty()) {
+    Error(chosen.refusal);
+    return;
+  }
+  if (const std::optional<Refusal> refusal = CheckSegmentSize(chosen.bytes)) {
+    Error(RefusalText(*refusal));
+    return;
+  }
+  SplitChosen(chosen.bytes);
+}
+
+void MainCommands::SplitSeveral(const std::vector<std::wstring>& paths) {
+  const std::optional<std::int64_t> segment = CheckedSegmentSize();
+  if (!segment) return;
+  std::vector<std::wstring> split;    // "path: N Segmente"
+  std::vector<std::wstring> refused;  // "path: why"
+  std::vector<std::wstring> not_begun;
+  bool cancelled = false;
+  const auto one_line = [](std::wstring text) {
+    std::replace(text.begin(), text.end(), L'\r', L' ');
+    return text;
+  };
+  std::vector<std::wstring> seen;
+  for (const std::wstring& path : paths) {
+    if (std::find(seen.begin(), seen.end(), path) != seen.end()) continue;
+    seen.push_back(path);
+    if (cancelled) {
+      not_begun.push_back(path);
+      continue;
+    }
+    const std::optional<DirEntry> entry = fs_.LookUp(path);
+    if (entry && entry->is_folder) {
+      refused.push_back(path + L": " + kDropSeveralFolder);
+      continue;
+    }
+    if (ActionFor(path) == UnattendedAction::Merge) {
+      refused.push_back(path + L": " + kDropSeveralSegment);
+      continue;
+    }
+    try {
+      SplitRequest request{path, *segment, form_.Targetpath};
+      request.recovery_segments = form_.RecoverySegments;
+      const SplitResult result = RunSplit(request, view_, fs_);
+      if (result.refusal) {
+        refused.push_back(path + L": " + one_line(RefusalText(*result.refusal)));
+        continue;
+      }
+      form_.Dateiname = path;
+      form_.FileList = result.segments;
+      split.push_back(path + L": " + SegmentCountText(result.segments.size()));
+    } catch (const OperationCancelled&) {
+      // The engine has removed this file's segments; those split before
+      // stay, the rest is not begun.
+      cancelled = true;
+      refused.push_back(path + L": " + kSplitCancelled);
+    } catch (const SourceChanged& error) {
+      refused.push_back(path + L": " + one_line(DescribeError(error)));
+    } catch (const std::exception&) {
+      refused.push_back(path + L": " + one_line(L"Kann auf Datei " + path + L"\rnicht zugreifen!"));
+    }
+  }
+  Report(SeveralSplitText(split, refused, not_begun), refused.empty() && not_begun.empty());
+  if (!split.empty()) view_.EnableBatchButton();
+}
+
+void MainCommands::SplitChosen(std::int64_t segment) {
+  const std::wstring& source = form_.Dateiname;
   try {
     SplitRequest request{source, segment, form_.Targetpath};
     request.recovery_segments = form_.RecoverySegments;
@@ -216,6 +343,26 @@ void MainCommands::Gelpbutclick() {
 
 void MainCommands::HelpForContext(int context) {
   if (context != 0) dialogs_.ShowHelp(help_file_, context);
+}
+
+std::wstring SegmentCountText(std::size_t count) {
+  return std::to_wstring(count) + (count == 1 ? L" Segment" : L" Segmente");
+}
+
+std::wstring SeveralSplitText(const std::vector<std::wstring>& split, const std::vector<std::wstring>& refused,
+                              const std::vector<std::wstring>& not_begun) {
+  std::wstring text;
+  const auto part = [&text](const wchar_t* heading, const std::vector<std::wstring>& lines) {
+    if (lines.empty()) return;
+    if (!text.empty()) text += L"\r\r";
+    text += heading;
+    for (const std::wstring& line : lines) text += L"\r" + line;
+  };
+  if (split.empty()) text = L"Keine der Dateien wurde gesplittet.";
+  part(L"Gesplittet:", split);
+  part(L"Nicht gesplittet:", refused);
+  part(L"Nach dem Abbruch nicht begonnen:", not_begun);
+  return text;
 }
 
 TaskDialogRequest InstallRequest() {

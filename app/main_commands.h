@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/main_form.h"
+#include "app/size_menu.h"
 #include "engine/work/progress_view.h"
 #include "shell/installer.h"
 #include "ui/dialog_service.h"
@@ -39,11 +40,22 @@ inline constexpr wchar_t kSplitCancelled[] = L"Das Splitten wurde abgebrochen.";
 inline constexpr wchar_t kMergeCancelled[] = L"Das Zusammenführen wurde abgebrochen.";
 inline constexpr wchar_t kVerifyCancelled[] = L"Der Vergleich wurde abgebrochen.";
 
-// What a drop onto the window that names no single file is told.
+// What a drop onto the window that names no file is told.
 inline constexpr wchar_t kDropOneFile[] =
     L"Bitte ziehen Sie genau eine Datei auf das Fenster:\reine Datei zum Splitten oder ein Segment zum Zusammenführen.";
 inline constexpr wchar_t kDropNoFolder[] =
     L"Ein Ordner kann nicht gesplittet werden.\rBitte ziehen Sie eine Datei auf das Fenster.";
+
+// Why a file dropped together with others is not split.
+inline constexpr wchar_t kDropSeveralFolder[] = L"Ein Ordner kann nicht gesplittet werden.";
+inline constexpr wchar_t kDropSeveralSegment[] =
+    L"Ein Segment wird nicht gesplittet. Allein auf das Fenster gezogen, stellt es seine Datei wieder her.";
+
+// "1 Segment", "3 Segmente".
+std::wstring SegmentCountText(std::size_t count);
+// The one box after several dropped files: each line "path: what".
+std::wstring SeveralSplitText(const std::vector<std::wstring>& split, const std::vector<std::wstring>& refused,
+                              const std::vector<std::wstring>& not_begun);
 
 // The install command's question: which extensions to associate.
 TaskDialogRequest InstallRequest();
@@ -58,9 +70,18 @@ class MainCommands {
   void Mergebutclick();
   // Files dropped onto the window. One file is split, one segment (an
   // extension beginning with ".0") has its set restored, each as its
-  // button would do after the open dialog; anything else is refused with
-  // a message, and a drop during a copy with the beep.
+  // button would do after the open dialog; so are segments of one set
+  // dropped together. Several files are split one after the other with
+  // the same size, without questions, and one box at the end lists what
+  // was split and why the others were not. A drop during a copy gets the
+  // beep.
   void DropFiles(const std::vector<std::wstring>& paths);
+  // The size button's menu as it is to be shown now, and what choosing
+  // one of its items does: a preset fills the size field and the unit, a
+  // recovery amount becomes the setting, and "In N Segmente teilen …"
+  // asks for N and a file and splits it into N segments.
+  std::vector<SizeMenuItem> SizeMenu() const;
+  void SizeMenuChosen(int id);
   void BatchfileButtonClick();
   void BitBtn2Click();   // target folder
   void Gelpbutclick();   // help, topic 100
@@ -84,9 +105,21 @@ class MainCommands {
   // `dropped`: the file dropped onto the window, which takes the open
   // dialog's place.
   void Split(const std::optional<std::wstring>& dropped);
+  // The size field's segment size in bytes, or nothing after telling the
+  // user what is wrong with it.
+  std::optional<std::int64_t> CheckedSegmentSize();
+  // Sets Dateiname from the dropped file or the open dialog; false when
+  // the user cancelled.
+  bool ChooseSource(const std::optional<std::wstring>& dropped);
+  // Splits Dateiname into segments of `segment` bytes, then offers the
+  // comparison and the deletion of the source.
+  void SplitChosen(std::int64_t segment);
+  void SplitIntoParts();
+  void SplitSeveral(const std::vector<std::wstring>& paths);
   void Merge(const std::optional<std::wstring>& dropped);
   void Info(const std::wstring& text) { dialogs_.MessageDlg(text, MsgKind::Information, MsgButtons::Ok, 0); }
   void Error(const std::wstring& text) { dialogs_.MessageDlg(text, MsgKind::Error, MsgButtons::Ok, 0); }
+  void Report(const std::wstring& text, bool all_well) { all_well ? Info(text) : Error(text); }
   bool Ask(const std::wstring& text) {
     return dialogs_.MessageDlg(text, MsgKind::Confirmation, MsgButtons::YesNo, 0) == mrYes;
   }
@@ -100,6 +133,7 @@ class MainCommands {
   OpenDialogState open_dialog_;
   std::wstring help_file_ = kHelpFileName;  // a bare name until the help button is used
   bool busy_ = false;
+  int last_parts_ = 2;  // what the N dialog offers; not stored
 };
 
 }  // namespace parcella

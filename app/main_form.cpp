@@ -42,7 +42,8 @@ void ParcellaMainForm::FormCreate(const std::wstring& command_line, const RunOve
 }
 
 void ParcellaMainForm::FormDestroy() {
-  WriteSettings(ini_file_name_, Settings{SizeValue(holders_), holders_.UnitIndex(), Targetpath}, fs_);
+  WriteSettings(ini_file_name_, Settings{SizeValue(holders_), holders_.UnitIndex(), Targetpath, RecoverySegments},
+                fs_);
   FileList.clear();
 }
 

@@ -210,16 +210,28 @@ bool UnitMeans(std::string_view held, const Settings& s) {
 bool TargetMeans(std::string_view held, const Settings& s) {
   return WithSeparator(FromUtf8(std::string(held))) == s.target;
 }
+// A value that is no number leaves the amount to the default rule, as no
+// key does.
+bool RecoveryMeans(std::string_view held, const Settings& s) {
+  const std::optional<std::int32_t> value = ParseInt32(FromUtf8(std::string(held)));
+  if (!value) return !s.recovery;
+  return s.recovery == std::clamp<std::int32_t>(*value, 0, 99);
+}
 
 // The file `bytes` (UTF-8) with the values of the own keys changed where
 // they mean something else than `settings`, and those missing added to
-// their section; every other line, and the line ends, as they were.
+// their section; every other line, and the line ends, as they were. The
+// recovery amount has a line only when it is set: the default rule is no
+// line at all, and a line that says otherwise is removed.
 std::string Edited(const std::string& bytes, const Settings& settings) {
   const OwnKey keys[] = {
       {kSize, std::to_string(settings.size), &SizeMeans},
       {kUnit, std::to_string(settings.unit), &UnitMeans},
       {kTarget, ToUtf8(settings.target), &TargetMeans},
+      {kRecovery, settings.recovery ? std::to_string(*settings.recovery) : std::string(), &RecoveryMeans},
   };
+  const auto wanted = [&](std::size_t k) { return SameName(keys[k].key, kRecovery) ? settings.recovery.has_value() : true; };
+  std::vector<bool> removed_lines;
   const bool bom = bytes.starts_with(kBom);
   std::vector<Line> lines = SplitLines(bom ? bytes.substr(3) : bytes);
   // New lines take the file's line end; a file without one, the platform's.
@@ -249,6 +261,11 @@ std::string Edited(const std::string& bytes, const Settings& settings) {
       found[k] = true;
       const std::size_t equals = text.find('=');
       if (keys[k].means(Trimmed(std::string_view(text).substr(equals + 1)), settings)) break;
+      if (!wanted(k)) {
+        removed_lines.resize(lines.size());
+        removed_lines[i] = true;
+        break;
+      }
       std::size_t value_start = equals + 1;
       while (value_start < text.size() && (text[value_start] == ' ' || text[value_start] == '\t')) ++value_start;
       text = text.substr(0, value_start) + keys[k].value;
@@ -257,7 +274,7 @@ std::string Edited(const std::string& bytes, const Settings& settings) {
   }
   std::vector<Line> added;
   for (std::size_t k = 0; k < std::size(keys); ++k) {
-    if (!found[k]) added.push_back({std::string(keys[k].key) + "=" + keys[k].value, newline});
+    if (!found[k] && wanted(k)) added.push_back({std::string(keys[k].key) + "=" + keys[k].value, newline});
   }
   if (!added.empty()) {
     if (!section_end) {
@@ -270,7 +287,10 @@ std::string Edited(const std::string& bytes, const Settings& settings) {
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*section_end), added.begin(), added.end());
   }
   std::string out = bom ? kBom : "";
-  for (const Line& line : lines) out += line.text + line.end;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i < removed_lines.size() && removed_lines[i]) continue;
+    out += lines[i].text + lines[i].end;
+  }
   return out;
 }
 

@@ -22,8 +22,8 @@ struct Settings {
   std::wstring target;     // "Zielverzeichnis": empty or a folder ending in a separator
   // "Wiederherstellung": how many whole segments the recovery data of a
   // split rebuilds (0 to 99); nothing when the file does not say, which
-  // leaves it to the default. Only read: the key stays in the file as the
-  // user wrote it.
+  // leaves it to the default. Written only when set; the default rule
+  // removes a line that holds a number.
   std::optional<std::int32_t> recovery;
 };
 
@@ -43,7 +43,7 @@ std::int64_t SegmentBytes(std::int32_t size, std::int32_t unit);
 // or folder, or a link to one) or is larger than 64 KiB gives `current`.
 Settings ReadSettings(const std::wstring& ini_file, const Settings& current, FileSystem& fs);
 
-// Writes the three keys, keeping whatever else the file holds, into a
+// Writes the keys, keeping whatever else the file holds, into a
 // temporary file beside it that then replaces it whole. Raises IoError when
 // the file cannot be written; the old file then stays as it was.
 void WriteSettings(const std::wstring& ini_file, const Settings& settings, FileSystem& fs);

@@ -22,6 +22,15 @@
 #define IDC_EINHEIT 120          // the unit group
 #define IDC_EINHEIT_KBYTE 121
 #define IDC_EINHEIT_MBYTE 122
+#define IDC_SIZEMENU 123         // the small button beside the size field: its menu
+
+// The items of that button's menu.
+#define IDM_PRESET_FIRST 400      // the size presets, one id each from here
+#define IDM_PARTS 410             // "In N Segmente teilen …"
+#define IDM_RECOVERY_AUTO 420     // recovery data by the default rule
+#define IDM_RECOVERY_NONE 421     // none
+#define IDM_RECOVERY_FIRST 422    // one segment's worth; 423 two, 424 three
+#define IDM_RECOVERY_OTHER 425    // a value only the settings file holds
 
 // The program icon; the lowest icon id, so the Explorer shows it for the exe.
 #define IDI_PARCELLA 1

@@ -51,6 +51,16 @@ struct TaskDialogRequest {
   std::vector<TaskButton> buttons;  // in screen order
 };
 
+// A small modal dialog that asks for one whole number: the prompt, a
+// field with up and down arrows, "OK" and "Abbrechen".
+struct NumberRequest {
+  std::wstring caption;  // the window title
+  std::wstring prompt;   // the label above the field
+  int minimum = 1;
+  int maximum = 1;
+  int initial = 1;
+};
+
 class DialogService {
  public:
   virtual ~DialogService() = default;
@@ -78,6 +88,11 @@ class DialogService {
   // The pressed button's modal result (mrCancel for Escape or the close
   // box), or nothing when the dialog could not be shown.
   virtual std::optional<int> ExecuteTaskDialog(const TaskDialogRequest& request) = 0;
+
+  // Asks for a number from request.minimum to request.maximum; nothing
+  // when the user cancels. "OK" with a text outside that range or no number
+  // at all says so and leaves the dialog open.
+  virtual std::optional<int> AskNumber(const NumberRequest& request) = 0;
 
   // The default error report: the error's text, "." added when its last
   // character sorts above ".", caption "Parcella", an error icon and "OK".

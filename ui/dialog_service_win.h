@@ -29,6 +29,7 @@ class Win32DialogService final : public DialogService {
   bool ExecuteSaveDialog(SaveDialogRequest& request) override;
   bool BrowseForFolder(const std::wstring& start, std::wstring& chosen) override;
   std::optional<int> ExecuteTaskDialog(const TaskDialogRequest& request) override;
+  std::optional<int> AskNumber(const NumberRequest& request) override;
   void ShowErrorReport(const std::exception& error) override;
   void ShowHelp(const std::wstring& help_file, int context) override;
 

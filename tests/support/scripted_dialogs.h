@@ -53,6 +53,17 @@ class RecordingDialogs : public DialogService {
     ADD_FAILURE() << "unexpected task dialog";
     return std::nullopt;
   }
+  // Takes the next of `numbers` (nothing: cancelled); none left fails.
+  std::optional<int> AskNumber(const NumberRequest& request) override {
+    asked_numbers.push_back(request);
+    if (numbers.empty()) {
+      ADD_FAILURE() << "unexpected number dialog";
+      return std::nullopt;
+    }
+    const std::optional<int> number = numbers.front();
+    numbers.pop_front();
+    return number;
+  }
   void ShowErrorReport(const std::exception&) override { ADD_FAILURE() << "unexpected error report"; }
   void ShowHelp(const std::wstring&, int) override { ADD_FAILURE() << "unexpected help"; }
 
@@ -63,6 +74,8 @@ class RecordingDialogs : public DialogService {
   }
 
   std::deque<int> answers;
+  std::deque<std::optional<int>> numbers;
+  std::vector<NumberRequest> asked_numbers;
   std::function<void(const std::wstring&)> on_message;
   std::vector<ShownBox> shown;
 };
