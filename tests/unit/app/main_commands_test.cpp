@@ -10,10 +10,12 @@
 #include <thread>
 
 #include "app/copy_cancel.h"
+#include "app/run_overrides.h"
 #include "engine/set/batch_file.h"
 #include "engine/companion/checksum_file.h"
 #include "engine/io/file_system.h"
 #include "support/fake_windows.h"
+#include "support/form_start.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_files.h"
 
@@ -577,7 +579,7 @@ TEST(DropCommand, OneFileOrOneSegmentRunsItsCommandWithoutTheOpenDialog) {
       {"a file is split", L"10", {L"a.bin"}, {mrNo, mrNo}, {}, {L"a.bin", L"a.bin.001", L"a.bin.002", L"a.bin.003", L"a.bin.sha256", L"b.bin.001", L"b.bin.002", L"ordner"}},
       {"a segment restores its set", L"10", {L"b.bin.002"}, {}, {}, {L"a.bin", L"b.bin", L"b.bin.001", L"b.bin.002", L"ordner"}},
       {"the split's checks hold", L"0", {L"a.bin"}, {}, {L"Größe kann nur positiv sein!"}, {L"a.bin", L"b.bin.001", L"b.bin.002", L"ordner"}},
-      {"two files", L"10", {L"a.bin", L"b.bin.001"}, {}, {kDropOneFile}, {L"a.bin", L"b.bin.001", L"b.bin.002", L"ordner"}},
+      {"every segment of one set", L"10", {L"b.bin.002", L"b.bin.001"}, {}, {}, {L"a.bin", L"b.bin", L"b.bin.001", L"b.bin.002", L"ordner"}},
       {"no file", L"10", {}, {}, {kDropOneFile}, {L"a.bin", L"b.bin.001", L"b.bin.002", L"ordner"}},
       {"a folder", L"10", {L"ordner"}, {}, {kDropNoFolder}, {L"a.bin", L"b.bin.001", L"b.bin.002", L"ordner"}},
   };
@@ -613,6 +615,239 @@ TEST(DropCommand, OneFileOrOneSegmentRunsItsCommandWithoutTheOpenDialog) {
       EXPECT_EQ(w.form.Dateiname, w.files / L"b.bin");
     }
   }
+}
+
+// Several files are split one after the other with the size shown, each
+// under its own lock, without questions; one box at the end lists what was
+// split and why the rest was not, by name.
+TEST(DropCommand, SeveralFilesAreSplitOneAfterTheOther) {
+  Window w(L"10", 0);
+  const std::string data = Pattern(25000);
+  WriteBytes(w.files / L"a.bin", data);
+  WriteBytes(w.files / L"b.bin", data.substr(0, 5000));
+  WriteBytes(w.files / L"c.bin.001", data.substr(0, 100));
+  WriteBytes(w.files / L"d.bin", data.substr(0, 30000 - 29000));
+  WriteBytes(w.files / L"e.bin", std::string(1024 * 1024 + 1, 'e'));  // 103 segments of 10 KByte
+  std::filesystem::create_directory(std::filesystem::path(w.files / L"ordner"));
+  const std::vector<std::wstring> dropped = {w.files / L"a.bin",     w.files / L"ordner", w.files / L"b.bin",
+                                             w.files / L"c.bin.001", w.files / L"a.bin",  w.files / L"d.bin",
+                                             w.files / L"e.bin",     w.files / L"fehlt.bin"};
+  w.commands.DropFiles(dropped);
+
+  EXPECT_TRUE(w.dialogs.open_calls.empty());
+  ASSERT_EQ(w.dialogs.shown.size(), 1u);
+  EXPECT_EQ(w.dialogs.shown[0].kind, MsgKind::Error);
+  const std::wstring text = w.dialogs.shown[0].text;
+  EXPECT_EQ(text.substr(0, text.find(L"\r\rNicht gesplittet:")),
+            L"Gesplittet:\r" + w.files / L"a.bin" + L": 3 Segmente\r" + w.files / L"b.bin" + L": 1 Segment\r" +
+                w.files / L"d.bin" + L": 1 Segment");
+  for (const wchar_t* name : {L"ordner", L"c.bin.001", L"e.bin", L"fehlt.bin"}) {
+    EXPECT_NE(text.find(L"\r" + w.files / name + L": "), std::wstring::npos) << name;
+  }
+  EXPECT_NE(text.find(w.files / L"ordner" + L": " + kDropSeveralFolder), std::wstring::npos);
+  EXPECT_NE(text.find(w.files / L"c.bin.001" + L": " + kDropSeveralSegment), std::wstring::npos);
+  EXPECT_EQ(std::count(text.begin(), text.end(), L'\r'), 3 + 2 + 4);  // no line broken inside
+  EXPECT_EQ(Names(w.files.path()),
+            (std::vector<std::wstring>{L"a.bin", L"a.bin.001", L"a.bin.002", L"a.bin.003", L"a.bin.sha256", L"b.bin",
+                                       L"b.bin.001", L"b.bin.sha256", L"c.bin.001", L"d.bin", L"d.bin.001",
+                                       L"d.bin.sha256", L"e.bin", L"ordner"}));
+  // The last file split is the batch file's, and the list shows its segments.
+  EXPECT_EQ(w.form.Dateiname, w.files / L"d.bin");
+  EXPECT_EQ(w.view.list, std::vector<std::wstring>{L"d.bin.001"});
+  EXPECT_TRUE(w.view.batch_enabled);
+  EXPECT_FALSE(w.commands.busy());
+
+  // All well: an information box; a bad size: the single split's refusal.
+  Window ok(L"10", 0);
+  WriteBytes(ok.files / L"x.bin", data);
+  WriteBytes(ok.files / L"y.bin", data);
+  ok.commands.DropFiles({ok.files / L"x.bin", ok.files / L"y.bin"});
+  ASSERT_EQ(ok.dialogs.shown.size(), 1u);
+  EXPECT_EQ(ok.dialogs.shown[0].kind, MsgKind::Information);
+  EXPECT_EQ(ok.dialogs.shown[0].text,
+            L"Gesplittet:\r" + ok.files / L"x.bin" + L": 3 Segmente\r" + ok.files / L"y.bin" + L": 3 Segmente");
+  Window bad(L"0", 0);
+  WriteBytes(bad.files / L"x.bin", data);
+  bad.commands.DropFiles({bad.files / L"x.bin", bad.files / L"y.bin"});
+  EXPECT_EQ(bad.dialogs.Texts(), std::vector<std::wstring>{L"Größe kann nur positiv sein!"});
+  EXPECT_EQ(Names(bad.files.path()), std::vector<std::wstring>{L"x.bin"});
+}
+
+// Cancelled in the second file: its segments are gone, the first file's
+// stay, the rest is not begun, and the box says so.
+TEST(DropCommand, ACancelStopsTheFilesNotBegun) {
+  Window w(L"10", 0);
+  CopyCancel cancel(w.dialogs);
+  w.view.cancel = &cancel;
+  const std::string data = Pattern(25000);
+  for (const wchar_t* name : {L"a.bin", L"b.bin", L"c.bin"}) WriteBytes(w.files / name, data);
+  int runs = 0;
+  w.view.on_each_block = [&](int) {
+    if (w.view.list.size() == 1 && ++runs == 2) cancel.Ask();
+  };
+  w.dialogs.answers = {mrYes};
+  w.commands.DropFiles({w.files / L"a.bin", w.files / L"b.bin", w.files / L"c.bin"});
+  const std::vector<std::wstring> texts = w.dialogs.Texts();
+  ASSERT_EQ(texts.size(), 2u);  // the question and the one box
+  EXPECT_EQ(texts[1], L"Gesplittet:\r" + w.files / L"a.bin" + L": 3 Segmente\r\rNicht gesplittet:\r" +
+                          w.files / L"b.bin" + L": " + kSplitCancelled + L"\r\rNach dem Abbruch nicht begonnen:\r" +
+                          w.files / L"c.bin");
+  EXPECT_EQ(Names(w.files.path()), (std::vector<std::wstring>{L"a.bin", L"a.bin.001", L"a.bin.002", L"a.bin.003",
+                                                              L"a.bin.sha256", L"b.bin", L"c.bin"}));
+}
+
+// The size button's menu: each preset fills the fields as typed and is then
+// the checked one; the recovery amount is the setting, checked in the menu,
+// used by the next split and stored.
+TEST(SizeMenu, PresetsFillTheFieldsAndCarryTheCheckMark) {
+  Window w(L"33", 1);
+  const auto checked = [&] {
+    std::vector<int> ids;
+    for (const SizeMenuItem& item : w.commands.SizeMenu()) {
+      if (item.checked) ids.push_back(item.id);
+    }
+    return ids;
+  };
+  EXPECT_EQ(checked(), std::vector<int>{IDM_RECOVERY_AUTO});
+  const std::pair<std::wstring, std::int32_t> typed[] = {{L"7000", 0}, {L"17", 1}, {L"700", 1}, {L"2047", 1}};
+  for (int i = 0; i < static_cast<int>(std::size(kSizePresets)); ++i) {
+    w.commands.SizeMenuChosen(IDM_PRESET_FIRST + i);
+    EXPECT_EQ(w.holders.SizeText(), typed[i].first);
+    EXPECT_EQ(w.holders.UnitIndex(), typed[i].second);
+    EXPECT_EQ(checked(), (std::vector<int>{IDM_PRESET_FIRST + i, IDM_RECOVERY_AUTO}));
+  }
+  w.holders.SetUnitIndex(0);  // 2047 KByte: no preset
+  EXPECT_EQ(checked(), std::vector<int>{IDM_RECOVERY_AUTO});
+  w.holders.SetSizeText(L" +17 ");  // the value counts, not the typing
+  w.holders.SetUnitIndex(1);
+  EXPECT_EQ(checked(), (std::vector<int>{IDM_PRESET_FIRST + 1, IDM_RECOVERY_AUTO}));
+
+  // Every preset is a size the split takes, and the menu's texts say what
+  // the fields will show.
+  for (const SizeMenuItem& item : SizeMenuItems(0, 1, std::nullopt)) {
+    if (item.id < IDM_PRESET_FIRST || item.id >= IDM_PRESET_FIRST + 10) continue;
+    const SizePreset& preset = kSizePresets[item.id - IDM_PRESET_FIRST];
+    EXPECT_FALSE(CheckSegmentSize(SegmentBytes(preset.size, preset.unit)));
+    EXPECT_TRUE(item.text.ends_with(L"\t" + std::to_wstring(preset.size) + (preset.unit == 0 ? L" KByte" : L" MByte")));
+  }
+  EXPECT_EQ(w.dialogs.shown.size(), 0u);
+}
+
+TEST(SizeMenu, TheRecoveryChoiceIsTheSettingOfTheNextSplitsAndIsStored) {
+  struct Case {
+    int id;
+    std::optional<std::int32_t> setting;
+    int checked;
+  };
+  const Case cases[] = {{IDM_RECOVERY_NONE, 0, IDM_RECOVERY_NONE},
+                        {IDM_RECOVERY_FIRST, 1, IDM_RECOVERY_FIRST},
+                        {IDM_RECOVERY_FIRST + 2, 3, IDM_RECOVERY_FIRST + 2},
+                        {IDM_RECOVERY_AUTO, std::nullopt, IDM_RECOVERY_AUTO},
+                        {IDM_RECOVERY_OTHER, std::nullopt, IDM_RECOVERY_AUTO}};  // offered only for such a value
+  Window w(L"100", 0);
+  for (const Case& c : cases) {
+    w.commands.SizeMenuChosen(c.id);
+    EXPECT_EQ(w.form.RecoverySegments, c.setting) << c.id;
+    int checked = 0;
+    for (const SizeMenuItem& item : w.commands.SizeMenu()) {
+      if (item.checked && item.id >= IDM_RECOVERY_AUTO) checked = item.id;
+    }
+    EXPECT_EQ(checked, c.checked) << c.id;
+  }
+
+  // A value only the settings file holds shows as such and stays when
+  // chosen again.
+  WriteBytes(w.temp / L"Parcella.ini", "[Einstellungen]\nGroesse=100\nMByte=0\nWiederherstellung=5\n");
+  w.form.FormCreate(L"");
+  const std::vector<SizeMenuItem> menu = w.commands.SizeMenu();
+  ASSERT_EQ(menu.back().id, IDM_RECOVERY_OTHER);
+  EXPECT_EQ(menu.back().text, L"Wiederherstellung: 5 Segmente (aus der Einstellungsdatei)");
+  EXPECT_TRUE(menu.back().checked);
+  w.commands.SizeMenuChosen(IDM_RECOVERY_OTHER);
+  EXPECT_EQ(w.form.RecoverySegments, 5);
+
+  // Two segments' worth beside three segments of 100 KByte; stored at the
+  // end and used by the unattended split of the next start.
+  w.commands.SizeMenuChosen(IDM_RECOVERY_FIRST + 1);
+  const std::string data = Pattern(250000);
+  WriteBytes(w.files / L"a.bin", data);
+  w.dialogs.files.push_back(w.files / L"a.bin");
+  w.dialogs.answers = {mrNo, mrNo};
+  w.commands.Splitbutclick();
+  const auto recovery_files = [](const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    for (const std::wstring& name : Names(folder)) {
+      if (name.ends_with(L".par2")) names.push_back(name);
+    }
+    return names;
+  };
+  EXPECT_GE(recovery_files(w.files.path()).size(), 2u);  // the index and at least one volume
+  w.form.FormDestroy();
+  EXPECT_NE(ReadBytes(w.temp / L"Parcella.ini").find("Wiederherstellung=2"), std::string::npos);
+
+  testing::Start next;
+  WriteBytes(next.ini, ReadBytes(w.temp / L"Parcella.ini"));
+  WriteBytes(next.files / L"b.bin", data);
+  next.form.FormCreate(next.files / L"b.bin");
+  EXPECT_EQ(next.form.RecoverySegments, 2);
+  EXPECT_EQ(next.host.signals, 0);
+  EXPECT_EQ(recovery_files(next.files.path()).size(), recovery_files(w.files.path()).size());
+
+  // None: no recovery data even beside twelve segments.
+  Window none(L"10", 0);
+  none.commands.SizeMenuChosen(IDM_RECOVERY_NONE);
+  WriteBytes(none.files / L"c.bin", Pattern(12 * 10240));
+  none.dialogs.files.push_back(none.files / L"c.bin");
+  none.dialogs.answers = {mrNo, mrNo};
+  none.commands.Splitbutclick();
+  EXPECT_EQ(Names(none.files.path()).size(), 1u + 12u + 1u);  // the source, its segments, the checksums
+}
+
+// "In N Segmente teilen …": N, then the file, then the split into the
+// smallest size that gives N, with the single split's questions. No size
+// that gives N refuses before anything is written; a cancel at either
+// dialog does nothing.
+TEST(SizeMenu, SplitIntoNSegments) {
+  Window w(L"0", -1);  // the size field plays no part
+  const std::wstring source = w.files / L"a.bin";
+  WriteBytes(source, Pattern(25000));
+  w.dialogs.numbers = {3};
+  w.dialogs.files.push_back(source);
+  w.dialogs.answers = {mrYes, mrNo};
+  w.commands.SizeMenuChosen(IDM_PARTS);
+  ASSERT_EQ(w.dialogs.asked_numbers.size(), 1u);
+  EXPECT_EQ(w.dialogs.asked_numbers[0].minimum, 1);
+  EXPECT_EQ(w.dialogs.asked_numbers[0].maximum, 99);
+  EXPECT_EQ(w.dialogs.asked_numbers[0].initial, 2);
+  ASSERT_EQ(w.dialogs.open_calls.size(), 1u);
+  EXPECT_EQ(w.dialogs.open_calls[0].title, L"Zu teilende Datei angeben");
+  EXPECT_EQ(w.dialogs.Texts(), (std::vector<std::wstring>{source + L" wurde in \r3 Segmente aufgeteilt", kVerifyQuestion,
+                                                          L"Vergleich von Quelldatei und Segmenten war erfolgreich!",
+                                                          DeleteQuestion(source)}));
+  EXPECT_EQ(ReadBytes(w.files / L"a.bin.001").size(), 8334u);
+  EXPECT_EQ(ReadBytes(w.files / L"a.bin.002").size(), 8334u);
+  EXPECT_EQ(ReadBytes(w.files / L"a.bin.003").size(), 8332u);
+  EXPECT_TRUE(w.view.batch_enabled);
+  EXPECT_EQ(w.holders.SizeText(), L"0");  // N and its size are not kept
+  EXPECT_EQ(w.holders.UnitIndex(), -1);
+
+  // The last N is offered again; 10 bytes into 6 has no size.
+  Window small(L"10", 0);
+  WriteBytes(small.files / L"z.bin", "0123456789");
+  small.dialogs.numbers = {6};
+  small.dialogs.files.push_back(small.files / L"z.bin");
+  small.commands.SizeMenuChosen(IDM_PARTS);
+  EXPECT_EQ(small.dialogs.Texts(), std::vector<std::wstring>{NoSizeForPartsText(small.files / L"z.bin", 10, 6)});
+  EXPECT_EQ(small.dialogs.shown.at(0).kind, MsgKind::Error);
+  small.dialogs.numbers = {std::nullopt};  // cancelled: no open dialog
+  small.commands.SizeMenuChosen(IDM_PARTS);
+  EXPECT_EQ(small.dialogs.asked_numbers.at(1).initial, 6);
+  small.dialogs.numbers = {4};
+  small.dialogs.files.push_back(std::nullopt);  // the open dialog cancelled
+  small.commands.SizeMenuChosen(IDM_PARTS);
+  EXPECT_EQ(small.dialogs.open_calls.size(), 2u);
+  EXPECT_EQ(small.dialogs.shown.size(), 1u);
+  EXPECT_EQ(Names(small.files.path()), std::vector<std::wstring>{L"z.bin"});
 }
 
 TEST(DropCommand, ADropDuringACopyBeeps) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/io/file_system.h"
 #include "engine/set/segment_set.h"
@@ -182,6 +183,38 @@ TEST(Settings, WritingBackKeepsEverythingTheProgramDoesNotOwn) {
 
 // A file at the settings' name that the program cannot read as its
 // settings (one longer than a settings file) is not replaced.
+// The recovery amount the window chose is stored; the default rule has no
+// line, and a line that says something else goes. A line that already
+// means the choice (a number above 99, a value that is no number for the
+// default rule) stays as the user wrote it.
+TEST(Settings, TheRecoveryAmountIsWrittenOnlyWhenChosen) {
+  struct Case {
+    const char* before;
+    std::optional<std::int32_t> recovery;
+    const char* after;
+  };
+  const char* head = "[Einstellungen]\nGroesse=10\nMByte=0\nZielverzeichnis=\n";
+  const Case cases[] = {
+      {"", 2, "Wiederherstellung=2\n"},
+      {"", std::nullopt, ""},
+      {"Wiederherstellung=2\n", 0, "Wiederherstellung=0\n"},
+      {"Wiederherstellung=2\n", std::nullopt, ""},
+      {"Wiederherstellung=2\nNotiz=x\n", std::nullopt, "Notiz=x\n"},
+      {"Wiederherstellung=150\n", 99, "Wiederherstellung=150\n"},
+      {"Wiederherstellung=abc\n", std::nullopt, "Wiederherstellung=abc\n"},
+      {"Wiederherstellung=abc\n", 3, "Wiederherstellung=3\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.before) + " -> " + c.after);
+    ScratchFolder dir;
+    const std::wstring ini = dir / L"Parcella.ini";
+    WriteBytes(ini, std::string(head) + c.before);
+    WriteSettings(ini, Settings{10, 0, L"", c.recovery}, SystemFileSystem());
+    EXPECT_EQ(ReadBytes(ini), std::string(head) + c.after);
+    EXPECT_EQ(ReadSettings(ini, Settings{}, SystemFileSystem()).recovery, c.recovery);
+  }
+}
+
 TEST(Settings, AFileThatIsNoSettingsFileIsLeftAlone) {
   ScratchFolder dir;
   const std::wstring ini = dir / L"Parcella.ini";
