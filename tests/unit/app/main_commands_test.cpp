@@ -11,6 +11,7 @@
 
 #include "app/copy_cancel.h"
 #include "app/run_overrides.h"
+#include "app/run_texts.h"
 #include "engine/set/batch_file.h"
 #include "engine/companion/checksum_file.h"
 #include "engine/io/file_system.h"
@@ -848,6 +849,20 @@ TEST(SizeMenu, SplitIntoNSegments) {
   EXPECT_EQ(small.dialogs.open_calls.size(), 2u);
   EXPECT_EQ(small.dialogs.shown.size(), 1u);
   EXPECT_EQ(Names(small.files.path()), std::vector<std::wstring>{L"z.bin"});
+
+  // 5 GiB into 2 would need segments above the largest one: the size
+  // check of "Splitten" refuses it.
+  Window big(L"10", 0);
+  const std::wstring huge = big.files / L"gross.bin";
+  WriteBytes(huge, "");
+  std::filesystem::resize_file(std::filesystem::path(huge), 5LL << 30);  // sparse
+  big.dialogs.numbers = {2};
+  big.dialogs.files.push_back(huge);
+  big.commands.SizeMenuChosen(IDM_PARTS);
+  const std::optional<Refusal> too_big = CheckSegmentSize((5LL << 30) / 2);
+  ASSERT_TRUE(too_big);
+  EXPECT_EQ(big.dialogs.Texts(), std::vector<std::wstring>{RefusalText(*too_big)});
+  EXPECT_EQ(Names(big.files.path()), std::vector<std::wstring>{L"gross.bin"});
 }
 
 TEST(DropCommand, ADropDuringACopyBeeps) {
