@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "about/info_dialog_win.h"
 #include "app/command_line.h"
@@ -20,6 +21,8 @@
 #include "ui/help_topics.h"
 #include "ui/message_loop_win.h"
 #include "ui/text_win.h"
+#include "win32/error_win.h"
+#include "win32/handles_win.h"
 
 namespace parcella {
 namespace {
@@ -66,6 +69,10 @@ constexpr ControlItem kControls[] = {
      kHelpSize, kUnitHint},
     {IDC_EINHEIT_MBYTE, WC_BUTTONW, L"MByte", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | BS_NOTIFY, 0,
      At(IDC_EINHEIT_MBYTE), 0, kHelpSize, kUnitHint},
+    // Opens the size field's menu; after "Einheit" in the tab order. The
+    // arrow says that it opens a menu.
+    {IDC_SIZEMENU, WC_BUTTONW, L"Optionen \u25BE", kButton, 0, At(IDC_SIZEMENU), 0, kHelpSize,
+     L"Optionen|Größen für E-Mail und CD, Teilen in N Segmente und Wiederherstellungsdaten"},
     {IDC_BITBTN1, WC_BUTTONW, L"&Hilfe", kButton, 0, At(IDC_BITBTN1), IDI_IMAGE_HELP, 0, L"Hilf|Ruft die Hilfe auf"},
     {IDC_GELPBUT, WC_BUTTONW, L"&Info", kButton, 0, At(IDC_GELPBUT), IDI_IMAGE_INFO, 0,
      L"Info|Ruft einen Dialog mit Programminformationen auf"},
@@ -110,6 +117,36 @@ Box FitLabel(HWND label, HFONT font, Box box, int dpi) {
   box.width = std::clamp(static_cast<int>(text->cx), box.width, std::max(box.width, right - box.x));
   box.height = std::clamp(static_cast<int>(text->cy), box.height, std::max(box.height, field.y - box.y));
   return box;
+}
+
+struct MenuCloser {
+  static void Close(HMENU menu) noexcept { ::DestroyMenu(menu); }
+};
+using unique_hmenu = unique_handle<HMENU, MenuCloser>;
+
+// A popup menu of `items`: id 0 is a separator, a tab starts the right
+// column, and a checked item shows the radio mark of a choice among
+// several.
+unique_hmenu PopupMenuOf(const std::vector<SizeMenuItem>& items) {
+  unique_hmenu menu(::CreatePopupMenu());
+  if (!menu) ThrowLastError("CreatePopupMenu");
+  UINT position = 0;
+  for (const SizeMenuItem& item : items) {
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    if (item.id == 0) {
+      info.fMask = MIIM_FTYPE;
+      info.fType = MFT_SEPARATOR;
+    } else {
+      info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING | MIIM_STATE;
+      info.fType = MFT_STRING | MFT_RADIOCHECK;
+      info.fState = item.checked ? MFS_CHECKED : MFS_UNCHECKED;
+      info.wID = static_cast<UINT>(item.id);
+      info.dwTypeData = const_cast<wchar_t*>(item.text.c_str());
+    }
+    if (!::InsertMenuItemW(menu.get(), position++, TRUE, &info)) ThrowLastError("InsertMenuItemW");
+  }
+  return menu;
 }
 
 // The buttons whose click runs a command as it is.
@@ -411,9 +448,33 @@ void MainWindow::OnClick(int id) {
     case IDC_EINHEIT_MBYTE:
       units_.UpdateTabStop();
       break;
+    case IDC_SIZEMENU:
+      // While a copy runs it refuses like the others.
+      if (Running()) {
+        Beep();
+        break;
+      }
+      RunCommand([this] { ShowSizeMenu(); });
+      break;
     default:
       break;
   }
+}
+
+// The size field's menu below its button, as the commands see it now;
+// the chosen item goes to the commands. The menu gives the chosen id back
+// rather than posting it, so nothing of it is left for later.
+void MainWindow::ShowSizeMenu() {
+  const unique_hmenu menu = PopupMenuOf(commands_.SizeMenu());
+  RECT button{};
+  ::GetWindowRect(Child(IDC_SIZEMENU), &button);
+  TPMPARAMS keep_clear{};
+  keep_clear.cbSize = sizeof keep_clear;
+  keep_clear.rcExclude = button;
+  const int chosen = static_cast<int>(
+      ::TrackPopupMenuEx(menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_VERTICAL | TPM_RETURNCMD | TPM_LEFTBUTTON,
+                         button.left, button.bottom, hwnd(), &keep_clear));
+  if (chosen != 0) commands_.SizeMenuChosen(chosen);
 }
 
 // A fresh dialog, and so a fresh HTTP session, for every showing; it is

@@ -110,6 +110,7 @@ class MainWindow final : public DialogWindow<MainWindow>,
   void LoadIcons(UINT dpi);
   void ShowProgress();
   void ShowInfoDialog();
+  void ShowSizeMenu();
   void OnDestroy() noexcept;
   void OnDropFiles(HDROP drop);
 
