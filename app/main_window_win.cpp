@@ -16,6 +16,7 @@
 #include "resources/resource.h"
 #include "shell/dirscan.h"
 #include "shell/installer_win.h"
+#include "ui/button_image_win.h"
 #include "ui/dropped_files_win.h"
 #include "ui/flag_scope.h"
 #include "ui/help_topics.h"
@@ -69,9 +70,9 @@ constexpr ControlItem kControls[] = {
      kHelpSize, kUnitHint},
     {IDC_EINHEIT_MBYTE, WC_BUTTONW, L"MByte", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | BS_NOTIFY, 0,
      At(IDC_EINHEIT_MBYTE), 0, kHelpSize, kUnitHint},
-    // Opens the size field's menu; after "Einheit" in the tab order. The
-    // arrow says that it opens a menu.
-    {IDC_SIZEMENU, WC_BUTTONW, L"Optionen \u25BE", kButton, 0, At(IDC_SIZEMENU), 0, kHelpSize,
+    // Opens the size field's menu; after "Einheit" in the tab order. An
+    // arrow beside the caption says that it opens a menu.
+    {IDC_SIZEMENU, WC_BUTTONW, L"Optionen", kButton, 0, At(IDC_SIZEMENU), 0, kHelpSize,
      L"Optionen|Größen für E-Mail und CD, Teilen in N Segmente und Wiederherstellungsdaten"},
     {IDC_BITBTN1, WC_BUTTONW, L"&Hilfe", kButton, 0, At(IDC_BITBTN1), IDI_IMAGE_HELP, 0, L"Hilf|Ruft die Hilfe auf"},
     {IDC_GELPBUT, WC_BUTTONW, L"&Info", kButton, 0, At(IDC_GELPBUT), IDI_IMAGE_INFO, 0,
@@ -204,6 +205,8 @@ Box MainWindow::FitControl(const ControlItem& item, HWND control, HFONT font, Bo
 void MainWindow::OnDpiApplied(UINT dpi) {
   LoadIcons(dpi);
   list_.ApplyDpi(dpi);
+  unique_himagelist arrow = AttachDropDownArrow(Child(IDC_SIZEMENU), dpi);
+  if (arrow) menu_arrow_ = std::move(arrow);
 }
 
 void MainWindow::LoadIcons(UINT dpi) {

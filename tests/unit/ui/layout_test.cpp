@@ -65,7 +65,7 @@ TEST(Layout, MainWindowControlsSitWhereTheTableSays) {
       {IDC_EINHEIT, {13, 412, 116, 43}},
       {IDC_EINHEIT_KBYTE, {21, 430, 50, 17}},
       {IDC_EINHEIT_MBYTE, {74, 430, 50, 17}},
-      {IDC_SIZEMENU, {69, 379, 60, 21}},
+      {IDC_SIZEMENU, {65, 379, 64, 21}},
   };
   for (const Case& c : cases) {
     const std::optional<Box> box = MainClientBox(c.id);
@@ -134,8 +134,8 @@ TEST(Layout, SizeMenuButtonFitsBesideTheSizeField) {
     EXPECT_EQ(button.height, field.height) << dpi;
     EXPECT_GT(button.x, field.x + field.width) << dpi;
   }
-  EXPECT_EQ(Describe(*MainClientBox(IDC_SIZEMENU, 96)), Describe({69, 379, 60, 21}));
-  EXPECT_EQ(Describe(*MainClientBox(IDC_SIZEMENU, 144)), Describe({104, 569, 90, 31}));
+  EXPECT_EQ(Describe(*MainClientBox(IDC_SIZEMENU, 96)), Describe({65, 379, 64, 21}));
+  EXPECT_EQ(Describe(*MainClientBox(IDC_SIZEMENU, 144)), Describe({98, 569, 96, 31}));
 }
 
 // The about dialog: its four lines of text, the row of buttons and the
