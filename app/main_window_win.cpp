@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -148,6 +149,22 @@ unique_hmenu PopupMenuOf(const std::vector<SizeMenuItem>& items) {
     if (!::InsertMenuItemW(menu.get(), position++, TRUE, &info)) ThrowLastError("InsertMenuItemW");
   }
   return menu;
+}
+
+// A generous guess of the height of a popup menu of `items` at `dpi`: the
+// menu font's line with the usual padding per item, a few pixels per
+// separator. It only decides whether the menu opens below or above.
+int MenuHeightGuess(const std::vector<SizeMenuItem>& items, UINT dpi) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  const int scale = static_cast<int>(dpi);
+  int line = ScaleForDpi(13, scale);
+  if (::SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi)) {
+    line = std::max(line, static_cast<int>(std::abs(metrics.lfMenuFont.lfHeight)));
+  }
+  int height = ScaleForDpi(6, scale);
+  for (const SizeMenuItem& item : items) height += item.id == 0 ? ScaleForDpi(9, scale) : line + ScaleForDpi(8, scale);
+  return height;
 }
 
 // The buttons whose click runs a command as it is.
@@ -464,19 +481,28 @@ void MainWindow::OnClick(int id) {
   }
 }
 
-// The size field's menu below its button, as the commands see it now;
-// the chosen item goes to the commands. The menu gives the chosen id back
-// rather than posting it, so nothing of it is left for later.
+// The size field's menu below its button, as the commands see it now (or
+// above it, where the screen has no room below); the chosen item goes to
+// the commands. The menu gives the chosen id back rather than posting it,
+// so nothing of it is left for later.
 void MainWindow::ShowSizeMenu() {
-  const unique_hmenu menu = PopupMenuOf(commands_.SizeMenu());
+  const std::vector<SizeMenuItem> items = commands_.SizeMenu();
+  const unique_hmenu menu = PopupMenuOf(items);
   RECT button{};
   ::GetWindowRect(Child(IDC_SIZEMENU), &button);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ::GetMonitorInfoW(::MonitorFromRect(&button, MONITOR_DEFAULTTONEAREST), &monitor);
+  const LONG below = monitor.rcWork.bottom - button.bottom;
+  const LONG above = button.top - monitor.rcWork.top;
+  const bool upwards = below < MenuHeightGuess(items, dpi()) && above > below;
   TPMPARAMS keep_clear{};
   keep_clear.cbSize = sizeof keep_clear;
   keep_clear.rcExclude = button;
-  const int chosen = static_cast<int>(
-      ::TrackPopupMenuEx(menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_VERTICAL | TPM_RETURNCMD | TPM_LEFTBUTTON,
-                         button.left, button.bottom, hwnd(), &keep_clear));
+  const UINT flags = TPM_LEFTALIGN | TPM_VERTICAL | TPM_RETURNCMD | TPM_LEFTBUTTON |
+                     (upwards ? TPM_BOTTOMALIGN : TPM_TOPALIGN);
+  const int chosen = static_cast<int>(::TrackPopupMenuEx(menu.get(), flags, button.left,
+                                                         upwards ? button.top : button.bottom, hwnd(), &keep_clear));
   if (chosen != 0) commands_.SizeMenuChosen(chosen);
 }
 
