@@ -40,6 +40,9 @@ inline constexpr ControlPlace kMainLayout[] = {
     {IDC_BEENDENBUTTON, IDC_GROUPBOX1, CommandButton(315)},
     {IDC_LABEL1, IDC_GROUPBOX1, {13, 360, 113, 13}},
     {IDC_SEGMENTSIZE, IDC_GROUPBOX1, {13, 379, 48, 21}},
+    // The size field's menu: in the room to the field's right, its right
+    // edge that of the command buttons, as high as the field.
+    {IDC_SIZEMENU, IDC_GROUPBOX1, {65, 379, 64, 21}},
     {IDC_EINHEIT, IDC_GROUPBOX1, {13, 412, 116, 43}},
     // The unit's two choices side by side, below the group's caption.
     {IDC_EINHEIT_KBYTE, IDC_EINHEIT, {8, 18, 50, 17}},

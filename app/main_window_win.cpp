@@ -5,8 +5,10 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "about/info_dialog_win.h"
 #include "app/command_line.h"
@@ -15,11 +17,14 @@
 #include "resources/resource.h"
 #include "shell/dirscan.h"
 #include "shell/installer_win.h"
+#include "ui/button_image_win.h"
 #include "ui/dropped_files_win.h"
 #include "ui/flag_scope.h"
 #include "ui/help_topics.h"
 #include "ui/message_loop_win.h"
 #include "ui/text_win.h"
+#include "win32/error_win.h"
+#include "win32/handles_win.h"
 
 namespace parcella {
 namespace {
@@ -66,6 +71,10 @@ constexpr ControlItem kControls[] = {
      kHelpSize, kUnitHint},
     {IDC_EINHEIT_MBYTE, WC_BUTTONW, L"MByte", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | BS_NOTIFY, 0,
      At(IDC_EINHEIT_MBYTE), 0, kHelpSize, kUnitHint},
+    // Opens the size field's menu; after "Einheit" in the tab order. An
+    // arrow beside the caption says that it opens a menu.
+    {IDC_SIZEMENU, WC_BUTTONW, L"Optionen", kButton, 0, At(IDC_SIZEMENU), 0, kHelpSize,
+     L"Optionen|Größen für E-Mail und CD, Teilen in N Segmente und Wiederherstellungsdaten"},
     {IDC_BITBTN1, WC_BUTTONW, L"&Hilfe", kButton, 0, At(IDC_BITBTN1), IDI_IMAGE_HELP, 0, L"Hilf|Ruft die Hilfe auf"},
     {IDC_GELPBUT, WC_BUTTONW, L"&Info", kButton, 0, At(IDC_GELPBUT), IDI_IMAGE_INFO, 0,
      L"Info|Ruft einen Dialog mit Programminformationen auf"},
@@ -110,6 +119,52 @@ Box FitLabel(HWND label, HFONT font, Box box, int dpi) {
   box.width = std::clamp(static_cast<int>(text->cx), box.width, std::max(box.width, right - box.x));
   box.height = std::clamp(static_cast<int>(text->cy), box.height, std::max(box.height, field.y - box.y));
   return box;
+}
+
+struct MenuCloser {
+  static void Close(HMENU menu) noexcept { ::DestroyMenu(menu); }
+};
+using unique_hmenu = unique_handle<HMENU, MenuCloser>;
+
+// A popup menu of `items`: id 0 is a separator, a tab starts the right
+// column, and a checked item shows the radio mark of a choice among
+// several.
+unique_hmenu PopupMenuOf(const std::vector<SizeMenuItem>& items) {
+  unique_hmenu menu(::CreatePopupMenu());
+  if (!menu) ThrowLastError("CreatePopupMenu");
+  UINT position = 0;
+  for (const SizeMenuItem& item : items) {
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    if (item.id == 0) {
+      info.fMask = MIIM_FTYPE;
+      info.fType = MFT_SEPARATOR;
+    } else {
+      info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING | MIIM_STATE;
+      info.fType = MFT_STRING | MFT_RADIOCHECK;
+      info.fState = item.checked ? MFS_CHECKED : MFS_UNCHECKED;
+      info.wID = static_cast<UINT>(item.id);
+      info.dwTypeData = const_cast<wchar_t*>(item.text.c_str());
+    }
+    if (!::InsertMenuItemW(menu.get(), position++, TRUE, &info)) ThrowLastError("InsertMenuItemW");
+  }
+  return menu;
+}
+
+// A generous guess of the height of a popup menu of `items` at `dpi`: the
+// menu font's line with the usual padding per item, a few pixels per
+// separator. It only decides whether the menu opens below or above.
+int MenuHeightGuess(const std::vector<SizeMenuItem>& items, UINT dpi) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  const int scale = static_cast<int>(dpi);
+  int line = ScaleForDpi(13, scale);
+  if (::SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi)) {
+    line = std::max(line, static_cast<int>(std::abs(metrics.lfMenuFont.lfHeight)));
+  }
+  int height = ScaleForDpi(6, scale);
+  for (const SizeMenuItem& item : items) height += item.id == 0 ? ScaleForDpi(9, scale) : line + ScaleForDpi(8, scale);
+  return height;
 }
 
 // The buttons whose click runs a command as it is.
@@ -167,6 +222,8 @@ Box MainWindow::FitControl(const ControlItem& item, HWND control, HFONT font, Bo
 void MainWindow::OnDpiApplied(UINT dpi) {
   LoadIcons(dpi);
   list_.ApplyDpi(dpi);
+  unique_himagelist arrow = AttachDropDownArrow(Child(IDC_SIZEMENU), dpi);
+  if (arrow) menu_arrow_ = std::move(arrow);
 }
 
 void MainWindow::LoadIcons(UINT dpi) {
@@ -411,9 +468,42 @@ void MainWindow::OnClick(int id) {
     case IDC_EINHEIT_MBYTE:
       units_.UpdateTabStop();
       break;
+    case IDC_SIZEMENU:
+      // While a copy runs it refuses like the others.
+      if (Running()) {
+        Beep();
+        break;
+      }
+      RunCommand([this] { ShowSizeMenu(); });
+      break;
     default:
       break;
   }
+}
+
+// The size field's menu below its button, as the commands see it now (or
+// above it, where the screen has no room below); the chosen item goes to
+// the commands. The menu gives the chosen id back rather than posting it,
+// so nothing of it is left for later.
+void MainWindow::ShowSizeMenu() {
+  const std::vector<SizeMenuItem> items = commands_.SizeMenu();
+  const unique_hmenu menu = PopupMenuOf(items);
+  RECT button{};
+  ::GetWindowRect(Child(IDC_SIZEMENU), &button);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ::GetMonitorInfoW(::MonitorFromRect(&button, MONITOR_DEFAULTTONEAREST), &monitor);
+  const LONG below = monitor.rcWork.bottom - button.bottom;
+  const LONG above = button.top - monitor.rcWork.top;
+  const bool upwards = below < MenuHeightGuess(items, dpi()) && above > below;
+  TPMPARAMS keep_clear{};
+  keep_clear.cbSize = sizeof keep_clear;
+  keep_clear.rcExclude = button;
+  const UINT flags = TPM_LEFTALIGN | TPM_VERTICAL | TPM_RETURNCMD | TPM_LEFTBUTTON |
+                     (upwards ? TPM_BOTTOMALIGN : TPM_TOPALIGN);
+  const int chosen = static_cast<int>(::TrackPopupMenuEx(menu.get(), flags, button.left,
+                                                         upwards ? button.top : button.bottom, hwnd(), &keep_clear));
+  if (chosen != 0) commands_.SizeMenuChosen(chosen);
 }
 
 // A fresh dialog, and so a fresh HTTP session, for every showing; it is

@@ -110,6 +110,7 @@ class MainWindow final : public DialogWindow<MainWindow>,
   void LoadIcons(UINT dpi);
   void ShowProgress();
   void ShowInfoDialog();
+  void ShowSizeMenu();
   void OnDestroy() noexcept;
   void OnDropFiles(HDROP drop);
 
@@ -130,6 +131,7 @@ class MainWindow final : public DialogWindow<MainWindow>,
 
   unique_hicon icon_big_;
   unique_hicon icon_small_;
+  unique_himagelist menu_arrow_;  // the options button's arrow
   std::int64_t progress_total_ = 0;
   std::int64_t progress_done_ = 0;
   int running_ = 0;

@@ -64,3 +64,10 @@
 #define IDI_INFO_OK 212        // 2 "&OK"
 #define IDI_INFO_NEWVERSION 213  // 3 "&Neue Version"
 #define IDI_INFO_DONATE 214    // 4 "Spenden"
+
+// The dialog that asks for a number (window class TNumberDialog): the
+// prompt, the field with its up-down arrows; OK and "Abbrechen" are IDOK
+// and IDCANCEL.
+#define IDC_NUMBER_PROMPT 320
+#define IDC_NUMBER_FIELD 321
+#define IDC_NUMBER_SPIN 322

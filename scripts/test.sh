@@ -254,6 +254,8 @@ if [[ -n ${built[windows]:-} && -f $windows_exe ]]; then
 fi
 cp tests/e2e/*.sh tests/e2e/*.bash "$scratch/e2e/" 2>/dev/null
 cp tests/e2e/*.py "$scratch/e2e/" 2>/dev/null
+# The screenshots the window is compared with.
+cp -r tests/e2e/reference "$scratch/e2e/" 2>/dev/null
 # The archive and version file the update check downloads, served to the
 # program by the end-to-end tests.
 for release_file in parcella.zip parcella.ver; do

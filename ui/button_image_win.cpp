@@ -78,7 +78,51 @@ std::optional<RECT> ImageMargins(HWND button, int side, int dpi) {
   return margin;
 }
 
+// A triangle pointing down, `width` pixels wide at the top, in `color`
+// (COLORREF), on transparent pixels.
+unique_hbitmap ArrowBitmap(int width, int height, COLORREF color) {
+  BITMAPINFO format{};
+  format.bmiHeader.biSize = sizeof format.bmiHeader;
+  format.bmiHeader.biWidth = width;
+  format.bmiHeader.biHeight = -height;
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  format.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  unique_hbitmap bitmap(::CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap || bits == nullptr) return {};
+  const std::uint32_t opaque = 0xFF000000u | (static_cast<std::uint32_t>(GetRValue(color)) << 16) |
+                               (static_cast<std::uint32_t>(GetGValue(color)) << 8) | GetBValue(color);
+  auto* pixels = static_cast<std::uint32_t*>(bits);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      pixels[y * width + x] = x >= y && x < width - y ? opaque : 0;
+    }
+  }
+  return bitmap;
+}
+
 }  // namespace
+
+unique_himagelist AttachDropDownArrow(HWND button, UINT dpi) {
+  const int scale = static_cast<int>(dpi);
+  // An odd width, so that the tip is one pixel.
+  const int width = ScaleForDpi(5, scale) | 1;
+  const int height = (width + 1) / 2;
+  unique_himagelist list(::ImageList_Create(width, height, ILC_COLOR32, kButtonStates, 0));
+  if (!list) return {};
+  for (int state = 0; state < kButtonStates; ++state) {
+    const unique_hbitmap arrow =
+        ArrowBitmap(width, height, ::GetSysColor(state == kDisabledImage ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+    if (!arrow || ::ImageList_Add(list.get(), arrow.get(), nullptr) < 0) return {};
+  }
+  BUTTON_IMAGELIST image{};
+  image.himl = list.get();
+  image.uAlign = BUTTON_IMAGELIST_ALIGN_RIGHT;
+  image.margin = RECT{ScaleForDpi(2, scale), 0, ScaleForDpi(kButtonEdge + 1, scale), 0};
+  ::SendMessageW(button, BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&image));
+  return list;
+}
 
 unique_himagelist AttachButtonImage(HWND button, HINSTANCE instance, int icon_id, UINT dpi) {
   const int side = ScaleForDpi(kButtonImageSize, static_cast<int>(dpi));

@@ -16,4 +16,10 @@ namespace parcella {
 // cannot fit beside it at all leaves the button without a picture (null).
 unique_himagelist AttachButtonImage(HWND button, HINSTANCE instance, int icon_id, UINT dpi);
 
+// Gives `button` a small arrow pointing down at the right of its caption,
+// drawn for `dpi` in the colour of button text (grey while disabled): the
+// sign of a button that opens a menu. Keep the result as long as the
+// button shows it; null when it cannot be made.
+unique_himagelist AttachDropDownArrow(HWND button, UINT dpi);
+
 }  // namespace parcella

@@ -17,6 +17,7 @@
 #include "ui/help_topics.h"
 #include "ui/help_win.h"
 #include "ui/message_box_win.h"
+#include "ui/number_dialog_win.h"
 #include "win32/com_win.h"
 
 namespace parcella {
@@ -354,6 +355,12 @@ std::optional<int> Win32DialogService::ExecuteTaskDialog(const TaskDialogRequest
   int pressed = 0;
   if (FAILED(task_dialog(&config, &pressed, nullptr, nullptr))) return std::nullopt;
   return pressed;
+}
+
+std::optional<int> Win32DialogService::AskNumber(const NumberRequest& request) {
+  NumberDialogWindow dialog(DialogOwner(), request);
+  dialog.Create(::GetModuleHandleW(nullptr));
+  return dialog.ShowModal();
 }
 
 void Win32DialogService::ShowErrorReport(const std::exception& error) {

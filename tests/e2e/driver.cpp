@@ -50,6 +50,40 @@
 //   enabled CONTROL          prints 1 when the control is enabled, else 0
 //   caption                  prints the main window's caption
 //   client                   prints the size of its client area, "WxH"
+//   fields                   prints the size field's text and the unit
+//                            chosen: "TEXT kbyte", "TEXT mbyte" or
+//                            "TEXT none"
+//   rect CONTROL             prints where a control of the main window is
+//                            in window coordinates (from the outer corner
+//                            of its frame, as a screenshot of the window
+//                            shows it), in pixels: "X Y WIDTH HEIGHT"
+//
+//   focus [seconds]          prints the name (or id) of the main window's
+//                            control that has the keyboard focus
+//
+//   menu [seconds]           clicks the options button beside the size
+//                            field as a user does, waits for its popup
+//                            menu, prints its items one a line as
+//                            "text|checked" (checked 1 or 0, a tab in the
+//                            text written "\t", a separator "-") and
+//                            closes the menu again with Escape
+//   menuopen [seconds]       the same, but leaves the menu open (for a
+//                            screenshot)
+//   menuclose [seconds]      closes an open menu with Escape
+//   choose PREFIX [seconds]  opens the menu as "menu" does and chooses
+//                            the item whose text begins with PREFIX the
+//                            way a user does with the keyboard: Down
+//                            until it is highlighted, then Enter (keys
+//                            posted to the menu's window, which the
+//                            program's menu loop reads); prints the
+//                            item's text
+//   number N [seconds]       types N into the field of the number dialog
+//                            ("In N Segmente teilen"), presses OK, waits
+//                            until the dialog has gone or a box has
+//                            answered the press, and prints the dialog's
+//                            caption
+//   numberfield [seconds]    prints the caption and the field's text of
+//                            the number dialog: "caption|text"
 //
 //   infowait [seconds]       waits until the about dialog is shown and
 //                            usable (not disabled behind a box)
@@ -82,10 +116,13 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <psapi.h>
 
 #include <cstdio>
 #include <cwchar>
 #include <initializer_list>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -98,6 +135,9 @@ namespace {
 constexpr std::wstring_view kProgram = L"parcella.exe";
 constexpr std::wstring_view kDialogClass = L"#32770";
 constexpr std::wstring_view kInfoClass = L"TInfoDialog";
+// The program's own dialog that asks for a number; it counts as a dialog.
+constexpr std::wstring_view kNumberClass = L"TNumberDialog";
+constexpr std::wstring_view kMenuClass = L"#32768";
 constexpr std::wstring_view kErrorReportTitle = L"Parcella";
 constexpr std::wstring_view kFolderTitle = L"Zielverzeichnis wählen";
 // The titles of the boxes by kind, and the default error report's.
@@ -109,6 +149,8 @@ constexpr int kStaticTextId = 0xFFFF;  // the text of a message box
 constexpr int kFileNameCombo = 0x47C;  // cmb13
 constexpr int kFileNameEdit = 0x480;   // edt1
 
+int Usage();
+
 struct NamedControl {
   std::wstring_view name;
   int id;
@@ -118,6 +160,7 @@ constexpr NamedControl kControls[] = {
     {L"batch", IDC_BATCHFILEBUTTON}, {L"install", IDC_INSTALLBUTTON}, {L"info", IDC_GELPBUT},
     {L"help", IDC_BITBTN1},          {L"exit", IDC_BEENDENBUTTON},    {L"size", IDC_SEGMENTSIZE},
     {L"kbyte", IDC_EINHEIT_KBYTE},   {L"mbyte", IDC_EINHEIT_MBYTE},   {L"list", IDC_LISTE},
+    {L"options", IDC_SIZEMENU},      {L"label", IDC_LABEL1},          {L"unit", IDC_EINHEIT},
 };
 constexpr NamedControl kInfoControls[] = {
     {L"ok", IDC_INFO_OKBUT},
@@ -209,7 +252,8 @@ HWND DescendantOfClass(HWND parent, std::wstring_view window_class) {
 }
 
 bool IsDialog(HWND window) {
-  return ClassName(window) == kDialogClass;
+  const std::wstring name = ClassName(window);
+  return name == kDialogClass || name == kNumberClass;
 }
 
 // The visible top-level windows of the program, in z-order.
@@ -825,6 +869,350 @@ int PrintClientSize(double seconds) {
   return 0;
 }
 
+int PrintFields(double seconds) {
+  HWND main = WaitForMain(seconds);
+  if (main == nullptr) return 1;
+  HWND field = Descendant(main, IDC_SEGMENTSIZE);
+  const auto checked = [&](int id) { return Ask(Descendant(main, id), BM_GETCHECK) == BST_CHECKED; };
+  const wchar_t* unit = checked(IDC_EINHEIT_KBYTE) ? L"kbyte" : checked(IDC_EINHEIT_MBYTE) ? L"mbyte" : L"none";
+  PrintLine(WindowText(field) + L" " + unit);
+  return 0;
+}
+
+int PrintRect(int id, double seconds) {
+  HWND main = WaitForMain(seconds);
+  if (main == nullptr) return 1;
+  HWND control = Descendant(main, id);
+  if (control == nullptr) {
+    Complain(L"no control " + std::to_wstring(id));
+    return 1;
+  }
+  RECT window{}, box{};
+  GetWindowRect(main, &window);
+  GetWindowRect(control, &box);
+  PrintLine(std::to_wstring(box.left - window.left) + L" " + std::to_wstring(box.top - window.top) + L" " +
+            std::to_wstring(box.right - box.left) + L" " + std::to_wstring(box.bottom - box.top));
+  return 0;
+}
+
+// The control of the main window's thread that has the focus.
+HWND FocusedControl(HWND main) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+int PrintFocus(double seconds) {
+  HWND main = UsableMain(seconds, L"for its focus");
+  if (main == nullptr) return 1;
+  HWND focus = FocusedControl(main);
+  if (focus == nullptr || !IsChild(main, focus)) {
+    PrintLine(L"none");
+    return 0;
+  }
+  const int id = GetDlgCtrlID(focus);
+  for (const NamedControl& control : kControls) {
+    if (control.id == id) {
+      PrintLine(std::wstring(control.name));
+      return 0;
+    }
+  }
+  PrintLine(std::to_wstring(id));
+  return 0;
+}
+
+// --- the options menu ------------------------------------------------------------------------
+
+// The program's popup menu while it is open.
+HWND FindMenuWindow() {
+  for (HWND window : ProgramWindows()) {
+    if (ClassName(window) == kMenuClass) return window;
+  }
+  return nullptr;
+}
+
+struct MenuEntry {
+  std::wstring text;
+  bool separator = false;
+  bool checked = false;
+  bool highlighted = false;
+};
+
+// Under Wine a menu's items can be read only inside the process that made
+// it, so the driver runs a small reader there: ReadMenuItems below, copied
+// into the program's memory and started as a thread of the program
+// (CreateRemoteThread). It calls only what its block hands it and uses no
+// constant of the driver's image, so its code runs wherever it is copied.
+constexpr int kMaxMenuItems = 48;
+constexpr int kMaxMenuText = 160;
+struct MenuProbe {
+  int(WINAPI* count)(HMENU);
+  BOOL(WINAPI* info)(HMENU, UINT, BOOL, LPMENUITEMINFOW);
+  HMENU menu;
+  int items;
+  UINT type[kMaxMenuItems];
+  UINT state[kMaxMenuItems];
+  wchar_t text[kMaxMenuItems][kMaxMenuText];
+  MENUITEMINFOW scratch;
+};
+// Generous for the reader's code: more is copied than it takes.
+constexpr SIZE_T kProbeCodeBytes = 2048;
+
+extern "C" __attribute__((noinline, used, optimize("O1", "no-tree-loop-distribute-patterns"))) DWORD WINAPI
+ReadMenuItems(void* block) {
+  auto* probe = static_cast<MenuProbe*>(block);
+  const int count = probe->count(probe->menu);
+  probe->items = count;
+  if (count < 0 || count > kMaxMenuItems) return 1;
+  for (int i = 0; i < count; ++i) {
+    MENUITEMINFOW* info = &probe->scratch;
+    info->cbSize = sizeof(MENUITEMINFOW);
+    info->fMask = MIIM_FTYPE | MIIM_STATE | MIIM_STRING;
+    info->fType = 0;
+    info->fState = 0;
+    info->dwTypeData = probe->text[i];
+    info->cch = kMaxMenuText - 1;
+    if (!probe->info(probe->menu, static_cast<UINT>(i), TRUE, info)) return 2;
+    probe->type[i] = info->fType;
+    probe->state[i] = info->fState;
+  }
+  return 0;
+}
+
+// The address of `name` of user32.dll in the process `process`: its
+// offset in the driver's copy added to the module's base there.
+void* RemoteUser32Function(HANDLE process, const char* name) {
+  const HMODULE local = GetModuleHandleW(L"user32.dll");
+  auto* function = reinterpret_cast<char*>(GetProcAddress(local, name));
+  if (function == nullptr) return nullptr;
+  HMODULE modules[512] = {};
+  DWORD needed = 0;
+  if (K32EnumProcessModules(process, modules, sizeof modules, &needed)) {
+    for (DWORD i = 0; i < needed / sizeof(HMODULE) && i < std::size(modules); ++i) {
+      wchar_t base_name[MAX_PATH] = {};
+      if (K32GetModuleBaseNameW(process, modules[i], base_name, MAX_PATH) && _wcsicmp(base_name, L"user32.dll") == 0) {
+        return reinterpret_cast<char*>(modules[i]) + (function - reinterpret_cast<char*>(local));
+      }
+    }
+  }
+  return function;  // the same place in every process, as a rule
+}
+
+// Memory in another process, freed at the end.
+class RemoteBlock {
+ public:
+  RemoteBlock(HANDLE process, SIZE_T bytes, DWORD protection)
+      : process_(process), address_(VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, protection)) {}
+  ~RemoteBlock() {
+    if (address_ != nullptr) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+  }
+  RemoteBlock(const RemoteBlock&) = delete;
+  RemoteBlock& operator=(const RemoteBlock&) = delete;
+  void* get() const { return address_; }
+
+ private:
+  HANDLE process_;
+  void* address_;
+};
+
+// The items of the open menu; nothing when the menu cannot be read.
+std::optional<std::vector<MenuEntry>> ReadMenu(HWND popup) {
+  const auto menu = reinterpret_cast<HMENU>(Ask(popup, MN_GETHMENU));
+  if (menu == nullptr || menu == reinterpret_cast<HMENU>(-1)) return std::nullopt;
+  DWORD process_id = 0;
+  GetWindowThreadProcessId(popup, &process_id);
+  HANDLE process = OpenProcess(PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION | PROCESS_VM_OPERATION |
+                                   PROCESS_VM_READ | PROCESS_VM_WRITE,
+                               FALSE, process_id);
+  if (process == nullptr) return std::nullopt;
+  std::optional<std::vector<MenuEntry>> result;
+  {
+    auto probe = std::make_unique<MenuProbe>();
+    probe->count = reinterpret_cast<int(WINAPI*)(HMENU)>(RemoteUser32Function(process, "GetMenuItemCount"));
+    probe->info = reinterpret_cast<BOOL(WINAPI*)(HMENU, UINT, BOOL, LPMENUITEMINFOW)>(
+        RemoteUser32Function(process, "GetMenuItemInfoW"));
+    probe->menu = menu;
+    const RemoteBlock code(process, kProbeCodeBytes, PAGE_EXECUTE_READWRITE);
+    const RemoteBlock data(process, sizeof(MenuProbe), PAGE_READWRITE);
+    DWORD exit_code = 99;
+    if (code.get() != nullptr && data.get() != nullptr && probe->count != nullptr && probe->info != nullptr &&
+        WriteProcessMemory(process, code.get(), reinterpret_cast<const void*>(&ReadMenuItems), kProbeCodeBytes,
+                           nullptr) &&
+        WriteProcessMemory(process, data.get(), probe.get(), sizeof(MenuProbe), nullptr)) {
+      FlushInstructionCache(process, code.get(), kProbeCodeBytes);
+      HANDLE thread = CreateRemoteThread(process, nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(code.get()),
+                                         data.get(), 0, nullptr);
+      if (thread != nullptr) {
+        if (WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0) GetExitCodeThread(thread, &exit_code);
+        CloseHandle(thread);
+      }
+    }
+    if (exit_code == 0 && ReadProcessMemory(process, data.get(), probe.get(), sizeof(MenuProbe), nullptr)) {
+      std::vector<MenuEntry> entries;
+      for (int i = 0; i < probe->items; ++i) {
+        MenuEntry entry;
+        entry.separator = (probe->type[i] & MFT_SEPARATOR) != 0;
+        entry.checked = (probe->state[i] & MFS_CHECKED) != 0;
+        entry.highlighted = (probe->state[i] & MFS_HILITE) != 0;
+        probe->text[i][kMaxMenuText - 1] = L'\0';
+        if (!entry.separator) entry.text = probe->text[i];
+        entries.push_back(entry);
+      }
+      result = std::move(entries);
+    } else {
+      Complain(L"the reader in the program ended with " + std::to_wstring(exit_code));
+    }
+  }
+  CloseHandle(process);
+  return result;
+}
+
+std::wstring MenuLine(const MenuEntry& entry) {
+  if (entry.separator) return L"-";
+  std::wstring text;
+  for (wchar_t c : entry.text) text += c == L'\t' ? std::wstring(L"\\t") : std::wstring(1, c);
+  return text + L"|" + (entry.checked ? L"1" : L"0");
+}
+
+// Clicks the options button and waits for the menu.
+HWND OpenMenu(double seconds) {
+  if (Click(IDC_SIZEMENU, seconds) != 0) return nullptr;
+  HWND popup = WaitFor(seconds, FindMenuWindow);
+  if (popup == nullptr) Complain(L"no menu appeared; open:" + OpenDialogs());
+  return popup;
+}
+
+void PostKey(HWND window, UINT key, UINT scan) {
+  PostMessageW(window, WM_KEYDOWN, key, static_cast<LPARAM>(1u | (scan << 16)));
+  PostMessageW(window, WM_KEYUP, key, static_cast<LPARAM>(1u | (scan << 16) | 0xC0000000u));
+}
+
+int CloseMenu(HWND popup, double seconds) {
+  PostKey(popup, VK_ESCAPE, 0x01);
+  if (WaitUntil(seconds, [&] { return FindMenuWindow() == nullptr; })) return 0;
+  Complain(L"the menu did not close");
+  return 1;
+}
+
+int ShowMenu(bool leave_open, double seconds) {
+  HWND popup = OpenMenu(seconds);
+  if (popup == nullptr) return 1;
+  const std::optional<std::vector<MenuEntry>> entries = ReadMenu(popup);
+  if (!entries) {
+    Complain(L"the menu cannot be read");
+    CloseMenu(popup, seconds);
+    return 1;
+  }
+  for (const MenuEntry& entry : *entries) PrintLine(MenuLine(entry));
+  return leave_open ? 0 : CloseMenu(popup, seconds);
+}
+
+int CloseOpenMenu(double seconds) {
+  HWND popup = WaitFor(seconds, FindMenuWindow);
+  if (popup == nullptr) {
+    Complain(L"no menu is open");
+    return 1;
+  }
+  return CloseMenu(popup, seconds);
+}
+
+// The index of the highlighted item; -1 for none.
+int Highlighted(const std::vector<MenuEntry>& entries) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].highlighted) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int Choose(const std::wstring& prefix, double seconds) {
+  HWND popup = OpenMenu(seconds);
+  if (popup == nullptr) return 1;
+  std::optional<std::vector<MenuEntry>> entries = ReadMenu(popup);
+  if (!entries) {
+    Complain(L"the menu cannot be read");
+    CloseMenu(popup, seconds);
+    return 1;
+  }
+  int wanted = -1;
+  for (std::size_t i = 0; i < entries->size(); ++i) {
+    if (!(*entries)[i].separator && (*entries)[i].text.rfind(prefix, 0) == 0) {
+      wanted = static_cast<int>(i);
+      break;
+    }
+  }
+  if (wanted < 0) {
+    Complain(L"the menu has no item beginning with " + prefix);
+    CloseMenu(popup, seconds);
+    return 1;
+  }
+  const std::wstring text = (*entries)[static_cast<std::size_t>(wanted)].text;
+  // Down moves the highlight one item on, over the separators; each press
+  // is seen to arrive before the next.
+  for (std::size_t presses = 0; Highlighted(*entries) != wanted; ++presses) {
+    if (presses > entries->size() + 1) {
+      Complain(L"the highlight does not reach " + text);
+      CloseMenu(popup, seconds);
+      return 1;
+    }
+    const int before = Highlighted(*entries);
+    PostKey(popup, VK_DOWN, 0x50);
+    const bool moved = WaitUntil(5, [&] {
+      entries = ReadMenu(popup);
+      return entries && Highlighted(*entries) != before;
+    });
+    if (!moved || !entries) {
+      Complain(L"Down does not move the menu's highlight");
+      CloseMenu(popup, seconds);
+      return 1;
+    }
+  }
+  PostKey(popup, VK_RETURN, 0x1C);
+  if (!WaitUntil(seconds, [] { return FindMenuWindow() == nullptr; })) {
+    Complain(L"Enter does not close the menu");
+    return 1;
+  }
+  PrintLine(Escaped(text));
+  return 0;
+}
+
+// --- the number dialog ------------------------------------------------------------------------
+
+HWND FindNumberDialog() {
+  for (HWND window : ProgramWindows()) {
+    if (ClassName(window) == kNumberClass && IsWindowEnabled(window)) return window;
+  }
+  return nullptr;
+}
+
+HWND WaitForNumberDialog(double seconds) {
+  HWND dialog = WaitFor(seconds, FindNumberDialog);
+  if (dialog == nullptr) Complain(L"no number dialog appeared; open:" + OpenDialogs());
+  return dialog;
+}
+
+int FillNumber(const std::wstring& number, double seconds) {
+  HWND dialog = WaitForNumberDialog(seconds);
+  if (dialog == nullptr) return 1;
+  const std::wstring title = WindowText(dialog);
+  SetText(GetDlgItem(dialog, IDC_NUMBER_FIELD), number);
+  PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+  // Gone, or a box in front of it that says what is wrong.
+  if (!WaitUntil(seconds, [&] { return Gone(dialog) || FindBox(L"", 0) != nullptr; })) {
+    Complain(L"the number dialog did not take OK; open:" + OpenDialogs());
+    return 1;
+  }
+  PrintLine(title);
+  return 0;
+}
+
+int PrintNumberField(double seconds) {
+  HWND dialog = WaitForNumberDialog(seconds);
+  if (dialog == nullptr) return 1;
+  PrintLine(WindowText(dialog) + L"|" + WindowText(GetDlgItem(dialog, IDC_NUMBER_FIELD)));
+  return 0;
+}
+
 // --- the about dialog ---------------------------------------------------------------------
 
 HWND WaitForInfo(double seconds) {
@@ -959,7 +1347,12 @@ int Usage() {
       "       parcella_e2e_driver quiet seconds\n"
       "       parcella_e2e_driver click|enabled CONTROL [seconds]\n"
       "       parcella_e2e_driver size TEXT [kbyte|mbyte]\n"
-      "       parcella_e2e_driver list|caption|client|filedialog [seconds]\n"
+      "       parcella_e2e_driver list|caption|client|fields|filedialog [seconds]\n"
+      "       parcella_e2e_driver menu|menuopen|menuclose|numberfield [seconds]\n"
+      "       parcella_e2e_driver choose PREFIX [seconds]\n"
+      "       parcella_e2e_driver focus [seconds]\n"
+      "       parcella_e2e_driver number N [seconds]\n"
+      "       parcella_e2e_driver rect CONTROL [seconds]\n"
       "       parcella_e2e_driver waitlist N [seconds]\n"
       "       parcella_e2e_driver infowait|infogone|infocaption [seconds]\n"
       "       parcella_e2e_driver infoclick|infotext CONTROL [seconds]\n"
@@ -990,6 +1383,12 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"list") return PrintList(Seconds(args, 1));
     if (command == L"caption") return PrintCaption(Seconds(args, 1));
     if (command == L"client") return PrintClientSize(Seconds(args, 1));
+    if (command == L"fields") return PrintFields(Seconds(args, 1));
+    if (command == L"focus") return PrintFocus(Seconds(args, 1));
+    if (command == L"menu") return ShowMenu(false, Seconds(args, 1));
+    if (command == L"menuopen") return ShowMenu(true, Seconds(args, 1));
+    if (command == L"menuclose") return CloseOpenMenu(Seconds(args, 1));
+    if (command == L"numberfield") return PrintNumberField(Seconds(args, 1));
     if (command == L"filedialog") return ShowFileDialog(Seconds(args, 1));
     if (command == L"infowait") return WaitForUsableInfo(Seconds(args, 1));
     if (command == L"infogone") return WaitForInfoGone(Seconds(args, 1));
@@ -1014,6 +1413,13 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"waitlist")
       return WaitForList(std::wcstol(args[1].c_str(), nullptr, 10), Seconds(args, 2));
     if (command == L"size") return SetSize(args[1], count == 3 ? args[2] : L"", 30);
+    if (command == L"choose") return Choose(args[1], Seconds(args, 2));
+    if (command == L"number") return FillNumber(args[1], Seconds(args, 2));
+    if (command == L"rect") {
+      const int id = ControlId(args[1]);
+      if (id == 0) return Usage();
+      return PrintRect(id, Seconds(args, 2));
+    }
     if (command == L"click" || command == L"enabled") {
       const int id = ControlId(args[1]);
       if (id == 0) return Usage();

@@ -3,8 +3,9 @@
 # them: an X drag and drop (xdnd_drop.py), which Wine hands to the program
 # as the WM_DROPFILES of a drop from the Explorer. One file is split with
 # the size and unit shown in the window, one segment has its set restored,
-# and a drop of anything but one file is refused with a message and
-# writes nothing.
+# several files are split one after the other with one box at the end,
+# and a drop of a folder alone is refused with a message and writes
+# nothing.
 source "$(dirname "$0")/lib.bash"
 
 if [[ -z $driver || ! -f $driver ]]; then
@@ -17,8 +18,7 @@ if ! python3 -c 'import Xlib' 2>/dev/null; then
   exit 1
 fi
 
-# The refusals of a drop.
-drop_one_file="Bitte ziehen Sie genau eine Datei auf das Fenster:\reine Datei zum Splitten oder ein Segment zum Zusammenführen."
+# The refusal of a drop.
 drop_no_folder="Ein Ordner kann nicht gesplittet werden.\rBitte ziehen Sie eine Datei auf das Fenster."
 
 # --- steps --------------------------------------------------------------------
@@ -98,13 +98,81 @@ merge_dropped() {
 }
 run_case merge-dropped merge_dropped
 
+# --- several files ---------------------------------------------------------------------------
+
+# expect_segment_names: the list shows names of segments only, no paths and
+# no lines of the box.
+expect_segment_names() {
+  drive list || return 1
+  [[ -n $driven ]] || { fail "the list is empty"; return 1; }
+  local line
+  while IFS= read -r line; do
+    [[ $line =~ ^[^\\:]+\.[0-9]{3}$ ]] || fail "the list shows '$line', not a segment's name"
+  done <<<"$driven"
+}
+
+# Three files dropped together are split one after the other with the
+# window's size, without questions; one box at the end lists them.
+several_files() {
+  random_file "$case_dir/a.bin" 25000
+  random_file "$case_dir/b.bin" 30000
+  random_file "$case_dir/c.bin" 12000
+  local folder
+  folder=$(win_path "$case_dir")
+  if start_window 10 0 ""; then
+    drop "$case_dir/a.bin" "$case_dir/b.bin" "$case_dir/c.bin" &&
+      expect_box ok Informationen "Gesplittet:\r$folder\a.bin: 3 Segmente\r$folder\b.bin: 3 Segmente\r$folder\c.bin: 2 Segmente" &&
+      drive quiet 2 &&
+      expect_segment_names &&
+      drive enabled batch && expect_driven "batch button" 1 &&
+      close_window
+  fi
+  finish_run
+  expect_status 0
+  local -a segments
+  mapfile -t segments < <(segment_lines a.bin '10240*2' 4520; segment_lines b.bin '10240*2' 9520
+    segment_lines c.bin 10240 1760)
+  expect_listing "$case_dir" "a.bin 25000" "b.bin 30000" "c.bin 12000" "${segments[@]}" \
+    "$(checksum_entry a.bin 3)" "$(checksum_entry b.bin 3)" "$(checksum_entry c.bin 2)"
+  local name
+  for name in a.bin b.bin c.bin; do expect_joined "$case_dir" "$name" "$case_dir/$name"; done
+  expect_settings 10 0 ""
+}
+run_case several-files several_files
+
+# A folder and a segment among them are not split, each named with its
+# reason in the one box; the other files are.
+several_with_refusals() {
+  random_file "$case_dir/a.bin" 25000
+  random_file "$case_dir/b.bin" 30000
+  random_file "$case_dir/x.bin.001" 100
+  mkdir "$case_dir/ordner"
+  random_file "$case_dir/ordner/c.bin" 25000
+  local folder
+  folder=$(win_path "$case_dir")
+  if start_window 10 0 ""; then
+    drop "$case_dir/a.bin" "$case_dir/ordner" "$case_dir/x.bin.001" "$case_dir/b.bin" &&
+      expect_box ok Fehler "Gesplittet:\r$folder\a.bin: 3 Segmente\r$folder\b.bin: 3 Segmente\r\rNicht gesplittet:\r$folder\ordner: Ein Ordner kann nicht gesplittet werden.\r$folder\x.bin.001: Ein Segment wird nicht gesplittet. Allein auf das Fenster gezogen, stellt es seine Datei wieder her." &&
+      drive quiet 2 &&
+      expect_segment_names &&
+      close_window
+  fi
+  finish_run
+  expect_status 0
+  local -a segments
+  mapfile -t segments < <(segment_lines a.bin '10240*2' 4520; segment_lines b.bin '10240*2' 9520)
+  expect_listing "$case_dir" "a.bin 25000" "b.bin 30000" "x.bin.001 100" "ordner $(stat -c %s "$case_dir/ordner")" \
+    "${segments[@]}" "$(checksum_entry a.bin 3)" "$(checksum_entry b.bin 3)"
+  expect_listing "$case_dir/ordner" "c.bin 25000"
+}
+run_case several-with-refusals several_with_refusals
+
 # --- refused drops -------------------------------------------------------------------------
 
 # Each row: the case's name | what is dropped, relative to the case folder
 # | the error message. The window's settings would split either file, so a
 # drop taken for a split would show.
 refusal_table=(
-  "two-files | a.bin b.bin | $drop_one_file"
   "folder    | ordner      | $drop_no_folder"
 )
 

@@ -140,6 +140,20 @@ pointer_away() {
   xdotool mousemove 0 0 >/dev/null 2>&1 || true
 }
 
+# press_keys KEY...: real key presses (xdotool's names: Tab, space,
+# Return) into the window titled Parcella, which gets the X input focus
+# first. Keys posted to a control are not the same: a button takes Space
+# only from the keyboard itself.
+press_keys() {
+  local window
+  window=$(xdotool search --name '^Parcella$' 2>/dev/null | head -n1)
+  [[ -n $window ]] || { fail "no window titled Parcella for the keys $*"; return 1; }
+  xdotool windowfocus --sync "$window" && xdotool key --delay 50 "$@" || {
+    fail "xdotool cannot press $*"
+    return 1
+  }
+}
+
 # screenshot NAME [TITLE]: the screen, or only the window titled TITLE
 # when the X server knows one by that name.
 screenshot() {

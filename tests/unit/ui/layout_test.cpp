@@ -63,6 +63,9 @@ TEST(Layout, MainWindowControlsSitWhereTheTableSays) {
       {IDC_LABEL1, {13, 360, 113, 13}},
       {IDC_SEGMENTSIZE, {13, 379, 48, 21}},
       {IDC_EINHEIT, {13, 412, 116, 43}},
+      {IDC_EINHEIT_KBYTE, {21, 430, 50, 17}},
+      {IDC_EINHEIT_MBYTE, {74, 430, 50, 17}},
+      {IDC_SIZEMENU, {65, 379, 64, 21}},
   };
   for (const Case& c : cases) {
     const std::optional<Box> box = MainClientBox(c.id);
@@ -110,6 +113,29 @@ void ExpectTidyAtAnyDpi(std::span<const ControlPlace> layout, int client_width, 
 
 TEST(Layout, NothingOverlapsOrLeavesItsGroupAtAnyDpi) {
   ExpectTidyAtAnyDpi(kMainLayout, kMainClientWidth, kMainClientHeight);
+}
+
+// The size field's menu button sits in the room right of the size field:
+// inside the command column, clear of every other control (the column's
+// frame aside), its right edge that of the command buttons, as high as the
+// size field. In pixels at the two resolutions the screenshots are taken at.
+TEST(Layout, SizeMenuButtonFitsBesideTheSizeField) {
+  for (const int dpi : kDpis) {
+    const Box button = *MainClientBox(IDC_SIZEMENU, dpi);
+    EXPECT_TRUE(Inside(button, *MainClientBox(IDC_GROUPBOX1, dpi))) << dpi << ": " << Describe(button);
+    for (const ControlPlace& other : kMainLayout) {
+      if (other.id == IDC_SIZEMENU || other.id == IDC_GROUPBOX1) continue;
+      EXPECT_FALSE(Overlap(button, *MainClientBox(other.id, dpi))) << other.id << " at " << dpi;
+    }
+    const Box command = *MainClientBox(IDC_BEENDENBUTTON, dpi);
+    const Box field = *MainClientBox(IDC_SEGMENTSIZE, dpi);
+    EXPECT_EQ(button.x + button.width, command.x + command.width) << dpi;
+    EXPECT_EQ(button.y, field.y) << dpi;
+    EXPECT_EQ(button.height, field.height) << dpi;
+    EXPECT_GT(button.x, field.x + field.width) << dpi;
+  }
+  EXPECT_EQ(Describe(*MainClientBox(IDC_SIZEMENU, 96)), Describe({65, 379, 64, 21}));
+  EXPECT_EQ(Describe(*MainClientBox(IDC_SIZEMENU, 144)), Describe({98, 569, 96, 31}));
 }
 
 // The about dialog: its four lines of text, the row of buttons and the
