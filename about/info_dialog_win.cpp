@@ -14,15 +14,11 @@
 namespace parcella {
 namespace {
 
-// A fixed dialog frame with a close box only.
-constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-
 // Centred on its owner; OK is the default button and has the focus first.
 // Balloons stay five seconds: the dialog's hints are longer reads.
 constexpr DialogFrame kFrame{L"TInfoDialog",
-                             kStyle,
-                             kExStyle,
+                             kFixedDialogStyle,
+                             kFixedDialogExStyle,
                              kInfoClientWidth,
                              kInfoClientHeight,
                              0,

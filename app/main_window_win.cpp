@@ -121,11 +121,6 @@ Box FitLabel(HWND label, HFONT font, Box box, int dpi) {
   return box;
 }
 
-struct MenuCloser {
-  static void Close(HMENU menu) noexcept { ::DestroyMenu(menu); }
-};
-using unique_hmenu = unique_handle<HMENU, MenuCloser>;
-
 // A popup menu of `items`: id 0 is a separator, a tab starts the right
 // column, and a checked item shows the radio mark of a choice among
 // several.

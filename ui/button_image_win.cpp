@@ -14,6 +14,18 @@
 namespace parcella {
 namespace {
 
+// The format of a 32-bit picture whose first line is its top.
+BITMAPINFO TopDown32(int width, int height) {
+  BITMAPINFO format{};
+  format.bmiHeader.biSize = sizeof format.bmiHeader;
+  format.bmiHeader.biWidth = width;
+  format.bmiHeader.biHeight = -height;
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  format.bmiHeader.biCompression = BI_RGB;
+  return format;
+}
+
 // A button's list holds one picture per state of the button: normal, hot,
 // pressed, disabled, default, stylus hot.
 constexpr int kButtonStates = 6;
@@ -30,13 +42,7 @@ void AddGreyed(HIMAGELIST list, HICON icon, int side) {
   const unique_hbitmap mask(info.hbmMask);
   if (!color) return;
 
-  BITMAPINFO format{};
-  format.bmiHeader.biSize = sizeof format.bmiHeader;
-  format.bmiHeader.biWidth = side;
-  format.bmiHeader.biHeight = -side;
-  format.bmiHeader.biPlanes = 1;
-  format.bmiHeader.biBitCount = 32;
-  format.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO format = TopDown32(side, side);
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(side) * side);
   int lines = 0;
   if (const WindowDc screen(nullptr); screen) {
@@ -81,13 +87,7 @@ std::optional<RECT> ImageMargins(HWND button, int side, int dpi) {
 // A triangle pointing down, `width` pixels wide at the top, in `color`
 // (COLORREF), on transparent pixels.
 unique_hbitmap ArrowBitmap(int width, int height, COLORREF color) {
-  BITMAPINFO format{};
-  format.bmiHeader.biSize = sizeof format.bmiHeader;
-  format.bmiHeader.biWidth = width;
-  format.bmiHeader.biHeight = -height;
-  format.bmiHeader.biPlanes = 1;
-  format.bmiHeader.biBitCount = 32;
-  format.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO format = TopDown32(width, height);
   void* bits = nullptr;
   unique_hbitmap bitmap(::CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!bitmap || bits == nullptr) return {};

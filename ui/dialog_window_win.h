@@ -68,6 +68,11 @@ struct ControlItem {
   const wchar_t* hint;  // balloon "title|text", null none
 };
 
+// The frame of a modal dialog that is not resizable and has a close box
+// only.
+inline constexpr DWORD kFixedDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+inline constexpr DWORD kFixedDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+
 // Where a window is centred.
 enum class Placement {
   OnScreen,  // on its screen, held to the screen's top edge only

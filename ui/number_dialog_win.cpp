@@ -12,15 +12,11 @@
 namespace parcella {
 namespace {
 
-// A fixed dialog frame with a close box only, like the main window's.
-constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-
 // Centred on its owner; Enter anywhere but on "Abbrechen" presses OK; the
 // field has the focus first.
 constexpr DialogFrame kFrame{L"TNumberDialog",
-                             kStyle,
-                             kExStyle,
+                             kFixedDialogStyle,
+                             kFixedDialogExStyle,
                              320,
                              103,
                              0,

@@ -88,6 +88,10 @@ struct FindHandleCloser {
   static void Close(HANDLE handle) noexcept { ::FindClose(handle); }
 };
 
+struct MenuCloser {
+  static void Close(HMENU menu) noexcept { ::DestroyMenu(menu); }
+};
+
 using unique_hfont = unique_handle<HFONT, GdiObjectCloser>;
 using unique_hbitmap = unique_handle<HBITMAP, GdiObjectCloser>;
 using unique_hicon = unique_handle<HICON, IconCloser>;
@@ -95,6 +99,7 @@ using unique_himagelist = unique_handle<HIMAGELIST, ImageListCloser>;
 using unique_kernel_handle = unique_handle<HANDLE, KernelHandleCloser>;
 using unique_file_handle = unique_handle<HANDLE, FileHandleCloser>;
 using unique_find_handle = unique_handle<HANDLE, FindHandleCloser>;
+using unique_hmenu = unique_handle<HMENU, MenuCloser>;
 using unique_hkey = unique_handle<HKEY, RegistryKeyCloser>;
 using unique_hdrop = unique_handle<HDROP, DropCloser>;
 

@@ -840,14 +840,19 @@ int WaitForList(long wanted, double seconds) {
   return 1;
 }
 
-int PrintEnabled(int id, double seconds) {
+// The control `id` of the main window once that is shown; nothing, with a
+// complaint, when there is none.
+HWND MainControl(int id, double seconds) {
   HWND main = WaitForMain(seconds);
-  if (main == nullptr) return 1;
+  if (main == nullptr) return nullptr;
   HWND control = Descendant(main, id);
-  if (control == nullptr) {
-    Complain(L"no control " + std::to_wstring(id));
-    return 1;
-  }
+  if (control == nullptr) Complain(L"no control " + std::to_wstring(id));
+  return control;
+}
+
+int PrintEnabled(int id, double seconds) {
+  HWND control = MainControl(id, seconds);
+  if (control == nullptr) return 1;
   PrintLine(IsWindowEnabled(control) ? L"1" : L"0");
   return 0;
 }
@@ -880,13 +885,9 @@ int PrintFields(double seconds) {
 }
 
 int PrintRect(int id, double seconds) {
-  HWND main = WaitForMain(seconds);
-  if (main == nullptr) return 1;
-  HWND control = Descendant(main, id);
-  if (control == nullptr) {
-    Complain(L"no control " + std::to_wstring(id));
-    return 1;
-  }
+  HWND control = MainControl(id, seconds);
+  if (control == nullptr) return 1;
+  HWND main = GetAncestor(control, GA_ROOT);
   RECT window{}, box{};
   GetWindowRect(main, &window);
   GetWindowRect(control, &box);
