@@ -282,6 +282,17 @@ void MainWindow::RunCommand(Command&& command) noexcept {
   if (std::exchange(close_pending_, false)) ::PostMessageW(hwnd(), WM_CLOSE, 0, 0);
 }
 
+// For a command the commands themselves do not turn away while a copy
+// runs: it refuses with the beep, as the others do.
+template <typename Command>
+void MainWindow::RunUnlessRunning(Command&& command) noexcept {
+  if (Running()) {
+    Beep();
+    return;
+  }
+  RunCommand(std::forward<Command>(command));
+}
+
 void MainWindow::OnCommandError(const std::exception& error) noexcept {
   failed_ = true;
   dialogs_.ShowErrorReport(error);
@@ -446,12 +457,7 @@ void MainWindow::OnClick(int id) {
       commands_.BeendenButtonClick();
       break;
     case IDC_GELPBUT:
-      // While a copy runs it refuses like the others.
-      if (Running()) {
-        Beep();
-        break;
-      }
-      RunCommand([this] { ShowInfoDialog(); });
+      RunUnlessRunning([this] { ShowInfoDialog(); });
       break;
     case IDC_INSTALLBUTTON:
       RunCommand([this] {
@@ -464,12 +470,7 @@ void MainWindow::OnClick(int id) {
       units_.UpdateTabStop();
       break;
     case IDC_SIZEMENU:
-      // While a copy runs it refuses like the others.
-      if (Running()) {
-        Beep();
-        break;
-      }
-      RunCommand([this] { ShowSizeMenu(); });
+      RunUnlessRunning([this] { ShowSizeMenu(); });
       break;
     default:
       break;

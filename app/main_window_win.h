@@ -105,6 +105,8 @@ class MainWindow final : public DialogWindow<MainWindow>,
   // for meanwhile happens once the outermost command has returned.
   template <typename Command>
   void RunCommand(Command&& command) noexcept;
+  template <typename Command>
+  void RunUnlessRunning(Command&& command) noexcept;
   bool Running() const noexcept { return running_ > 0; }
 
   void LoadIcons(UINT dpi);

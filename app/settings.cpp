@@ -193,11 +193,13 @@ std::optional<std::string_view> KeyOf(std::string_view text) {
 }
 
 // The program's own keys and the text each is to hold, with whether the
-// value a line holds already means that.
+// value a line holds already means that, and whether the key is to have a
+// line at all.
 struct OwnKey {
   const char* key;
   std::string value;
   bool (*means)(std::string_view held, const Settings& settings);
+  bool wanted = true;
 };
 
 bool SizeMeans(std::string_view held, const Settings& s) {
@@ -228,9 +230,9 @@ std::string Edited(const std::string& bytes, const Settings& settings) {
       {kSize, std::to_string(settings.size), &SizeMeans},
       {kUnit, std::to_string(settings.unit), &UnitMeans},
       {kTarget, ToUtf8(settings.target), &TargetMeans},
-      {kRecovery, settings.recovery ? std::to_string(*settings.recovery) : std::string(), &RecoveryMeans},
+      {kRecovery, settings.recovery ? std::to_string(*settings.recovery) : std::string(), &RecoveryMeans,
+       settings.recovery.has_value()},
   };
-  const auto wanted = [&](std::size_t k) { return SameName(keys[k].key, kRecovery) ? settings.recovery.has_value() : true; };
   std::vector<bool> removed_lines;
   const bool bom = bytes.starts_with(kBom);
   std::vector<Line> lines = SplitLines(bom ? bytes.substr(3) : bytes);
@@ -261,7 +263,7 @@ std::string Edited(const std::string& bytes, const Settings& settings) {
       found[k] = true;
       const std::size_t equals = text.find('=');
       if (keys[k].means(Trimmed(std::string_view(text).substr(equals + 1)), settings)) break;
-      if (!wanted(k)) {
+      if (!keys[k].wanted) {
         removed_lines.resize(lines.size());
         removed_lines[i] = true;
         break;
@@ -274,7 +276,7 @@ std::string Edited(const std::string& bytes, const Settings& settings) {
   }
   std::vector<Line> added;
   for (std::size_t k = 0; k < std::size(keys); ++k) {
-    if (!found[k] && wanted(k)) added.push_back({std::string(keys[k].key) + "=" + keys[k].value, newline});
+    if (!found[k] && keys[k].wanted) added.push_back({std::string(keys[k].key) + "=" + keys[k].value, newline});
   }
   if (!added.empty()) {
     if (!section_end) {
