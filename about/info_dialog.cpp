@@ -157,7 +157,7 @@ std::optional<double> InfoDialog::ReadServerVersion() {
   std::variant<double, std::wstring> parsed;
   try {
     SetFilelen(http_.Head(url));
-    parsed = ParseServerVersion(http_.Get(url));
+    parsed = ParseServerVersion(http_.Get(url), language_);
   } catch (const HttpError& error) {
     parsed = error.message();
   } catch (const std::exception& error) {  // whatever else fails ends the check the same way

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <variant>
 
+#include "texts/texts.h"
+
 namespace parcella {
 
 // The leading run of "," and "0"-"9" of a version file; everything after
@@ -18,16 +20,14 @@ std::string LeadingVersionRun(std::string_view file);
 // The server's version from its version file: the leading run read as a
 // decimal number with "," as its separator, whatever the user's settings.
 // When the run is no number (empty, or more than one ","), the error text
-// "'<run>' ist kein gültiger Gleitkommawert".
-std::variant<double, std::wstring> ParseServerVersion(std::string_view file);
+// "'<run>' ist kein gültiger Gleitkommawert" (in the language given).
+std::variant<double, std::wstring> ParseServerVersion(std::string_view file,
+                                                 TextLanguage language = TextLanguage::German);
 
 // A fixed-point number with exactly two decimals and the given decimal
 // separator, no grouping: 1.1 -> "1,10" under ",".
 std::wstring FormatVersion(double value, std::wstring_view separator);
 
-// 0 German, 1 English; any other language reads the English texts.
-enum class TextLanguage { German, English };
-TextLanguage TextLanguageFor(unsigned language_class);
 
 std::wstring UpdateQuestion(TextLanguage language, double installed, double server,
                             std::wstring_view separator);

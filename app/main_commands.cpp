@@ -95,13 +95,13 @@ void MainCommands::Split(const std::optional<std::wstring>& dropped) {
 std::optional<std::int64_t> MainCommands::CheckedSegmentSize() {
   const std::int32_t unit = holders_.UnitIndex();
   if (unit < 0) {
-    Error(kChooseUnit);
+    Error(Text(Tx::ChooseUnit));
     view_.FocusControl(FocusTarget::Einheit);
     return std::nullopt;
   }
   const std::int32_t size = SizeValue(holders_);
   if (size <= 0) {
-    Error(kSizePositive);
+    Error(Text(Tx::SizePositive));
     view_.FocusControl(FocusTarget::Size);
     return std::nullopt;
   }
@@ -250,10 +250,10 @@ void MainCommands::SplitChosen(std::int64_t segment) {
     }
     switch (verified.outcome) {
       case VerifyOutcome::SegmentsMissing:
-        Error(kSegmentsMissing);
+        Error(Text(Tx::SegmentsMissing));
         return;
       case VerifyOutcome::SizesDiffer:
-        Error(kSizesDiffer);
+        Error(Text(Tx::SizesDiffer));
         return;
       case VerifyOutcome::ContentDiffers:
         Error(L"Vergleich von Quelldatei und Sgementen ergab Unterschiede!");

@@ -76,10 +76,10 @@ void ParcellaMainForm::CommandLineSplit(const std::wstring& path, const RunOverr
     }
     segment = chosen.bytes;
   } else if (unit < 0) {
-    SignalFailure(kChooseUnit);
+    SignalFailure(Text(Tx::ChooseUnit));
     return;
   } else if (size <= 0) {
-    SignalFailure(kSizePositive);
+    SignalFailure(Text(Tx::SizePositive));
     return;
   }
   SplitRequest request;

@@ -87,9 +87,9 @@ std::wstring ApplySize(const std::wstring& value, Parsed& parsed) {
     return L"unbekannte Einheit " + Quoted(number->rest) + L" in " + Quoted(value) +
            L" (möglich sind K, KB, M und MB)";
   }
-  if (number->negative || number->value == 0) return kSizePositive;
+  if (number->negative || number->value == 0) return Text(Tx::SizePositive);
   const std::int64_t bytes = std::min(kSaturated, number->value * *factor);
-  if (CheckSegmentSize(bytes)) return kSegmentTooLarge;
+  if (CheckSegmentSize(bytes)) return Text(Tx::SegmentTooLarge);
   parsed.overrides.segment_bytes = bytes;
   return L"";
 }
@@ -98,7 +98,7 @@ std::wstring ApplyParts(const std::wstring& value, Parsed& parsed) {
   const std::optional<Number> number = LeadingNumber(value);
   if (!number || !number->rest.empty()) return L"ungültige Anzahl " + Quoted(value);
   if (number->negative || number->value == 0) return L"Anzahl kann nur positiv sein!";
-  if (number->value > kMaxSegments) return kTooManySegments;
+  if (number->value > kMaxSegments) return Text(Tx::TooManySegments);
   parsed.overrides.parts = static_cast<std::int32_t>(number->value);
   return L"";
 }
@@ -106,7 +106,7 @@ std::wstring ApplyParts(const std::wstring& value, Parsed& parsed) {
 std::wstring ApplyRecovery(const std::wstring& value, Parsed& parsed) {
   const std::optional<Number> number = LeadingNumber(value);
   if (!number || !number->rest.empty() || number->negative) return L"ungültige Anzahl " + Quoted(value);
-  if (number->value > kMaxSegments) return kTooMuchRecovery;
+  if (number->value > kMaxSegments) return Text(Tx::TooMuchRecovery);
   parsed.overrides.recovery_segments = static_cast<std::int32_t>(number->value);
   return L"";
 }

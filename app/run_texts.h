@@ -7,16 +7,10 @@
 
 #include "engine/operations.h"
 #include "engine/set/segment_set.h"
+#include "texts/texts.h"
 
 namespace parcella {
 
-inline constexpr wchar_t kChooseUnit[] = L"Wählen Sie Kilobyte oder Megabyte aus!";
-inline constexpr wchar_t kSizePositive[] = L"Größe kann nur positiv sein!";
-inline constexpr wchar_t kSegmentTooLarge[] = L"Segmente dürfen höchstens 2047 MByte groß sein!";
-inline constexpr wchar_t kTooManySegments[] = L"Mehr als 99 Segmente sind nicht möglich!";
-inline constexpr wchar_t kTooMuchRecovery[] = L"Wiederherstellungsdaten sind für höchstens 99 Segmente möglich!";
-inline constexpr wchar_t kSegmentsMissing[] = L"Eines oder mehrere Segmente fehlen!";
-inline constexpr wchar_t kSizesDiffer[] = L"Die Dateigrößen stimmen nicht!";
 
 // A split that found an old segment (or the old checksum file) it could
 // not delete; `left` are the files that stayed.

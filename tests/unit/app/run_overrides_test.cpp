@@ -186,7 +186,7 @@ TEST(RunOverrides, TheFormRefusesWhatTheFileCannotGive) {
       {"-n 6 for 10 bytes", 10, Parts(6), L"(10 Bytes) lässt sich nicht in genau 6 Segmente teilen"},
       {"-n 5 for 3 bytes", 3, Parts(5), L"Selbst Segmente von 1 Byte ergeben nur 3."},
       {"-n 2 for an empty file", 0, Parts(2), L"ist leer"},
-      {"-b 1 for 100 bytes", 100, Size(1), kTooManySegments},
+      {"-b 1 for 100 bytes", 100, Size(1), Text(Tx::TooManySegments)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

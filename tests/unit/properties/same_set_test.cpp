@@ -210,7 +210,7 @@ TEST(SameSet, UnattendedMergeTheLeftoversOfACompletedMergeAreNamedAsSuch) {
       EXPECT_EQ(s.host.refusals, std::vector<std::wstring>{LeftoversText(s.files / L"r.bin", rest)});
     } else {
       EXPECT_TRUE(s.host.refusals.empty());
-      EXPECT_EQ(s.host.reasons, std::vector<std::wstring>{kSegmentsMissing});
+      EXPECT_EQ(s.host.reasons, std::vector<std::wstring>{Text(Tx::SegmentsMissing)});
     }
   }
 }
@@ -242,14 +242,14 @@ TEST(SameSet, UnattendedModeEachRefusalHasItsOwnReason) {
   };
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   const Case cases[] = {
-      {"no unit", "Groesse=10\nMByte=-1\n", source(100), kChooseUnit},
-      {"size 0", "Groesse=0\nMByte=0\n", source(100), kSizePositive},
-      {"segments above 2047 MB", "Groesse=2048\nMByte=1\n", source(100), kSegmentTooLarge},
-      {"more than 99 segments", "Groesse=1\nMByte=0\n", source(100 * 1024), kTooManySegments},
-      {"a set without .001", "", set({kNone, 100, 100, 50}), kSegmentsMissing},
-      {"a gap", "", set({100, 100, kNone, 50}), kSegmentsMissing},
-      {"an empty segment", "", set({100, 0, 100}), kSizesDiffer},
-      {"a last segment too large", "", set({100, 100, 150}), kSizesDiffer},
+      {"no unit", "Groesse=10\nMByte=-1\n", source(100), Text(Tx::ChooseUnit)},
+      {"size 0", "Groesse=0\nMByte=0\n", source(100), Text(Tx::SizePositive)},
+      {"segments above 2047 MB", "Groesse=2048\nMByte=1\n", source(100), Text(Tx::SegmentTooLarge)},
+      {"more than 99 segments", "Groesse=1\nMByte=0\n", source(100 * 1024), Text(Tx::TooManySegments)},
+      {"a set without .001", "", set({kNone, 100, 100, 50}), Text(Tx::SegmentsMissing)},
+      {"a gap", "", set({100, 100, kNone, 50}), Text(Tx::SegmentsMissing)},
+      {"an empty segment", "", set({100, 0, 100}), Text(Tx::SizesDiffer)},
+      {"a last segment too large", "", set({100, 100, 150}), Text(Tx::SizesDiffer)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
