@@ -53,6 +53,8 @@
 //   fields                   prints the size field's text and the unit
 //                            chosen: "TEXT kbyte", "TEXT mbyte" or
 //                            "TEXT none"
+//   captions                 prints "name|text" of each named control
+//                            of the main window (not the field, the list)
 //   rect CONTROL             prints where a control of the main window is
 //                            in window coordinates (from the outer corner
 //                            of its frame, as a screenshot of the window
@@ -95,6 +97,8 @@
 //   infotext CONTROL [seconds]
 //       prints the text of a control of the about dialog: a label's, a
 //       button's caption, or the status bar's one text
+//   inforect CONTROL [seconds]
+//       prints where a control of the about dialog is in it: x y w h
 //
 //   hold PATH SECONDS        opens the file PATH as another program that
 //                            uses it does (a media player, the Explorer's
@@ -884,9 +888,20 @@ int PrintFields(double seconds) {
   return 0;
 }
 
-int PrintRect(int id, double seconds) {
-  HWND control = MainControl(id, seconds);
-  if (control == nullptr) return 1;
+// The text of each named control of the main window but the size field's
+// and the list's, one "name|text" line each, in the table's order.
+int PrintCaptions(double seconds) {
+  HWND main = WaitForMain(seconds);
+  if (main == nullptr) return 1;
+  for (const NamedControl& control : kControls) {
+    if (control.id == IDC_SEGMENTSIZE || control.id == IDC_LISTE) continue;
+    PrintLine(std::wstring(control.name) + L"|" + WindowText(Descendant(main, control.id)));
+  }
+  return 0;
+}
+
+// A control's place in its window: x y width height, in pixels.
+int PrintRectIn(HWND control) {
   HWND main = GetAncestor(control, GA_ROOT);
   RECT window{}, box{};
   GetWindowRect(main, &window);
@@ -894,6 +909,11 @@ int PrintRect(int id, double seconds) {
   PrintLine(std::to_wstring(box.left - window.left) + L" " + std::to_wstring(box.top - window.top) + L" " +
             std::to_wstring(box.right - box.left) + L" " + std::to_wstring(box.bottom - box.top));
   return 0;
+}
+
+int PrintRect(int id, double seconds) {
+  HWND control = MainControl(id, seconds);
+  return control == nullptr ? 1 : PrintRectIn(control);
 }
 
 // The control of the main window's thread that has the focus.
@@ -1348,7 +1368,7 @@ int Usage() {
       "       parcella_e2e_driver quiet seconds\n"
       "       parcella_e2e_driver click|enabled CONTROL [seconds]\n"
       "       parcella_e2e_driver size TEXT [kbyte|mbyte]\n"
-      "       parcella_e2e_driver list|caption|client|fields|filedialog [seconds]\n"
+      "       parcella_e2e_driver list|caption|client|fields|captions|filedialog [seconds]\n"
       "       parcella_e2e_driver menu|menuopen|menuclose|numberfield [seconds]\n"
       "       parcella_e2e_driver choose PREFIX [seconds]\n"
       "       parcella_e2e_driver focus [seconds]\n"
@@ -1356,7 +1376,7 @@ int Usage() {
       "       parcella_e2e_driver rect CONTROL [seconds]\n"
       "       parcella_e2e_driver waitlist N [seconds]\n"
       "       parcella_e2e_driver infowait|infogone|infocaption [seconds]\n"
-      "       parcella_e2e_driver infoclick|infotext CONTROL [seconds]\n"
+      "       parcella_e2e_driver infoclick|infotext|inforect CONTROL [seconds]\n"
       "       parcella_e2e_driver hold PATH seconds\n",
       stderr);
   return 2;
@@ -1385,6 +1405,7 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"caption") return PrintCaption(Seconds(args, 1));
     if (command == L"client") return PrintClientSize(Seconds(args, 1));
     if (command == L"fields") return PrintFields(Seconds(args, 1));
+    if (command == L"captions") return PrintCaptions(Seconds(args, 1));
     if (command == L"focus") return PrintFocus(Seconds(args, 1));
     if (command == L"menu") return ShowMenu(false, Seconds(args, 1));
     if (command == L"menuopen") return ShowMenu(true, Seconds(args, 1));
@@ -1431,6 +1452,13 @@ int wmain(int argc, wchar_t** argv) {
       if (id == 0) return Usage();
       return command == L"infoclick" ? ClickIn(FindInfo, L"about dialog", id, Seconds(args, 2))
                                      : PrintInfoText(id, Seconds(args, 2));
+    }
+    if (command == L"inforect") {
+      const int id = ControlId(args[1], kInfoControls);
+      if (id == 0) return Usage();
+      HWND info = WaitForInfo(Seconds(args, 2));
+      HWND control = info != nullptr ? Descendant(info, id) : nullptr;
+      return control == nullptr ? 1 : PrintRectIn(control);
     }
   }
   return Usage();
