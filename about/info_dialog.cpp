@@ -60,7 +60,7 @@ std::wstring WithExtension(std::wstring_view path, std::wstring_view extension) 
 }
 
 std::wstring DateLabelText(TextLanguage language, const std::optional<LocalStamp>& stamp) {
-  std::wstring text = language == TextLanguage::German ? L"vom " : L"from : ";
+  std::wstring text(TextIn(language, Tx::AboutDateFrom));
   if (!stamp) return text;
   text += stamp->date;
   if (!stamp->midnight) text += L" " + stamp->time;
@@ -92,15 +92,13 @@ void InfoDialog::FormCreate() {
   Mailadresse = kMailWithName;
   language_ = TextLanguageFor(ui_language_);
   http_.SetLanguage(language_);
-  if (language_ == TextLanguage::German) {
-    captions_ = {L"&OK", L"&Neue Version", L"&Homepage", L"&Mail", L"Spenden"};
-  } else {
-    captions_ = {L"&OK", L"&Get new Version", L"&Homepage", L"&Email", L"&Donate"};
-  }
+  const auto text = [this](Tx key) { return std::wstring(TextIn(language_, key)); };
+  captions_ = {text(Tx::AboutOk), text(Tx::AboutNewVersion), text(Tx::AboutHomepage), text(Tx::AboutMail),
+               text(Tx::AboutDonate)};
 }
 
 void InfoDialog::FormShow(const std::wstring& application_title) {
-  caption_ = (language_ == TextLanguage::German ? L"Info über " : L"Info about ") + application_title;
+  caption_ = FormatIn(language_, Tx::AboutCaption, {application_title});
   platform_.GetVersionString(Version);  // on failure the label shows no version
   version_label_ = VersionLabelText(Version);
   homepage_label_ = L"Homepage: " + Homepage;

@@ -10,6 +10,7 @@
 #include "resources/resource.h"
 #include "shell/version.h"
 #include "ui/help_topics.h"
+#include "texts/texts.h"
 
 namespace parcella {
 namespace {
@@ -37,31 +38,35 @@ constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUS
 constexpr Box At(int id) { return *ClientBox(id, kInfoLayout); }
 
 // OK first in the tab order. The buttons' captions come from InfoDialog,
-// in the user's language. F1 anywhere shows the dialog's one topic.
-constexpr ControlItem kControls[] = {
+// in the user's language, and so do the hints. F1 anywhere shows the
+// dialog's one topic.
+std::vector<ControlItem> MakeControls(TextLanguage language) {
+  const auto T = [language](Tx key) { return TextPointer(language, key); };
+  return {
     {IDC_INFO_VERSIONLABEL, WC_STATICW, L"", kLabel, 0, At(IDC_INFO_VERSIONLABEL), 0, 0,
-     L"Version|Geben Sie diese Informationen bei Kontaktaufnahme an"},
+     T(Tx::AboutHintVersion)},
     {IDC_INFO_DATUMLABEL, WC_STATICW, L"", kLabel, 0, At(IDC_INFO_DATUMLABEL), 0, 0,
-     L"Erstelldatum|Speicherdatum dieser Version"},
+     T(Tx::AboutHintDate)},
     {IDC_INFO_COPYRIGHTLABEL, WC_STATICW, kCopyright, kLabel, 0, At(IDC_INFO_COPYRIGHTLABEL), 0, 0,
-     L"Urheber|Der Programmierer dieses Programmes"},
+     T(Tx::AboutHintAuthor)},
     {IDC_INFO_HOMEPAGELABEL, WC_STATICW, L"", kLabel, 0, At(IDC_INFO_HOMEPAGELABEL), 0, 0,
-     L"Homepage|Die Homepage mit interessanten Themen"},
+     T(Tx::AboutHintHomepage)},
     // The default button: Enter anywhere but on another button.
     {IDC_INFO_OKBUT, WC_BUTTONW, L"", (kButton & ~static_cast<DWORD>(BS_PUSHBUTTON)) | BS_DEFPUSHBUTTON, 0,
-     At(IDC_INFO_OKBUT), IDI_INFO_OK, 0, L"Ok|Schließt diesen Dialog"},
+     At(IDC_INFO_OKBUT), IDI_INFO_OK, 0, T(Tx::AboutHintOk)},
     {IDC_INFO_GETNEWVERSION, WC_BUTTONW, L"", kButton, 0, At(IDC_INFO_GETNEWVERSION), IDI_INFO_NEWVERSION, 0,
-     L"Download|Holt eine neue Version dieses Programmes über das Internet"},
+     T(Tx::AboutHintDownload)},
     {IDC_INFO_HOMEPAGEBUT, WC_BUTTONW, L"", kButton, 0, At(IDC_INFO_HOMEPAGEBUT), IDI_INFO_HOMEPAGE, 0,
-     L"Homepage|Ruft den Webbrowser mit der Homepage des Autors auf"},
+     T(Tx::AboutHintHomepageButton)},
     {IDC_INFO_EMAILBUT, WC_BUTTONW, L"", kButton, 0, At(IDC_INFO_EMAILBUT), IDI_INFO_MAIL, 0,
-     L"E-Mail|Startet ihr Mailprogramm zum schreiben einer Mail an den Autor"},
+     T(Tx::AboutHintMail)},
     {IDC_INFO_SPENDENBUTTON, WC_BUTTONW, L"", kButton, 0, At(IDC_INFO_SPENDENBUTTON), IDI_INFO_DONATE, 0, nullptr},
     // Placed by the dialog, not by its own alignment, so its height is the
     // layout's at every resolution.
     {IDC_INFO_STATUSBAR, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER,
-     0, At(IDC_INFO_STATUSBAR), 0, 0, L"Status|Fortschritt des Downloads"},
-};
+     0, At(IDC_INFO_STATUSBAR), 0, 0, T(Tx::AboutHintStatus)},
+  };
+}
 
 bool IsLabel(const ControlItem& item) noexcept { return std::wstring_view(item.window_class) == WC_STATICW; }
 
@@ -108,7 +113,7 @@ constexpr ClickHandler<InfoDialog> kHandlerButtons[] = {
 }  // namespace
 
 InfoDialogWindow::InfoDialogWindow(HWND owner, const std::wstring& help_file)
-    : DialogWindow(kFrame, kControls, owner),
+    : DialogWindow(kFrame, ControlsIn<MakeControls>(TextLanguageFor(UiLanguage())), owner),
       platform_(owner),
       logic_(*this, platform_, http_, dialogs_, UiLanguage(), DownloadBase(EnvironmentValue(kDownloadBaseVariable))) {
   dialogs_.SetHelpFile(help_file);

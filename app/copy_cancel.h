@@ -7,8 +7,6 @@
 
 namespace parcella {
 
-inline constexpr wchar_t kCancelQuestion[] = L"Soll der Vorgang abgebrochen werden?";
-
 class CopyCancel {
  public:
   explicit CopyCancel(DialogService& dialogs) : dialogs_(dialogs) {}

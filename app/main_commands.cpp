@@ -34,7 +34,7 @@ void MainCommands::Mergebutclick() { Exclusive([this] { Merge(std::nullopt); });
 void MainCommands::DropFiles(const std::vector<std::wstring>& paths) {
   Exclusive([&] {
     if (paths.empty()) {
-      Error(kDropOneFile);
+      Error(Text(Tx::DropOneFile));
       return;
     }
     // Every segment of one set dropped together asks for that set, as one
@@ -49,7 +49,7 @@ void MainCommands::DropFiles(const std::vector<std::wstring>& paths) {
     const std::wstring& path = paths.front();
     const std::optional<DirEntry> entry = fs_.LookUp(path);
     if (entry && entry->is_folder) {
-      Error(kDropNoFolder);
+      Error(Text(Tx::DropNoFolder));
       return;
     }
     // What the Explorer's association does with a segment, the window does
@@ -119,7 +119,7 @@ bool MainCommands::ChooseSource(const std::optional<std::wstring>& dropped) {
     form_.Dateiname = *dropped;
     return true;
   }
-  open_dialog_.title = L"Zu teilende Datei angeben";
+  open_dialog_.title = Text(Tx::OpenSplitTitle);
   open_dialog_.filter_index = 1;
   if (!dialogs_.ExecuteOpenDialog(open_dialog_)) return false;
   form_.Dateiname = open_dialog_.file_name;
@@ -128,8 +128,8 @@ bool MainCommands::ChooseSource(const std::optional<std::wstring>& dropped) {
 
 void MainCommands::SplitIntoParts() {
   NumberRequest request;
-  request.caption = L"In N Segmente teilen";
-  request.prompt = L"In wie viele Segmente (1 bis 99) soll die Datei geteilt werden?";
+  request.caption = Text(Tx::PartsCaption);
+  request.prompt = Text(Tx::PartsPrompt);
   request.minimum = kMinParts;
   request.maximum = kMaxParts;
   request.initial = last_parts_;
@@ -173,11 +173,11 @@ void MainCommands::SplitSeveral(const std::vector<std::wstring>& paths) {
     }
     const std::optional<DirEntry> entry = fs_.LookUp(path);
     if (entry && entry->is_folder) {
-      refused.push_back(path + L": " + kDropSeveralFolder);
+      refused.push_back(path + L": " + Text(Tx::DropSeveralFolder));
       continue;
     }
     if (ActionFor(path) == UnattendedAction::Merge) {
-      refused.push_back(path + L": " + kDropSeveralSegment);
+      refused.push_back(path + L": " + Text(Tx::DropSeveralSegment));
       continue;
     }
     try {
@@ -195,11 +195,11 @@ void MainCommands::SplitSeveral(const std::vector<std::wstring>& paths) {
       // The engine has removed this file's segments; those split before
       // stay, the rest is not begun.
       cancelled = true;
-      refused.push_back(path + L": " + kSplitCancelled);
+      refused.push_back(path + L": " + Text(Tx::SplitCancelled));
     } catch (const SourceChanged& error) {
       refused.push_back(path + L": " + one_line(DescribeError(error)));
     } catch (const std::exception&) {
-      refused.push_back(path + L": " + one_line(L"Kann auf Datei " + path + L"\rnicht zugreifen!"));
+      refused.push_back(path + L": " + one_line(Format(Tx::CannotAccess, {path})));
     }
   }
   Report(SeveralSplitText(split, refused, not_begun), refused.empty() && not_begun.empty());
@@ -217,10 +217,10 @@ void MainCommands::SplitChosen(std::int64_t segment) {
       return;
     }
     form_.FileList = split.segments;
-    Info(source + L" wurde in \r" + std::to_wstring(split.segments.size()) + L" Segmente aufgeteilt");
+    Info(Format(Tx::SplitDone, {source, std::to_wstring(split.segments.size())}));
   } catch (const OperationCancelled&) {
     // The engine has removed the segments it wrote; the source is as it was.
-    Info(kSplitCancelled);
+    Info(Text(Tx::SplitCancelled));
     return;
   } catch (const SourceChanged& error) {
     // The engine has removed the segments; the source is as the other
@@ -228,18 +228,18 @@ void MainCommands::SplitChosen(std::int64_t segment) {
     Error(DescribeError(error));
     return;
   } catch (const std::exception&) {
-    Error(L"Kann auf Datei " + source + L"\rnicht zugreifen!");
+    Error(Format(Tx::CannotAccess, {source}));
     return;
   }
 
-  if (Ask(L"Soll das Zusammensetzen simuliert\rund das Ergebnis verglichen werden?")) {
+  if (Ask(Text(Tx::AskVerify))) {
     VerifyResult verified;
     try {
       verified = RunVerify(VerifyRequest{source, form_.Targetpath, form_.Tmpname}, view_, fs_);
     } catch (const OperationCancelled&) {
       // The split itself is complete; only the check stopped. Nothing is
       // said about the source, so it is not offered for deletion.
-      Info(kVerifyCancelled);
+      Info(Text(Tx::VerifyCancelled));
       view_.EnableBatchButton();
       return;
     }
@@ -256,20 +256,20 @@ void MainCommands::SplitChosen(std::int64_t segment) {
         Error(Text(Tx::SizesDiffer));
         return;
       case VerifyOutcome::ContentDiffers:
-        Error(L"Vergleich von Quelldatei und Sgementen ergab Unterschiede!");
+        Error(Text(Tx::VerifyDiffers));
         return;
       case VerifyOutcome::ContentEqual:
-        Info(L"Vergleich von Quelldatei und Segmenten war erfolgreich!");
+        Info(Text(Tx::VerifyMatches));
         break;
     }
   }
-  if (Ask(L"Soll die Quelldatei \r" + source + L"\rgelöscht werden?")) fs_.Delete(source);
+  if (Ask(Format(Tx::AskDeleteSource, {source}))) fs_.Delete(source);
   view_.EnableBatchButton();
 }
 
 void MainCommands::Merge(const std::optional<std::wstring>& dropped) {
   if (!dropped) {
-    open_dialog_.title = L"Geben Sie ein Segment an";
+    open_dialog_.title = Text(Tx::OpenMergeTitle);
     open_dialog_.filter_index = 2;
     open_dialog_.initial_dir = form_.Targetpath;
     // The dialog opens the folder of the name it is given, whatever its
@@ -283,7 +283,7 @@ void MainCommands::Merge(const std::optional<std::wstring>& dropped) {
   }
   const std::wstring chosen = dropped ? *dropped : open_dialog_.file_name;
 
-  view_.SetCaption(kMergeCaption);
+  view_.SetCaption(Text(Tx::MergeCaption));
   struct CaptionBack {
     MainView& view;
     ~CaptionBack() { view.SetCaption(kMainCaption); }
@@ -301,7 +301,7 @@ void MainCommands::Merge(const std::optional<std::wstring>& dropped) {
     // The engine has removed its temporary file; the segments and an
     // existing file of the target's name are as they were.
     form_.Dateiname = StripExtension(chosen);
-    Info(kMergeCancelled);
+    Info(Text(Tx::MergeCancelled));
     return;
   }
   // A set that passed the checks names the file, whether or not its
@@ -312,7 +312,7 @@ void MainCommands::Merge(const std::optional<std::wstring>& dropped) {
     return;
   }
   if (!merged.rebuilt.empty()) Info(RebuiltText(merged.rebuilt));
-  Info(form_.Dateiname + L" wurde erfolgreich wiederhergestellt!");
+  Info(Format(Tx::Restored, {form_.Dateiname}));
 }
 
 void MainCommands::BatchfileButtonClick() {
@@ -320,10 +320,7 @@ void MainCommands::BatchfileButtonClick() {
     const std::wstring folder =
         form_.Targetpath.empty() ? FolderOf(form_.Dateiname) : form_.Targetpath;
     WriteBatchFile(folder, form_.Dateiname, fs_);
-    Info(L"Kopieren sie auf dem Zielrechner die Datei Rekonstruieren.bat in das gleiche "
-         L"Verzeichnis wie die Segmente (*.000 .. *.099) und starten sie sie unter einem "
-         L"CMD-Prompt\rHinweis: Die Batchdatei funktioniert nur wenn sie in Dateinamen nur "
-         L"Zeichen des ANSI-Zeichensatzes haben (keine umlaute etc)");
+    Info(Text(Tx::BatchWritten));
   });
 }
 
@@ -337,39 +334,50 @@ void MainCommands::BitBtn2Click() {
 }
 
 void MainCommands::Gelpbutclick() {
-  help_file_ = StripExtension(exe_path_) + L".chm";
+  help_file_ = HelpFileBeside(exe_path_, CurrentTextLanguage());
+  // A folder with only the German help (an older copy, or the exe alone
+  // with it) still gives a user some help.
+  if (CurrentTextLanguage() != TextLanguage::German && !Readable(help_file_)) {
+    const std::wstring german = HelpFileBeside(exe_path_, TextLanguage::German);
+    if (Readable(german)) help_file_ = german;
+  }
   dialogs_.ShowHelp(help_file_, kHelpMain);
+}
+
+bool MainCommands::Readable(const std::wstring& path) {
+  try {
+    fs_.Open(path, OpenMode::Read);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 void MainCommands::HelpForContext(int context) {
   if (context != 0) dialogs_.ShowHelp(help_file_, context);
 }
 
-std::wstring SegmentCountText(std::size_t count) {
-  return std::to_wstring(count) + (count == 1 ? L" Segment" : L" Segmente");
-}
-
 std::wstring SeveralSplitText(const std::vector<std::wstring>& split, const std::vector<std::wstring>& refused,
                               const std::vector<std::wstring>& not_begun) {
   std::wstring text;
-  const auto part = [&text](const wchar_t* heading, const std::vector<std::wstring>& lines) {
+  const auto part = [&text](Tx heading, const std::vector<std::wstring>& lines) {
     if (lines.empty()) return;
     if (!text.empty()) text += L"\r\r";
-    text += heading;
+    text += Text(heading);
     for (const std::wstring& line : lines) text += L"\r" + line;
   };
-  if (split.empty()) text = L"Keine der Dateien wurde gesplittet.";
-  part(L"Gesplittet:", split);
-  part(L"Nicht gesplittet:", refused);
-  part(L"Nach dem Abbruch nicht begonnen:", not_begun);
+  if (split.empty()) text = Text(Tx::NoneSplit);
+  part(Tx::HeadingSplit, split);
+  part(Tx::HeadingNotSplit, refused);
+  part(Tx::HeadingNotBegun, not_begun);
   return text;
 }
 
 TaskDialogRequest InstallRequest() {
-  return {L"Verknüpfungen bvestätigen",
-          L"Dateiendungen verknüpfen",
-          L"Wollen sie nur ie Erweiterung .000 oder alle 100 (.000 bis .099) verknüpfen?",
-          {{L"Abbrechen", mrCancel}, {L"Nur .000", mrYes}, {L"Alle", mrNo}}};
+  return {Text(Tx::InstallTitle),
+          Text(Tx::InstallHeading),
+          Text(Tx::InstallQuestion),
+          {{Text(Tx::InstallCancel), mrCancel}, {Text(Tx::InstallOnlyFirst), mrYes}, {Text(Tx::InstallAll), mrNo}}};
 }
 
 void MainCommands::InstallbuttonClick(Installer& installer) {

@@ -33,26 +33,7 @@ class MainView : public ProgressView {
 };
 
 inline constexpr wchar_t kMainCaption[] = L"Parcella";
-inline constexpr wchar_t kMergeCaption[] = L"Warten... Führe zusammen!";
 
-// What the information box says after the user cancelled a copy.
-inline constexpr wchar_t kSplitCancelled[] = L"Das Splitten wurde abgebrochen.";
-inline constexpr wchar_t kMergeCancelled[] = L"Das Zusammenführen wurde abgebrochen.";
-inline constexpr wchar_t kVerifyCancelled[] = L"Der Vergleich wurde abgebrochen.";
-
-// What a drop onto the window that names no file is told.
-inline constexpr wchar_t kDropOneFile[] =
-    L"Bitte ziehen Sie genau eine Datei auf das Fenster:\reine Datei zum Splitten oder ein Segment zum Zusammenführen.";
-inline constexpr wchar_t kDropNoFolder[] =
-    L"Ein Ordner kann nicht gesplittet werden.\rBitte ziehen Sie eine Datei auf das Fenster.";
-
-// Why a file dropped together with others is not split.
-inline constexpr wchar_t kDropSeveralFolder[] = L"Ein Ordner kann nicht gesplittet werden.";
-inline constexpr wchar_t kDropSeveralSegment[] =
-    L"Ein Segment wird nicht gesplittet. Allein auf das Fenster gezogen, stellt es seine Datei wieder her.";
-
-// "1 Segment", "3 Segmente".
-std::wstring SegmentCountText(std::size_t count);
 // The one box after several dropped files: each line "path: what".
 std::wstring SeveralSplitText(const std::vector<std::wstring>& split, const std::vector<std::wstring>& refused,
                               const std::vector<std::wstring>& not_begun);
@@ -99,6 +80,8 @@ class MainCommands {
   const OpenDialogState& open_dialog() const noexcept { return open_dialog_; }
 
  private:
+  // Whether `path` is a file that can be opened for reading.
+  bool Readable(const std::wstring& path);
   // Runs `command` unless another one is running; errors pass through.
   template <typename Command>
   void Exclusive(Command&& command);
@@ -131,7 +114,9 @@ class MainCommands {
   std::wstring exe_path_;
   FileSystem& fs_;
   OpenDialogState open_dialog_;
-  std::wstring help_file_ = kHelpFileName;  // a bare name until the help button is used
+  // A bare name until the help button is used.
+  std::wstring help_file_ =
+      CurrentTextLanguage() == TextLanguage::German ? kHelpFileName : kEnglishHelpFileName;
   bool busy_ = false;
   int last_parts_ = 2;  // what the N dialog offers; not stored
 };

@@ -9,6 +9,8 @@
 #include "app/command_line.h"
 #include "app/main_window_win.h"
 #include "shell/dirscan.h"
+#include "shell/version.h"
+#include "texts/language.h"
 #include "ui/error_report_win.h"
 
 namespace {
@@ -27,6 +29,9 @@ std::wstring CommandLinePath() {
 // was reported, 3 its copy was cancelled, 4 its merge restored the file but
 // files of the set stayed behind.
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
+  // German for a German user, English for everyone else; the about dialog
+  // decides the same way.
+  parcella::SetTextLanguage(parcella::TextLanguageFor(parcella::UiLanguage()));
   parcella::Dirscan dirs;
   try {
     dirs = parcella::Dirscan::Scan();

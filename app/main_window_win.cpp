@@ -14,6 +14,7 @@
 #include "app/command_line.h"
 #include "app/main_layout.h"
 #include "engine/io/text.h"
+#include "texts/texts.h"
 #include "resources/resource.h"
 #include "shell/dirscan.h"
 #include "shell/installer_win.h"
@@ -54,50 +55,52 @@ constexpr DWORD kGroup = WS_CHILD | WS_VISIBLE | BS_GROUPBOX;
 
 constexpr Box At(int id) { return *MainClientBox(id); }
 
-constexpr wchar_t kUnitHint[] = L"Angabe der Segmentgröße in KBytes (1024 Bytes) oder MegaBytes (1048576 Bytes)";
-constexpr wchar_t kSizeHint[] = L"Segmentgröße|Größe einer Datei in Kbyte oder Mbyte";
-
 // "Splitten" first in the tab order, the list last. The group boxes only
-// frame; they take no focus.
-constexpr ControlItem kControls[] = {
+// frame; they take no focus. One table per language, made once.
+std::vector<ControlItem> MakeControls(TextLanguage language) {
+  const auto T = [language](Tx key) { return TextPointer(language, key); };
+  return {
     {IDC_GROUPBOX1, WC_BUTTONW, L"", kGroup, 0, At(IDC_GROUPBOX1), 0, 0, nullptr},
-    {IDC_SPLITBUT, WC_BUTTONW, L"Splitten", kButton, 0, At(IDC_SPLITBUT), IDI_IMAGE_SPLIT, kHelpSplit,
-     L"Splitten|Teilt eine Datei in mehrere Segmente auf"},
-    {IDC_MERGEBUT, WC_BUTTONW, L"Zusammenführen", kButton, 0, At(IDC_MERGEBUT), IDI_IMAGE_MERGE, kHelpMerge,
-     L"Zusaammenführen|Führt eine Datei aus mehreren Segmenten zusammen"},
-    {IDC_EINHEIT, WC_BUTTONW, L"Einheit", kGroup, 0, At(IDC_EINHEIT), 0, kHelpSize, kUnitHint},
+    {IDC_SPLITBUT, WC_BUTTONW, T(Tx::CaptionSplit), kButton, 0, At(IDC_SPLITBUT), IDI_IMAGE_SPLIT, kHelpSplit,
+     T(Tx::HintSplit)},
+    {IDC_MERGEBUT, WC_BUTTONW, T(Tx::CaptionMerge), kButton, 0, At(IDC_MERGEBUT), IDI_IMAGE_MERGE, kHelpMerge,
+     T(Tx::HintMerge)},
+    {IDC_EINHEIT, WC_BUTTONW, T(Tx::CaptionUnit), kGroup, 0, At(IDC_EINHEIT), 0, kHelpSize, T(Tx::HintUnit)},
     {IDC_EINHEIT_KBYTE, WC_BUTTONW, L"KByte",
      WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON | BS_NOTIFY, 0, At(IDC_EINHEIT_KBYTE), 0,
-     kHelpSize, kUnitHint},
+     kHelpSize, T(Tx::HintUnit)},
     {IDC_EINHEIT_MBYTE, WC_BUTTONW, L"MByte", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | BS_NOTIFY, 0,
-     At(IDC_EINHEIT_MBYTE), 0, kHelpSize, kUnitHint},
+     At(IDC_EINHEIT_MBYTE), 0, kHelpSize, T(Tx::HintUnit)},
     // Opens the size field's menu; after "Einheit" in the tab order. An
     // arrow beside the caption says that it opens a menu.
-    {IDC_SIZEMENU, WC_BUTTONW, L"Optionen", kButton, 0, At(IDC_SIZEMENU), 0, kHelpSize,
-     L"Optionen|Größen für E-Mail und CD, Teilen in N Segmente und Wiederherstellungsdaten"},
-    {IDC_BITBTN1, WC_BUTTONW, L"&Hilfe", kButton, 0, At(IDC_BITBTN1), IDI_IMAGE_HELP, 0, L"Hilf|Ruft die Hilfe auf"},
-    {IDC_GELPBUT, WC_BUTTONW, L"&Info", kButton, 0, At(IDC_GELPBUT), IDI_IMAGE_INFO, 0,
-     L"Info|Ruft einen Dialog mit Programminformationen auf"},
-    {IDC_LABEL1, WC_STATICW, L"Größe eines Segements",
+    {IDC_SIZEMENU, WC_BUTTONW, T(Tx::CaptionOptions), kButton, 0, At(IDC_SIZEMENU), 0, kHelpSize,
+     T(Tx::HintOptions)},
+    {IDC_BITBTN1, WC_BUTTONW, T(Tx::CaptionHelp), kButton, 0, At(IDC_BITBTN1), IDI_IMAGE_HELP, 0, T(Tx::HintHelp)},
+    {IDC_GELPBUT, WC_BUTTONW, T(Tx::CaptionAbout), kButton, 0, At(IDC_GELPBUT), IDI_IMAGE_INFO, 0,
+     T(Tx::HintAbout)},
+    {IDC_LABEL1, WC_STATICW, T(Tx::CaptionSegmentSize),
      WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY, 0, At(IDC_LABEL1), 0, kHelpSize,
-     kSizeHint},
+     T(Tx::HintSize)},
     {IDC_SEGMENTSIZE, WC_EDITW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | ES_RIGHT | ES_AUTOHSCROLL,
-     WS_EX_CLIENTEDGE, At(IDC_SEGMENTSIZE), 0, kHelpSize, kSizeHint},
-    {IDC_BITBTN2, WC_BUTTONW, L"Zielverzeichnis", kButton, 0, At(IDC_BITBTN2), IDI_IMAGE_TARGET, kHelpTarget,
-     L"Zielverzeichnis|Setzt das Verzeichnis in dem die Segmente abgelegt werden"},
+     WS_EX_CLIENTEDGE, At(IDC_SEGMENTSIZE), 0, kHelpSize, T(Tx::HintSize)},
+    {IDC_BITBTN2, WC_BUTTONW, T(Tx::CaptionTarget), kButton, 0, At(IDC_BITBTN2), IDI_IMAGE_TARGET, kHelpTarget,
+     T(Tx::HintTarget)},
     // The window's default button: Enter on a control that is no button.
-    {IDC_BEENDENBUTTON, WC_BUTTONW, L"Beenden", (kButton & ~static_cast<DWORD>(BS_PUSHBUTTON)) | BS_DEFPUSHBUTTON, 0,
-     At(IDC_BEENDENBUTTON), IDI_IMAGE_EXIT, 0, L"Beenden|Beendet das Programm"},
+    {IDC_BEENDENBUTTON, WC_BUTTONW, T(Tx::CaptionExit), (kButton & ~static_cast<DWORD>(BS_PUSHBUTTON)) | BS_DEFPUSHBUTTON, 0,
+     At(IDC_BEENDENBUTTON), IDI_IMAGE_EXIT, 0, T(Tx::HintExit)},
     // Disabled until a split has run to its end.
-    {IDC_BATCHFILEBUTTON, WC_BUTTONW, L"Batch Datei", kButton | WS_DISABLED, 0, At(IDC_BATCHFILEBUTTON),
-     IDI_IMAGE_BATCH, kHelpBatch, L"Batch Datei|Erzeugt eine Batchdatei die die Segmente zusammenführt"},
-    {IDC_INSTALLBUTTON, WC_BUTTONW, L"&Installieren", kButton, 0, At(IDC_INSTALLBUTTON), IDI_IMAGE_INSTALL,
-     kHelpInstall, L"Installieren|Intsallieren als Explorer-Erweiterung"},
+    {IDC_BATCHFILEBUTTON, WC_BUTTONW, T(Tx::CaptionBatch), kButton | WS_DISABLED, 0, At(IDC_BATCHFILEBUTTON),
+     IDI_IMAGE_BATCH, kHelpBatch, T(Tx::HintBatch)},
+    {IDC_INSTALLBUTTON, WC_BUTTONW, T(Tx::CaptionInstall), kButton, 0, At(IDC_INSTALLBUTTON), IDI_IMAGE_INSTALL,
+     kHelpInstall, T(Tx::HintInstall)},
     {IDC_LISTE, WC_LISTBOXW, L"",
      WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
-     WS_EX_CLIENTEDGE, At(IDC_LISTE), 0, 0, L"Erstellte Segmente"},
+     WS_EX_CLIENTEDGE, At(IDC_LISTE), 0, 0, T(Tx::HintList)},
     {IDC_PROGRESS, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 0, At(IDC_PROGRESS), 0, 0, nullptr},
-};
+  };
+}
+
+
 
 // The standard error handle, when the program has one (started from a
 // console or with redirected output).
@@ -174,7 +177,7 @@ constexpr ClickHandler<MainCommands> kCommandButtons[] = {
 }  // namespace
 
 MainWindow::MainWindow(std::wstring ini_file_name, std::wstring temp_dir)
-    : DialogWindow(kFrame, kControls, nullptr),
+    : DialogWindow(kFrame, ControlsIn<MakeControls>(CurrentTextLanguage()), nullptr),
       form_(std::move(ini_file_name), std::move(temp_dir), *this, *this, *this, SystemFileSystem()),
       commands_(form_, *this, *this, dialogs_, ExecutablePath(), SystemFileSystem()) {
   dialogs_.SetHelpFile(commands_.help_file());
@@ -244,7 +247,7 @@ void MainWindow::Start(const std::wstring& command_line) {
       // Escape and "Ja": the engine has removed what it wrote. Say so, and
       // end with an exit status of its own.
       cancelled_ = true;
-      dialogs_.MessageDlg(ActionFor(command_line) == UnattendedAction::Merge ? kMergeCancelled : kSplitCancelled,
+      dialogs_.MessageDlg(ActionFor(command_line) == UnattendedAction::Merge ? Text(Tx::MergeCancelled) : Text(Tx::SplitCancelled),
                           MsgKind::Information, MsgButtons::Ok, 0);
       Terminate();
     }
@@ -402,7 +405,7 @@ void MainWindow::SetUnitIndex(std::int32_t index) { units_.Select(index); }
 void MainWindow::SignalFailure(const std::wstring& reason) {
   refused_ = true;
   ::PlaySoundW(L"AppGPFault", nullptr, SND_ALIAS);
-  std::wstring line = L"Parcella: abgelehnt: " + reason;
+  std::wstring line = Format(Tx::RefusedLine, {reason});
   std::replace(line.begin(), line.end(), L'\r', L' ');
   WriteToStandardError(ToUtf8(line) + "\n");
 }

@@ -14,6 +14,10 @@ std::wstring NameLines(const SegmentSet& paths, bool whole_paths = false) {
 
 }  // namespace
 
+std::wstring SegmentCountText(std::size_t count) {
+  return Format(count == 1 ? Tx::SegmentCountOne : Tx::SegmentCountMany, {std::to_wstring(count)});
+}
+
 std::wstring RebuiltText(const std::vector<std::wstring>& names) {
   std::wstring text = Text(Tx::RebuiltSegments);
   for (const std::wstring& name : names) text += L"\r" + name;

@@ -12,6 +12,9 @@
 namespace parcella {
 
 
+// "1 Segment", "3 Segmente".
+std::wstring SegmentCountText(std::size_t count);
+
 // A split that found an old segment (or the old checksum file) it could
 // not delete; `left` are the files that stayed.
 std::wstring OldSegmentText(const SegmentSet& left);

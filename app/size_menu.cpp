@@ -2,14 +2,14 @@
 
 #include <iterator>
 
+#include "app/run_texts.h"
+
 namespace parcella {
 namespace {
 
-constexpr wchar_t kRecovery[] = L"Wiederherstellung: ";
+std::wstring Recovery(const std::wstring& amount) { return Format(Tx::MenuRecovery, {amount}); }
 
-std::wstring Segments(std::int32_t n) {
-  return std::to_wstring(n) + (n == 1 ? L" Segment" : L" Segmente");
-}
+std::wstring Segments(std::int32_t n) { return SegmentCountText(static_cast<std::size_t>(n)); }
 
 std::wstring UnitName(std::int32_t unit) { return unit == 0 ? L"KByte" : L"MByte"; }
 
@@ -25,19 +25,19 @@ std::vector<SizeMenuItem> SizeMenuItems(std::int32_t size, std::int32_t unit, st
     const SizePreset& preset = kSizePresets[i];
     // The tab puts the size into the menu's right column.
     items.push_back({IDM_PRESET_FIRST + static_cast<int>(i),
-                     std::wstring(preset.name) + L"\t" + std::to_wstring(preset.size) + L" " + UnitName(preset.unit),
+                     Text(preset.name) + L"\t" + std::to_wstring(preset.size) + L" " + UnitName(preset.unit),
                      preset.size == size && preset.unit == unit});
   }
   items.push_back({});
-  items.push_back({IDM_PARTS, L"In N Segmente teilen …", false});
+  items.push_back({IDM_PARTS, Text(Tx::MenuParts), false});
   items.push_back({});
-  items.push_back({IDM_RECOVERY_AUTO, std::wstring(kRecovery) + L"automatisch (ab 10 Segmenten)", !recovery});
-  items.push_back({IDM_RECOVERY_NONE, std::wstring(kRecovery) + L"keine", recovery == 0});
+  items.push_back({IDM_RECOVERY_AUTO, Recovery(Text(Tx::RecoveryAutomatic)), !recovery});
+  items.push_back({IDM_RECOVERY_NONE, Recovery(Text(Tx::RecoveryNone)), recovery == 0});
   for (std::int32_t n = 1; n <= kMenuRecoveryMax; ++n) {
-    items.push_back({IDM_RECOVERY_FIRST + n - 1, kRecovery + Segments(n), recovery == n});
+    items.push_back({IDM_RECOVERY_FIRST + n - 1, Recovery(Segments(n)), recovery == n});
   }
   if (!Offered(recovery)) {
-    items.push_back({IDM_RECOVERY_OTHER, kRecovery + Segments(*recovery) + L" (aus der Einstellungsdatei)", true});
+    items.push_back({IDM_RECOVERY_OTHER, Recovery(Format(Tx::RecoveryFromFile, {Segments(*recovery)})), true});
   }
   return items;
 }

@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "resources/resource.h"
+#include "texts/texts.h"
 
 namespace parcella {
 
 // A size as the user would type it: the number and the unit index
 // (0 KByte, 1 MByte).
 struct SizePreset {
-  std::wstring_view name;
+  Tx name;
   std::int32_t size;
   std::int32_t unit;
 };
@@ -30,10 +31,10 @@ struct SizePreset {
 // system. 2047 MByte is the largest segment the program makes; a FAT32
 // stick takes files up to 4 GB.
 inline constexpr SizePreset kSizePresets[] = {
-    {L"E-Mail-Anhang bis 10 MB", 7000, 0},
-    {L"E-Mail-Anhang bis 25 MB", 17, 1},
-    {L"CD (700 MB)", 700, 1},
-    {L"Größtes Segment (USB-Stick, Upload)", 2047, 1},
+    {Tx::PresetMail10, 7000, 0},
+    {Tx::PresetMail25, 17, 1},
+    {Tx::PresetCd, 700, 1},
+    {Tx::PresetLargest, 2047, 1},
 };
 
 // The recovery amounts the menu offers besides the default rule: none and

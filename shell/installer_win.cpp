@@ -13,6 +13,7 @@
 #include "win32/com_win.h"
 #include "win32/error_win.h"
 #include "win32/handles_win.h"
+#include "texts/texts.h"
 
 namespace parcella {
 namespace {
@@ -25,7 +26,7 @@ void WriteDefaultValue(HKEY key, const std::wstring& data) {
   const LSTATUS status =
       ::RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()), bytes);
   // The default value has no name, so the quotes stay empty.
-  if (status != ERROR_SUCCESS) RaiseText(L"Fehler beim Setzen der Daten für ''");
+  if (status != ERROR_SUCCESS) RaiseText(Text(Tx::RegistryWriteFailed));
 }
 
 }  // namespace

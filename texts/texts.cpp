@@ -26,6 +26,11 @@ std::wstring_view TextIn(TextLanguage language, Tx key) {
   return at < static_cast<std::size_t>(Tx::Count) ? IndexOf(language)[at] : std::wstring_view();
 }
 
+const wchar_t* TextPointer(TextLanguage language, Tx key) {
+  const std::wstring_view text = TextIn(language, key);
+  return text.empty() ? L"" : text.data();
+}
+
 std::wstring Text(Tx key) { return std::wstring(TextIn(CurrentTextLanguage(), key)); }
 
 std::wstring FormatText(std::wstring_view pattern, std::initializer_list<std::wstring_view> values) {

@@ -30,6 +30,10 @@ std::wstring_view TextIn(TextLanguage language, Tx key);
 // The text of `key` in the current language.
 std::wstring Text(Tx key);
 
+// The text as a C string, for tables of controls that hold pointers. Every
+// table entry is a whole string literal, so the view ends at a NUL.
+const wchar_t* TextPointer(TextLanguage language, Tx key);
+
 // The text with {1}, {2}, ... replaced by the values in order. A place
 // with no value stays as it stands, which the tables' test rules out.
 std::wstring FormatText(std::wstring_view pattern, std::initializer_list<std::wstring_view> values);

@@ -69,14 +69,24 @@ void AddGreyed(HIMAGELIST list, HICON icon, int side) {
 // A caption too wide for the room beside the picture takes them first;
 // one that does not fit beside the picture at all gets the whole button
 // (nothing), as a cut-off caption would leave the button unreadable.
-std::optional<RECT> ImageMargins(HWND button, int side, int dpi) {
-  RECT margin{ScaleForDpi(kButtonImageMargin, dpi), 0, ScaleForDpi(2, dpi), 0};
+// The pixels of `button` left beside its caption and a picture `side`
+// pixels wide; nothing when the caption cannot be measured.
+std::optional<int> CaptionRoom(HWND button, int side, int dpi) {
   const auto font = reinterpret_cast<HFONT>(::SendMessageW(button, WM_GETFONT, 0, 0));
   const std::optional<SIZE> text = TextExtent(button, font, ShownCaption(WindowText(button)));
   RECT client{};
-  if (!text || !::GetClientRect(button, &client)) return margin;
+  if (!text || !::GetClientRect(button, &client)) return std::nullopt;
   // The frame and the focus rectangle take a few pixels on either side.
-  const int room = client.right - 2 * ScaleForDpi(kButtonEdge, dpi) - side - static_cast<int>(text->cx);
+  return client.right - 2 * ScaleForDpi(kButtonEdge, dpi) - side - static_cast<int>(text->cx);
+}
+
+RECT FullImageMargins(int dpi) { return RECT{ScaleForDpi(kButtonImageMargin, dpi), 0, ScaleForDpi(2, dpi), 0}; }
+
+std::optional<RECT> ImageMargins(HWND button, int side, int dpi) {
+  RECT margin = FullImageMargins(dpi);
+  const std::optional<int> measured = CaptionRoom(button, side, dpi);
+  if (!measured) return margin;
+  const int room = *measured;
   if (room < 0) return std::nullopt;
   if (room >= margin.left + margin.right) return margin;
   margin.right = std::clamp(room / 3, 0, static_cast<int>(margin.right));
@@ -102,12 +112,30 @@ unique_hbitmap ArrowBitmap(int width, int height, COLORREF color) {
   return bitmap;
 }
 
+// An odd width, so that the tip is one pixel.
+int ArrowWidth(int dpi) { return ScaleForDpi(5, dpi) | 1; }
+
+RECT ArrowMargins(int dpi) { return RECT{ScaleForDpi(2, dpi), 0, ScaleForDpi(kButtonEdge + 1, dpi), 0}; }
+
 }  // namespace
+
+bool CaptionFitsBesideImage(HWND button, UINT dpi) {
+  const int scale = static_cast<int>(dpi);
+  const RECT margin = FullImageMargins(scale);
+  const std::optional<int> room = CaptionRoom(button, ScaleForDpi(kButtonImageSize, scale), scale);
+  return room && *room >= margin.left + margin.right;
+}
+
+bool CaptionFitsBesideArrow(HWND button, UINT dpi) {
+  const int scale = static_cast<int>(dpi);
+  const RECT margin = ArrowMargins(scale);
+  const std::optional<int> room = CaptionRoom(button, ArrowWidth(scale), scale);
+  return room && *room >= margin.left + margin.right;
+}
 
 unique_himagelist AttachDropDownArrow(HWND button, UINT dpi) {
   const int scale = static_cast<int>(dpi);
-  // An odd width, so that the tip is one pixel.
-  const int width = ScaleForDpi(5, scale) | 1;
+  const int width = ArrowWidth(scale);
   const int height = (width + 1) / 2;
   unique_himagelist list(::ImageList_Create(width, height, ILC_COLOR32, kButtonStates, 0));
   if (!list) return {};
@@ -119,7 +147,7 @@ unique_himagelist AttachDropDownArrow(HWND button, UINT dpi) {
   BUTTON_IMAGELIST image{};
   image.himl = list.get();
   image.uAlign = BUTTON_IMAGELIST_ALIGN_RIGHT;
-  image.margin = RECT{ScaleForDpi(2, scale), 0, ScaleForDpi(kButtonEdge + 1, scale), 0};
+  image.margin = ArrowMargins(scale);
   ::SendMessageW(button, BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&image));
   return list;
 }

@@ -22,4 +22,10 @@ unique_himagelist AttachButtonImage(HWND button, HINSTANCE instance, int icon_id
 // button shows it; null when it cannot be made.
 unique_himagelist AttachDropDownArrow(HWND button, UINT dpi);
 
+// Whether the caption of `button` (font, size and caption set) fits beside
+// a button picture, or beside the drop-down arrow, at `dpi` with the full
+// gaps: what the windows' captions are chosen for in every language.
+bool CaptionFitsBesideImage(HWND button, UINT dpi);
+bool CaptionFitsBesideArrow(HWND button, UINT dpi);
+
 }  // namespace parcella

@@ -19,6 +19,7 @@
 #include "ui/message_box_win.h"
 #include "ui/number_dialog_win.h"
 #include "win32/com_win.h"
+#include "texts/texts.h"
 
 namespace parcella {
 namespace {
@@ -26,17 +27,21 @@ namespace {
 // Long enough for any path the system accepts, "\\?\" paths included.
 constexpr DWORD kPathBufferLength = 32768;
 
-constexpr wchar_t kOpenFilter[] = L"Alles\0*.*\0Segemente\0*.0??\0";
-constexpr wchar_t kFolderTitle[] = L"Zielverzeichnis wählen";
-constexpr wchar_t kFolderConfirm[] = L"Übernehmen";
+// "name|pattern|name|pattern" as the double-zero-terminated list a file
+// dialog takes.
+std::wstring FileDialogFilter(std::wstring filter) {
+  std::replace(filter.begin(), filter.end(), L'|', L'\0');
+  filter.append(2, L'\0');
+  return filter;
+}
 
-const wchar_t* KindTitle(MsgKind kind) noexcept {
+std::wstring KindTitle(MsgKind kind) {
   switch (kind) {
-    case MsgKind::Error: return L"Fehler";
-    case MsgKind::Confirmation: return L"Bestätigen";
+    case MsgKind::Error: return Text(Tx::TitleError);
+    case MsgKind::Confirmation: return Text(Tx::TitleConfirm);
     case MsgKind::Information: break;
   }
-  return L"Informationen";
+  return Text(Tx::TitleInformation);
 }
 
 BoxIcon KindIcon(MsgKind kind) noexcept {
@@ -156,8 +161,8 @@ int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM lparam, LPARAM dat
   auto* context = reinterpret_cast<BrowseContext*>(data);
   switch (message) {
     case BFFM_INITIALIZED:
-      ::SetWindowTextW(dialog, kFolderTitle);
-      ::SendMessageW(dialog, BFFM_SETOKTEXT, 0, reinterpret_cast<LPARAM>(kFolderConfirm));
+      ::SetWindowTextW(dialog, Text(Tx::FolderTitle).c_str());
+      ::SendMessageW(dialog, BFFM_SETOKTEXT, 0, reinterpret_cast<LPARAM>(Text(Tx::FolderConfirm).c_str()));
       if (!context->start.empty()) {
         ::SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(context->start.c_str()));
       }
@@ -259,7 +264,8 @@ int Win32DialogService::MessageDlg(const std::wstring& text, MsgKind kind, MsgBu
 bool Win32DialogService::ExecuteOpenDialog(OpenDialogState& state) {
   OPENFILENAMEW dialog{};
   dialog.hwndOwner = DialogOwner();
-  dialog.lpstrFilter = kOpenFilter;
+  const std::wstring filter = FileDialogFilter(Text(Tx::OpenFilter));
+  dialog.lpstrFilter = filter.c_str();
   dialog.nFilterIndex = static_cast<DWORD>(std::max(state.filter_index, 1));
   dialog.lpstrTitle = NullWhenEmpty(state.title);
   dialog.lpstrInitialDir = NullWhenEmpty(state.initial_dir);
@@ -273,10 +279,7 @@ bool Win32DialogService::ExecuteOpenDialog(OpenDialogState& state) {
 }
 
 bool Win32DialogService::ExecuteSaveDialog(SaveDialogRequest& request) {
-  // "name|pattern|name|pattern" becomes the double-zero-terminated list.
-  std::wstring filter = request.filter;
-  std::replace(filter.begin(), filter.end(), L'|', L'\0');
-  filter.append(2, L'\0');
+  const std::wstring filter = FileDialogFilter(request.filter);
 
   OPENFILENAMEW dialog{};
   dialog.hwndOwner = DialogOwner();
@@ -303,7 +306,8 @@ bool Win32DialogService::BrowseForFolder(const std::wstring& start, std::wstring
   BROWSEINFOW browse{};
   browse.hwndOwner = DialogOwner();
   browse.pszDisplayName = display_name.data();
-  browse.lpszTitle = kFolderTitle;
+  const std::wstring title = Text(Tx::FolderTitle);
+  browse.lpszTitle = title.c_str();
   // The edit box lets the user type or paste a path; the validation keeps
   // a mistyped one from counting as a choice.
   browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_VALIDATE;

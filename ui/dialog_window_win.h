@@ -51,6 +51,7 @@
 #include "ui/window_frame_win.h"
 #include "win32/error_win.h"
 #include "win32/handles_win.h"
+#include "texts/language.h"
 
 namespace parcella {
 
@@ -67,6 +68,15 @@ struct ControlItem {
   int help_context;     // 0: F1 on the control shows nothing
   const wchar_t* hint;  // balloon "title|text", null none
 };
+
+// A window's table of controls in `language`, made by `Make` once for each
+// language: the windows hold pointers into it for their whole life.
+template <std::vector<ControlItem> (*Make)(TextLanguage)>
+std::span<const ControlItem> ControlsIn(TextLanguage language) {
+  static const std::vector<ControlItem> german = Make(TextLanguage::German);
+  static const std::vector<ControlItem> english = Make(TextLanguage::English);
+  return language == TextLanguage::German ? german : english;
+}
 
 // The frame of a modal dialog that is not resizable and has a close box
 // only.

@@ -3,6 +3,7 @@
 #include "engine/io/file_system.h"
 #include "ui/dialog_service.h"
 #include "ui/message_box_win.h"
+#include "texts/texts.h"
 
 namespace parcella {
 namespace {
@@ -36,7 +37,7 @@ void ShowErrorReport(HWND owner, const std::exception& error) noexcept {
     text = ErrorReportText(error);
   } catch (...) {
     // Building the text failed (out of memory); say something all the same.
-    ShowText(owner, L"Nicht genügend Arbeitsspeicher.");
+    ShowText(owner, TextPointer(CurrentTextLanguage(), Tx::OutOfMemory));  // allocates nothing
     return;
   }
   ShowText(owner, text.c_str());
@@ -50,7 +51,7 @@ void ShowCurrentErrorReport(HWND owner) noexcept {
   } catch (const std::exception& error) {
     ShowErrorReport(owner, error);
   } catch (...) {
-    ShowText(owner, L"Unbekannter Fehler.");
+    ShowText(owner, TextPointer(CurrentTextLanguage(), Tx::UnknownError));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "ui/help_topics.h"
 
+#include "engine/io/path.h"
+
 namespace parcella {
 namespace {
 
@@ -29,5 +31,9 @@ const wchar_t* HelpPageFor(int context) noexcept {
 std::span<const HelpTopic> HelpTopics() noexcept { return kTopics; }
 
 const wchar_t* HelpContentsPage() noexcept { return HelpPageFor(kHelpMain); }
+
+std::wstring HelpFileBeside(const std::wstring& exe_path, TextLanguage language) {
+  return StripExtension(exe_path) + (language == TextLanguage::German ? L".chm" : L"-en.chm");
+}
 
 }  // namespace parcella

@@ -4,6 +4,10 @@
 // stored beside them.
 #pragma once
 
+#include <string>
+
+#include "texts/language.h"
+
 #include <span>
 
 namespace parcella {
@@ -25,8 +29,14 @@ inline constexpr int kHelpInstall = 1000;
 inline constexpr int kHelpAbout = 32000;
 
 // The help file's name beside the program, as it is known before the
-// program has looked for its own folder.
+// program has looked for its own folder: the German help, and the English
+// one beside it for every other user.
 inline constexpr wchar_t kHelpFileName[] = L"Parcella.chm";
+inline constexpr wchar_t kEnglishHelpFileName[] = L"Parcella-en.chm";
+
+// The help file of the program `exe_path` in `language`: its name with
+// ".chm" for German, "-en.chm" for English.
+std::wstring HelpFileBeside(const std::wstring& exe_path, TextLanguage language);
 
 // The page (a name inside Parcella.chm, e.g. L"splitten.html") for a help
 // context, or nullptr when the program has no such topic.

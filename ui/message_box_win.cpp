@@ -12,6 +12,7 @@
 #include "ui/layout.h"
 #include "ui/window_frame_win.h"
 #include "win32/handles_win.h"
+#include "texts/texts.h"
 
 namespace parcella {
 namespace {
@@ -31,7 +32,6 @@ struct ButtonItem {
 };
 
 constexpr std::array<ButtonItem, 1> kOkButtons{{{IDOK, L"OK"}}};
-constexpr std::array<ButtonItem, 2> kYesNoButtons{{{IDYES, L"&Ja"}, {IDNO, L"&Nein"}}};
 
 // Layout in 96-DPI pixels.
 constexpr int kContentMargin = 20;
@@ -51,7 +51,15 @@ constexpr int kMinClientWidth = 180;
 constexpr UINT kTextFormat = DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX | DT_EDITCONTROL;
 
 std::span<const ButtonItem> ButtonsOf(BoxButtons buttons) noexcept {
-  if (buttons == BoxButtons::YesNo) return kYesNoButtons;
+  if (buttons == BoxButtons::YesNo) {
+    static const std::array<ButtonItem, 2> german{
+        {{IDYES, TextPointer(TextLanguage::German, Tx::ButtonYes)},
+         {IDNO, TextPointer(TextLanguage::German, Tx::ButtonNo)}}};
+    static const std::array<ButtonItem, 2> english{
+        {{IDYES, TextPointer(TextLanguage::English, Tx::ButtonYes)},
+         {IDNO, TextPointer(TextLanguage::English, Tx::ButtonNo)}}};
+    return CurrentTextLanguage() == TextLanguage::German ? german : english;
+  }
   return kOkButtons;
 }
 

@@ -8,6 +8,7 @@
 #include "resources/resource.h"
 #include "ui/number_input.h"
 #include "ui/text_win.h"
+#include "texts/texts.h"
 
 namespace parcella {
 namespace {
@@ -31,7 +32,8 @@ constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUS
 // The prompt over two lines, the field with its arrows beside it, the
 // buttons at the bottom right, in 96-DPI units. The field takes digits
 // only; the arrows write their number into it.
-constexpr ControlItem kControls[] = {
+std::vector<ControlItem> MakeControls(TextLanguage language) {
+  return {
     {IDC_NUMBER_PROMPT, WC_STATICW, L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, {12, 12, 296, 26}, 0, 0,
      nullptr},
     {IDC_NUMBER_FIELD, WC_EDITW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | ES_NUMBER | ES_RIGHT,
@@ -40,13 +42,16 @@ constexpr ControlItem kControls[] = {
      WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, 0, {72, 44, 17, 21}, 0, 0, nullptr},
     {IDOK, WC_BUTTONW, L"OK", (kButton & ~static_cast<DWORD>(BS_PUSHBUTTON)) | BS_DEFPUSHBUTTON, 0,
      {152, 71, 75, 23}, 0, 0, nullptr},
-    {IDCANCEL, WC_BUTTONW, L"Abbrechen", kButton, 0, {233, 71, 75, 23}, 0, 0, nullptr},
-};
+    {IDCANCEL, WC_BUTTONW, TextPointer(language, Tx::ButtonCancel), kButton, 0, {233, 71, 75, 23}, 0, 0, nullptr},
+  };
+}
+
+
 
 }  // namespace
 
 NumberDialogWindow::NumberDialogWindow(HWND owner, const NumberRequest& request)
-    : DialogWindow(kFrame, kControls, owner), request_(request) {}
+    : DialogWindow(kFrame, ControlsIn<MakeControls>(CurrentTextLanguage()), owner), request_(request) {}
 
 void NumberDialogWindow::Create(HINSTANCE instance) { CreateWindowAndControls(instance, request_.caption.c_str()); }
 

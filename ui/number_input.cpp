@@ -1,4 +1,5 @@
 #include "ui/number_input.h"
+#include "texts/texts.h"
 
 namespace parcella {
 
@@ -17,8 +18,7 @@ std::optional<int> NumberInRange(std::wstring_view text, int minimum, int maximu
 }
 
 std::wstring NumberRangeText(int minimum, int maximum) {
-  return L"Bitte geben Sie eine Zahl von " + std::to_wstring(minimum) + L" bis " + std::to_wstring(maximum) +
-         L" ein.";
+  return Format(Tx::NumberRange, {std::to_wstring(minimum), std::to_wstring(maximum)});
 }
 
 }  // namespace parcella

@@ -1,5 +1,7 @@
 #include "win32/error_win.h"
 
+#include "texts/texts.h"
+
 namespace parcella {
 
 std::wstring FindErrorText(DWORD code, HMODULE module) {
@@ -16,7 +18,7 @@ std::wstring FindErrorText(DWORD code, HMODULE module) {
 
 std::wstring SystemErrorText(DWORD code, HMODULE module) {
   std::wstring text = FindErrorText(code, module);
-  return text.empty() ? L"Fehler " + std::to_wstring(code) : text;
+  return text.empty() ? Format(Tx::SystemErrorCode, {std::to_wstring(code)}) : text;
 }
 
 }  // namespace parcella

@@ -224,18 +224,19 @@ start_server
 # the save dialog's title (the system's own, as Wine words it)|archive
 # cannot be opened|instructions|progress of N bytes of N (N written "%n").
 # The save dialog proposes the program's name with ".zip" in its folder.
-# Message box titles are the program's German ones in every language.
+# The boxes' titles are in the user's language too.
 # Every program of the case runs in that locale: a Wine program started in
 # another one would write that one's formats into the user's regional
 # settings. A screenshot of the dialog in each language is kept.
 update_rows=(
-  "de_DE.UTF-8|$info_title|&Neue Version|vom |Version 1,10, auf dem Server ist 2,15.\rAktualisieren?|Speichern als|ZIP Entpacker kann nicht geöffnet werden!|Installierte Version 1,10\rVersion auf dem Server 2,15\rBitte beenden Sie nun zuerst dieses Programm.\rDanach entpacken Sie nun die Dateien im Zip Archiv in ihr Programmverzeichnis|Heruntergeladen %n von %n Bytes"
-  "en_US.UTF-8|Info about Parcella|&Get new Version|from : |Version 1.10, on the Server you find 2.15.\rdo you want to upgrade?|Save As|ZIP Decompressor can not be started!|Installed version 1.10\rVersion on the Server 2.15\rPlease close now this program.\rafter that pleas unzip the files of the zip archive in the installation folder|%n of %n Bytes downloaded"
+  "de_DE.UTF-8|Bestätigen|Informationen|$info_title|&Neue Version|vom |Version 1,10, auf dem Server ist 2,15.\rAktualisieren?|Speichern als|ZIP Entpacker kann nicht geöffnet werden!|Installierte Version 1,10\rVersion auf dem Server 2,15\rBitte beenden Sie nun zuerst dieses Programm.\rDanach entpacken Sie nun die Dateien im Zip Archiv in ihr Programmverzeichnis|Heruntergeladen %n von %n Bytes"
+  "en_US.UTF-8|Confirm|Information|Info about Parcella|&Get new Version|from : |Version 1.10, on the Server you find 2.15.\rdo you want to upgrade?|Save As|ZIP Decompressor can not be started!|Installed version 1.10\rVersion on the Server 2.15\rPlease close now this program.\rafter that pleas unzip the files of the zip archive in the installation folder|%n of %n Bytes downloaded"
 )
 
 update_in_language() {
-  local lang caption button date question save_title not_opened instructions progress
-  IFS='|' read -r lang caption button date question save_title not_opened instructions progress <<<"$1"
+  local lang confirm information caption button date question save_title not_opened instructions progress
+  IFS='|' read -r lang confirm information caption button date question save_title not_opened instructions progress \
+    <<<"$1"
   local -x LANG=$lang
   local proposed
   proposed="Parcella.zip|$(win_path "$(dirname "$exe")")"
@@ -249,12 +250,12 @@ update_in_language() {
       expect_info date "$(date_label "$date")"
       screenshot "about-dialog-${lang%%_*}" "$caption"
       drive infoclick newversion &&
-        expect_box yes Bestätigen "$question" &&
+        expect_box yes "$confirm" "$question" &&
         drive filedialog && expect_driven "save dialog" "$save_title|$proposed" &&
         drive save "$(win_path "$case_dir")\\update.tar" &&
         drive message any &&
-        { [[ $driven != "Informationen|$not_opened" ]] || drive answer ok Informationen; } &&
-        expect_box ok Informationen "$instructions" &&
+        { [[ $driven != "$information|$not_opened" ]] || drive answer ok "$information"; } &&
+        expect_box ok "$information" "$instructions" &&
         drive infowait &&
         expect_info status "${progress//%n/$size}"
     } && close_program

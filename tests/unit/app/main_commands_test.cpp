@@ -281,7 +281,7 @@ TEST(MergeCommand, RestoresBesideTheChosenSegmentAndKeepsTheSet) {
   const SegmentSet set{target + L".001", target + L".002", target + L".003"};
   EXPECT_EQ(w.form.FileList, set);
   EXPECT_EQ(w.view.list, set);
-  EXPECT_EQ(w.view.captions, (std::vector<std::wstring>{kMergeCaption, kMainCaption}));
+  EXPECT_EQ(w.view.captions, (std::vector<std::wstring>{Text(Tx::MergeCaption), kMainCaption}));
   ASSERT_EQ(w.dialogs.open_calls.size(), 1u);
   EXPECT_EQ(w.dialogs.open_calls[0].title, L"Geben Sie ein Segment an");
   EXPECT_EQ(w.dialogs.open_calls[0].filter_index, 2);
@@ -409,7 +409,7 @@ TEST(MergeCommand, AFailingMergeRaisesAndStillRestoresTheCaption) {
   w.view.on_block = [&] { std::filesystem::remove(std::filesystem::path(w.files / L"movie.avi.003")); };
   EXPECT_THROW(w.commands.Mergebutclick(), IoError);
   EXPECT_EQ(w.dialogs.open_calls.at(0).initial_dir, w.files.path());
-  EXPECT_EQ(w.view.captions, (std::vector<std::wstring>{kMergeCaption, kMainCaption}));
+  EXPECT_EQ(w.view.captions, (std::vector<std::wstring>{Text(Tx::MergeCaption), kMainCaption}));
   EXPECT_EQ(ReadBytes(w.files / L"movie.avi"), "older");
   EXPECT_FALSE(w.commands.busy());
 }
@@ -501,13 +501,13 @@ TEST(CancelCommand, StopsAtTheBlockAndLeavesNothingHalfDone) {
       EXPECT_FALSE(w.commands.busy());
       switch (command) {
         case Command::Split:
-          EXPECT_EQ(texts, (std::vector<std::wstring>{kCancelQuestion, kSplitCancelled}));
+          EXPECT_EQ(texts, (std::vector<std::wstring>{Text(Tx::CancelQuestion), Text(Tx::SplitCancelled)}));
           EXPECT_EQ(Names(w.files.path()), std::vector<std::wstring>{L"data.bin"});
           EXPECT_EQ(ReadBytes(source), data);
           EXPECT_FALSE(w.view.batch_enabled);
           break;
         case Command::Merge:
-          EXPECT_EQ(texts, (std::vector<std::wstring>{kCancelQuestion, kMergeCancelled}));
+          EXPECT_EQ(texts, (std::vector<std::wstring>{Text(Tx::CancelQuestion), Text(Tx::MergeCancelled)}));
           EXPECT_EQ(Names(w.files.path()),
                     (std::vector<std::wstring>{L"data.bin", L"data.bin.001", L"data.bin.002", L"data.bin.003"}));
           EXPECT_EQ(ReadBytes(source), "older");
@@ -517,7 +517,7 @@ TEST(CancelCommand, StopsAtTheBlockAndLeavesNothingHalfDone) {
         case Command::Verify:
           // The split stands; the check stopped, and the source is not offered for deletion.
           EXPECT_EQ(texts, (std::vector<std::wstring>{source + L" wurde in \r3 Segmente aufgeteilt",
-                                                      kVerifyQuestion, kCancelQuestion, kVerifyCancelled}));
+                                                      kVerifyQuestion, Text(Tx::CancelQuestion), Text(Tx::VerifyCancelled)}));
           EXPECT_EQ(Names(w.files.path()), (std::vector<std::wstring>{L"data.bin", L"data.bin.001", L"data.bin.002",
                                                                       L"data.bin.003", L"data.bin.sha256"}));
           EXPECT_EQ(ReadBytes(source), data);
@@ -544,7 +544,7 @@ TEST(CancelCommand, NeinGoesOnWhereItStopped) {
   };
   w.commands.Splitbutclick();
   ASSERT_EQ(w.dialogs.shown.size(), 4u);
-  EXPECT_EQ(w.dialogs.shown[0].text, kCancelQuestion);
+  EXPECT_EQ(w.dialogs.shown[0].text, Text(Tx::CancelQuestion));
   EXPECT_EQ(w.dialogs.shown[0].kind, MsgKind::Confirmation);  // "Bestätigen"
   EXPECT_EQ(w.dialogs.shown[0].buttons, MsgButtons::YesNo);   // "&Ja", "&Nein"
   EXPECT_EQ(w.dialogs.shown[1].text, source + L" wurde in \r3 Segmente aufgeteilt");
@@ -581,8 +581,8 @@ TEST(DropCommand, OneFileOrOneSegmentRunsItsCommandWithoutTheOpenDialog) {
       {"a segment restores its set", L"10", {L"b.bin.002"}, {}, {}, {L"a.bin", L"b.bin", L"b.bin.001", L"b.bin.002", L"ordner"}},
       {"the split's checks hold", L"0", {L"a.bin"}, {}, {L"Größe kann nur positiv sein!"}, {L"a.bin", L"b.bin.001", L"b.bin.002", L"ordner"}},
       {"every segment of one set", L"10", {L"b.bin.002", L"b.bin.001"}, {}, {}, {L"a.bin", L"b.bin", L"b.bin.001", L"b.bin.002", L"ordner"}},
-      {"no file", L"10", {}, {}, {kDropOneFile}, {L"a.bin", L"b.bin.001", L"b.bin.002", L"ordner"}},
-      {"a folder", L"10", {L"ordner"}, {}, {kDropNoFolder}, {L"a.bin", L"b.bin.001", L"b.bin.002", L"ordner"}},
+      {"no file", L"10", {}, {}, {Text(Tx::DropOneFile)}, {L"a.bin", L"b.bin.001", L"b.bin.002", L"ordner"}},
+      {"a folder", L"10", {L"ordner"}, {}, {Text(Tx::DropNoFolder)}, {L"a.bin", L"b.bin.001", L"b.bin.002", L"ordner"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -645,8 +645,8 @@ TEST(DropCommand, SeveralFilesAreSplitOneAfterTheOther) {
   for (const wchar_t* name : {L"ordner", L"c.bin.001", L"e.bin", L"fehlt.bin"}) {
     EXPECT_NE(text.find(L"\r" + w.files / name + L": "), std::wstring::npos) << name;
   }
-  EXPECT_NE(text.find(w.files / L"ordner" + L": " + kDropSeveralFolder), std::wstring::npos);
-  EXPECT_NE(text.find(w.files / L"c.bin.001" + L": " + kDropSeveralSegment), std::wstring::npos);
+  EXPECT_NE(text.find(w.files / L"ordner" + L": " + Text(Tx::DropSeveralFolder)), std::wstring::npos);
+  EXPECT_NE(text.find(w.files / L"c.bin.001" + L": " + Text(Tx::DropSeveralSegment)), std::wstring::npos);
   EXPECT_EQ(std::count(text.begin(), text.end(), L'\r'), 3 + 2 + 4);  // no line broken inside
   EXPECT_EQ(Names(w.files.path()),
             (std::vector<std::wstring>{L"a.bin", L"a.bin.001", L"a.bin.002", L"a.bin.003", L"a.bin.sha256", L"b.bin",
@@ -691,7 +691,7 @@ TEST(DropCommand, ACancelStopsTheFilesNotBegun) {
   const std::vector<std::wstring> texts = w.dialogs.Texts();
   ASSERT_EQ(texts.size(), 2u);  // the question and the one box
   EXPECT_EQ(texts[1], L"Gesplittet:\r" + w.files / L"a.bin" + L": 3 Segmente\r\rNicht gesplittet:\r" +
-                          w.files / L"b.bin" + L": " + kSplitCancelled + L"\r\rNach dem Abbruch nicht begonnen:\r" +
+                          w.files / L"b.bin" + L": " + Text(Tx::SplitCancelled) + L"\r\rNach dem Abbruch nicht begonnen:\r" +
                           w.files / L"c.bin");
   EXPECT_EQ(Names(w.files.path()), (std::vector<std::wstring>{L"a.bin", L"a.bin.001", L"a.bin.002", L"a.bin.003",
                                                               L"a.bin.sha256", L"b.bin", L"c.bin"}));
