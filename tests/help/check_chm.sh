@@ -105,10 +105,11 @@ check_one() (
       fail "page $(basename -- "$page") is not marked as $language"
   done
 
-  chmls printsystem help.chm >system.txt 2>/dev/null || fail "cannot read /#SYSTEM"
+  # The title is stored zero-terminated.
+  chmls printsystem help.chm 2>/dev/null | tr -d '\0' >system.txt || fail "cannot read /#SYSTEM"
   grep -q "Title from \[options\] *:$title\$" system.txt || fail "title is not \"$title\""
   grep -q "LCID from HHP file *: $lcid\$" system.txt || fail "language is not $language"
-  echo "check_chm: $name: $(wc -l <"$work/want.txt") topics in place, $(wc -l <targets.txt) pages linked"
+  echo "check_chm: $name: $(wc -l <"$work/want.txt") topics in place, all $(wc -l <targets.txt) files named by contents and links present"
 )
 
 failures=0

@@ -23,28 +23,29 @@ trap 'rm -rf "$work"' EXIT
 swap_lang='s/<html lang="de">/<html lang="xx">/;s/<html lang="en">/<html lang="de">/;s/<html lang="xx">/<html lang="en">/'
 swap_name='s/^Compiled file=Parcella\.chm$/Compiled file=Parcella-xx.chm/;s/^Compiled file=Parcella-en\.chm$/Compiled file=Parcella.chm/;s/Parcella-xx\.chm/Parcella-en.chm/'
 
-# name | how the file is made | file edited | sed script applied to it | file removed
+# name | how the file is made | file edited | sed script applied to it |
+# file removed | what the check must name as the fault
 cases=(
-  "unchanged|mapped||"
-  "map compiled in by chmcmd (absolute paths)|raw||"
-  "no map at all|stripped||"
-  "topic names the wrong page|mapped|parcella.hhp|s/^IDH_INFO=info.html/IDH_INFO=start.html/"
-  "topic missing from the map|mapped|parcella.hhp|/^IDH_BATCHDATEI=/d"
-  "page missing from the file|mapped|parcella.hhp|/^zielordner.html\$/d|zielordner.html"
-  "page of no topic missing from the file|mapped|parcella.hhp|/^pruefsumme.html\$/d|pruefsumme.html"
-  "link to a page that is not there|mapped|splitten.html|s/href=\"zielordner.html\"/href=\"zielordner.htm\"/"
-  "extra topic in the map|mapped|parcella.hhp|s/^IDH_INFO=info.html/IDH_INFO=info.html\nIDH_EXTRA=start.html/"
-  "wrong title|mapped|parcella.hhp|s/^Title=.*/Title=Help/"
-  "wrong language|mapped|parcella.hhp|s/^Language=.*/Language=0x40c French (France)/"
-  "a page of the other language|mapped|start.html|$swap_lang"
-  "compiled under the other language's name|mapped|parcella.hhp|$swap_name"
+  "unchanged|mapped||||"
+  "map compiled in by chmcmd (absolute paths)|raw||||/#STRINGS holds absolute paths"
+  "no map at all|stripped||||/#STRINGS is empty"
+  "topic names the wrong page|mapped|parcella.hhp|s/^IDH_INFO=info.html/IDH_INFO=start.html/||context map differs"
+  "topic missing from the map|mapped|parcella.hhp|/^IDH_BATCHDATEI=/d||context map differs"
+  "page missing from the file|mapped|parcella.hhp|/^zielordner.html\$/d|zielordner.html|page zielordner.html is not in the file"
+  "page of no topic missing from the file|mapped|parcella.hhp|/^pruefsumme.html\$/d|pruefsumme.html|pruefsumme.html is named"
+  "link to a page that is not there|mapped|splitten.html|s/href=\"zielordner.html\"/href=\"zielordner.htm\"/||zielordner.htm is named"
+  "extra topic in the map|mapped|parcella.hhp|s/^IDH_INFO=info.html/IDH_INFO=info.html\nIDH_EXTRA=start.html/||context map differs"
+  "wrong title|mapped|parcella.hhp|s/^Title=.*/Title=Help/||title is not"
+  "wrong language|mapped|parcella.hhp|s/^Language=.*/Language=0x40c French (France)/||language is not"
+  "a page of the other language|mapped|start.html|$swap_lang||page start.html is not marked"
+  "compiled under the other language's name|mapped|parcella.hhp|$swap_name||is not marked as"
 )
 
 failures=0
 for sources in "$@"; do
   sources=$(realpath -- "$sources")
   for entry in "${cases[@]}"; do
-    IFS='|' read -r name mode edited edit removed <<<"$entry"
+    IFS='|' read -r name mode edited edit removed reason <<<"$entry"
     label="$(basename -- "$sources"): case '$name'"
     dir=$work/case
     rm -rf "$dir"
@@ -80,6 +81,11 @@ for sources in "$@"; do
     if [[ $outcome != "$want" ]]; then
       cat "$work/check.log" >&2
       echo "$label: the check gave $outcome, expected $want" >&2
+      failures=$((failures + 1))
+    elif [[ -n $reason ]] && ! grep -qF -- "$reason" "$work/check.log"; then
+      # Failing for another reason would hide that this fault goes unseen.
+      cat "$work/check.log" >&2
+      echo "$label: the check failed, but not with \"$reason\"" >&2
       failures=$((failures + 1))
     fi
   done
