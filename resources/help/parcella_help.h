@@ -1,5 +1,6 @@
-/* Help topic ids of Parcella.chm: the program's help contexts. The
-   program keeps the same ids with their pages in ui/help_topics.cpp. */
+/* Help topic ids of Parcella.chm and Parcella-en.chm: the program's help
+   contexts, the same in both languages. The program keeps the same ids
+   with their pages in ui/help_topics.cpp. */
 #define IDH_UEBERSICHT 100
 #define IDH_SEGMENTGROESSE 200
 #define IDH_SPLITTEN 300

@@ -2,10 +2,11 @@
 # Checks what the Windows build leaves for the vendor's download folder:
 #   check_release.sh BUILD_FOLDER
 # parcella.ver must hold the version exactly as the update check reads it,
-# and parcella.zip must unpack straight into the program folder: the three
-# files at its top level, the program identical to the one built, the
-# read-me readable in a Windows editor, and no trace of the build machine's
-# folders in it.
+# and parcella.zip must unpack straight into the program folder: the five
+# files at its top level (the program, the German and English help, the
+# German and English read-me), the program and the help files identical to
+# those built, each read-me readable in a Windows editor, and no trace of
+# the build machine's folders in it.
 set -uo pipefail
 
 if (($# != 1)) || [[ ! -d $1 ]]; then
@@ -58,20 +59,25 @@ else
   fail "neither unzip nor python3 is there to read parcella.zip"
 fi
 
-expected=$'Liesmich.txt\nParcella.chm\nParcella.exe'
+members=(Liesmich.txt Parcella-en.chm Parcella.chm Parcella.exe ReadMe.txt)
+expected=$(printf '%s\n' "${members[@]}" | LC_ALL=C sort)
 listed=$(LC_ALL=C sort "$scratch/names" 2>/dev/null)
 if [[ $listed != "$expected" ]]; then
-  fail "parcella.zip holds [$(printf '%s' "$listed" | paste -sd' ')], not exactly Liesmich.txt Parcella.chm Parcella.exe at its top level"
+  fail "parcella.zip holds [$(printf '%s' "$listed" | paste -sd' ')], not exactly ${members[*]} at its top level"
 fi
 
-if [[ -f $scratch/x/Parcella.exe ]] && ! cmp -s "$scratch/x/Parcella.exe" "$build/Parcella.exe"; then
-  fail "the Parcella.exe in parcella.zip differs from $build/Parcella.exe"
-fi
+for built in Parcella.exe Parcella.chm Parcella-en.chm; do
+  if [[ -f $scratch/x/$built ]] && ! cmp -s "$scratch/x/$built" "$build/$built"; then
+    fail "the $built in parcella.zip differs from $build/$built"
+  fi
+done
 
-readme=$scratch/x/Liesmich.txt
-if [[ -f $readme ]]; then
+# Windows text files: UTF-8 with byte order mark, CR LF throughout.
+for name in Liesmich.txt ReadMe.txt; do
+  readme=$scratch/x/$name
+  [[ -f $readme ]] || continue
   if [[ $(head -c 3 "$readme" | od -An -tx1 | tr -d ' \n') != efbbbf ]]; then
-    fail "Liesmich.txt does not start with the UTF-8 byte order mark"
+    fail "$name does not start with the UTF-8 byte order mark"
   fi
   # Every line ends in CR LF: as many LF as CR LF, no lone CR, and the last
   # line ends too.
@@ -79,12 +85,12 @@ if [[ -f $readme ]]; then
   cr=$(tr -cd '\r' <"$readme" | wc -c)
   crlf=$(grep -c $'\r$' "$readme")
   if ((lf == 0 || lf != cr || crlf != lf)) || [[ $(tail -c 2 "$readme" | od -An -tx1 | tr -d ' \n') != 0d0a ]]; then
-    fail "Liesmich.txt does not have CR LF line ends throughout"
+    fail "$name does not have CR LF line ends throughout"
   fi
   if ! iconv -f UTF-8 -t UTF-8 "$readme" >/dev/null 2>&1; then
-    fail "Liesmich.txt is not valid UTF-8"
+    fail "$name is not valid UTF-8"
   fi
-fi
+done
 
 # The build folder's path, as given and with links resolved, in UTF-8 and
 # in UTF-16 (the program's own strings are wide), neither in the archive as
