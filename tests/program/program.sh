@@ -708,15 +708,16 @@ if cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
   [[ $("$prefix/bin/parcella" --version) == "$("$parcella" --version)" ]] && ok || fail "the installed program differs"
   extra=$(cd "$prefix" && find . -type f ! -path ./bin/parcella ! -path "./${pages[0]}" ! -path "./${pages[1]}")
   [[ -z $extra ]] && ok || fail "cmake --install put more there: $extra"
-  # man finds the page of the reader's language where the pages were put.
-  # It picks a translation only for a locale the system has, so German
-  # is looked up only where there is a German locale.
+  # man finds the page of the reader's language where the pages were put,
+  # searched as a folder of the user's manual path (-M would skip the
+  # translations). It picks a translation only for a locale the system
+  # has, so German is looked up only where there is a German locale.
   if ! command -v man >/dev/null; then
     echo "SKIP: man finds each language's page (no man here)"
   else
     shows() { # shows LOCALE PATTERN
-      env -u LC_ALL -u LC_MESSAGES -u LANG -u LANGUAGE $1 MANWIDTH=80 MAN_DISABLE_SECCOMP=1 \
-        man -M "$prefix/share/man" -P cat parcella 2>"$work/man.err" | grep -q "$2" && ok ||
+      env -u LC_ALL -u LC_MESSAGES -u LANG -u LANGUAGE $1 MANPATH="$prefix/share/man" MANWIDTH=80 \
+        MAN_DISABLE_SECCOMP=1 man -P cat parcella 2>"$work/man.err" | grep -q "$2" && ok ||
         fail "man parcella under $1 does not show /$2/: $(cat "$work/man.err")"
     }
     shows LANG=C 'split files into numbered segments'
