@@ -4,7 +4,8 @@
 #   make build                 build all presets
 #   make clean                 remove the build folder
 #   make install [PREFIX=DIR]  build the Linux program and install it with its
-#                              manual page into DIR/bin and DIR/share/man/man1
+#                              manual pages into DIR/bin, DIR/share/man/man1
+#                              (English) and DIR/share/man/de/man1 (German)
 #                              (default /usr/local; DESTDIR is honoured)
 
 .PHONY: setup build run test clean install

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -21,6 +22,8 @@
 #include "engine/io/file_system.h"
 #include "engine/io/text.h"
 #include "shell/dirscan.h"
+#include "texts/language.h"
+#include "texts/texts.h"
 
 namespace {
 
@@ -77,12 +80,12 @@ class StderrHost final : public parcella::AppHost {
   explicit StderrHost(parcella::TerminalProgress* progress) : progress_(progress) {}
   void SignalFailure(const std::wstring& reason) override {
     if (progress_ != nullptr) progress_->Finish();
-    if (!explained_) Say(L"abgelehnt: " + reason);
+    if (!explained_) Say(parcella::Format(parcella::Tx::RefusedMessage, {reason}));
     refused = true;
   }
   void ShowRefusal(const std::wstring& text) override {
     if (progress_ != nullptr) progress_->Finish();
-    Say(L"abgelehnt: " + text);
+    Say(parcella::Format(parcella::Tx::RefusedMessage, {text}));
     explained_ = true;
   }
   void ReportLeftBehind(const std::wstring& text) override {
@@ -134,7 +137,7 @@ int Run(const std::vector<std::wstring>& operands, const parcella::RunOverrides&
     form.FormCreate(path, overrides);
   } catch (const parcella::OperationCancelled&) {
     if (progress) progress->Finish();
-    Say(L"abgebrochen");
+    Say(parcella::Text(parcella::Tx::RunInterrupted));
     status = 128 + stop_signal;
   } catch (const std::exception& error) {
     if (progress) progress->Finish();
@@ -151,6 +154,10 @@ int Run(const std::vector<std::wstring>& operands, const parcella::RunOverrides&
 }  // namespace
 
 int main(int argc, char** argv) {
+  // German for a German locale, English for any other or none, chosen as
+  // gettext would choose its catalogue. Before anything can say a word.
+  parcella::SetTextLanguage(
+      parcella::TextLanguageFromLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG")));
   std::vector<std::wstring> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(parcella::FromNativeName(argv[i]));
   const parcella::ProgramOptions options = parcella::ParseProgramOptions(arguments);
@@ -163,8 +170,7 @@ int main(int argc, char** argv) {
       return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
     case parcella::ProgramRequest::UsageError:
       Say(options.error);
-      std::fprintf(stderr, "%s\n%s\n", ToUtf8(parcella::UsageLine()).c_str(),
-                   ToUtf8(L"\u201Eparcella --help\u201C zeigt mehr.").c_str());
+      std::fprintf(stderr, "%s\n%s\n", ToUtf8(parcella::UsageLine()).c_str(), ToUtf8(parcella::HelpHint()).c_str());
       return 1;
     case parcella::ProgramRequest::Run:
       break;

@@ -9,6 +9,7 @@
 #include "engine/io/file_system.h"
 #include "engine/operations.h"
 #include "engine/set/segment_set.h"
+#include "texts/texts.h"
 
 #ifndef PARCELLA_VERSION
 #error "the build defines PARCELLA_VERSION"
@@ -25,8 +26,6 @@ bool IsOption(const std::wstring& argument) {
   // do not read standard input.
   return argument.size() > 1 && argument[0] == L'-';
 }
-
-std::wstring Quoted(const std::wstring& text) { return L"\u201E" + text + L"\u201C"; }
 
 // What the options have said so far.
 struct Parsed {
@@ -80,12 +79,11 @@ std::optional<std::int64_t> UnitFactor(const std::wstring& unit) {
 
 std::wstring ApplySize(const std::wstring& value, Parsed& parsed) {
   const std::optional<Number> number = LeadingNumber(value);
-  if (!number) return L"ungültige Größe " + Quoted(value);
+  if (!number) return Format(Tx::InvalidSize, {value});
   const std::optional<std::int64_t> factor = UnitFactor(number->rest);
   if (!factor) {
-    if (!AllLetters(number->rest)) return L"ungültige Größe " + Quoted(value);
-    return L"unbekannte Einheit " + Quoted(number->rest) + L" in " + Quoted(value) +
-           L" (möglich sind K, KB, M und MB)";
+    if (!AllLetters(number->rest)) return Format(Tx::InvalidSize, {value});
+    return Format(Tx::UnknownUnit, {number->rest, value});
   }
   if (number->negative || number->value == 0) return Text(Tx::SizePositive);
   const std::int64_t bytes = std::min(kSaturated, number->value * *factor);
@@ -96,8 +94,8 @@ std::wstring ApplySize(const std::wstring& value, Parsed& parsed) {
 
 std::wstring ApplyParts(const std::wstring& value, Parsed& parsed) {
   const std::optional<Number> number = LeadingNumber(value);
-  if (!number || !number->rest.empty()) return L"ungültige Anzahl " + Quoted(value);
-  if (number->negative || number->value == 0) return L"Anzahl kann nur positiv sein!";
+  if (!number || !number->rest.empty()) return Format(Tx::InvalidCount, {value});
+  if (number->negative || number->value == 0) return Text(Tx::CountPositive);
   if (number->value > kMaxSegments) return Text(Tx::TooManySegments);
   parsed.overrides.parts = static_cast<std::int32_t>(number->value);
   return L"";
@@ -105,14 +103,14 @@ std::wstring ApplyParts(const std::wstring& value, Parsed& parsed) {
 
 std::wstring ApplyRecovery(const std::wstring& value, Parsed& parsed) {
   const std::optional<Number> number = LeadingNumber(value);
-  if (!number || !number->rest.empty() || number->negative) return L"ungültige Anzahl " + Quoted(value);
+  if (!number || !number->rest.empty() || number->negative) return Format(Tx::InvalidCount, {value});
   if (number->value > kMaxSegments) return Text(Tx::TooMuchRecovery);
   parsed.overrides.recovery_segments = static_cast<std::int32_t>(number->value);
   return L"";
 }
 
 std::wstring ApplyTarget(const std::wstring& value, Parsed& parsed) {
-  if (value.empty()) return L"kein Zielordner angegeben";
+  if (value.empty()) return Text(Tx::NoTargetFolder);
   parsed.overrides.target_folder = value;
   return L"";
 }
@@ -135,7 +133,8 @@ struct KnownOption {
 };
 
 // Every option the program knows; one that is added needs its row here,
-// its field in RunOverrides and its lines in the help and the manual page.
+// its field in RunOverrides and its lines in each language's help and manual
+// page.
 constexpr KnownOption kOptions[] = {
     {L'h', L"help", false, &ApplyHelp},
     {0, L"version", false, &ApplyVersion},
@@ -186,8 +185,8 @@ std::wstring CheckTargetFolder(std::wstring& folder) {
   std::wstring name = folder;
   while (name.size() > 1 && ends_in_separator(name) && name[name.size() - 2] != L':') name.pop_back();
   const std::optional<DirEntry> entry = LookUp(name);
-  if (!entry) return L"Zielordner " + Quoted(folder) + L" gibt es nicht";
-  if (!entry->is_folder) return L"Zielordner " + Quoted(folder) + L" ist kein Ordner";
+  if (!entry) return Format(Tx::TargetMissing, {folder});
+  if (!entry->is_folder) return Format(Tx::TargetNotAFolder, {folder});
   // Segment names are appended to it.
   if (!ends_in_separator(folder)) folder += kSeparator;
   return L"";
@@ -212,13 +211,13 @@ ProgramOptions ParseProgramOptions(const std::vector<std::wstring>& arguments) {
       break;
     }
     const std::optional<Match> match = FindOption(argument);
-    if (!match) return Refused(L"unbekannte Option " + Quoted(argument));
+    if (!match) return Refused(Format(Tx::UnknownOption, {argument}));
     std::wstring value;
     if (match->attached) {
       value = *match->attached;
     } else if (match->option->takes_value) {
       // As getopt does, the next argument is the value, whatever it looks like.
-      if (i + 1 == arguments.size()) return Refused(L"die Option " + Quoted(match->shown) + L" braucht einen Wert");
+      if (i + 1 == arguments.size()) return Refused(Format(Tx::OptionNeedsValue, {match->shown}));
       value = arguments[++i];
     }
     if (std::wstring error = match->option->apply(value, parsed); !error.empty()) {
@@ -227,7 +226,7 @@ ProgramOptions ParseProgramOptions(const std::vector<std::wstring>& arguments) {
   }
   RunOverrides& overrides = parsed.overrides;
   if (overrides.segment_bytes && overrides.parts) {
-    return Refused(L"-b (--size) und -n (--parts) schließen einander aus");
+    return Refused(Text(Tx::SizeAndPartsTogether));
   }
   ProgramOptions options;
   // Options stand before the path; what follows its first piece is part
@@ -245,11 +244,11 @@ ProgramOptions ParseProgramOptions(const std::vector<std::wstring>& arguments) {
   if (path.empty()) {
     // Nothing to split or restore: most likely an empty variable in a
     // script, which must not pass for a run that did its work.
-    return Refused(L"keine Datei angegeben");
+    return Refused(Text(Tx::NoFileGiven));
   }
   if (overrides.SetsSegmentSize() && ActionFor(path) == UnattendedAction::Merge) {
     // Its set is restored and then deleted, which is not what a size asks for.
-    return Refused(Quoted(path) + L" ist ein Segment; -b (--size) und -n (--parts) gelten nur für eine Teilung");
+    return Refused(Format(Tx::SizeForASegment, {path}));
   }
   if (overrides.target_folder) {
     if (std::wstring error = CheckTargetFolder(*overrides.target_folder); !error.empty()) return Refused(error);
@@ -258,53 +257,13 @@ ProgramOptions ParseProgramOptions(const std::vector<std::wstring>& arguments) {
   return options;
 }
 
-std::wstring UsageLine() { return L"Aufruf: parcella [OPTION]... [--] PFAD"; }
+std::wstring UsageLine() { return Text(Tx::UsageLine); }
 
-std::wstring HelpText() {
-  return UsageLine() +
-         L"\n"
-         L"Teilt die Datei PFAD in die Segmente PFAD.001, PFAD.002, ... (höchstens 99),\n"
-         L"mit der gespeicherten Segmentgröße oder der, die -b oder -n angibt. Ist PFAD\n"
-         L"ein Segment (seine Endung beginnt mit \u201E.0\u201C), wird die Datei aus ihrem Satz\n"
-         L"wiederhergestellt, und die Segmente werden gelöscht.\n"
-         L"\n"
-         L"  -b, --size=GRÖSSE    Segmente von GRÖSSE Bytes; mit K oder KB in KByte\n"
-         L"                       (1024 Bytes), mit M oder MB in MByte (1048576 Bytes);\n"
-         L"                       höchstens 2147483647 Bytes\n"
-         L"  -n, --parts=ANZAHL   in genau ANZAHL Segmente teilen (1 bis 99), so klein\n"
-         L"                       wie möglich; das letzte enthält den Rest\n"
-         L"  -t, --target=ORDNER  die Segmente in ORDNER schreiben; bei einem Segment\n"
-         L"                       seinen Satz dort suchen\n"
-         L"  -r, --recovery=N     Wiederherstellungsdaten (PAR2) für N ganze Segmente\n"
-         L"                       schreiben; 0: keine (Vorgabe: 1 ab 10 Segmenten)\n"
-         L"  -h, --help           diese Hilfe zeigen\n"
-         L"      --version        die Version zeigen\n"
-         L"  --                   Ende der Optionen: was folgt, ist der Pfad\n"
-         L"\n"
-         L"-b, -n, -t und -r gelten nur für diesen Lauf; die Einstellungen bleiben, wie\n"
-         L"sie sind. -b und -n schließen einander aus.\n"
-         L"\n"
-         L"Beispiele:\n"
-         L"  parcella -b 100M film.mkv               Segmente von 100 MByte\n"
-         L"  parcella -n 5 -t /media/stick film.mkv  5 Segmente, auf den Stick\n"
-         L"  parcella -t /media/stick film.mkv.001   aus den Segmenten dort wiederherstellen\n"
-         L"\n"
-         L"Auf einem Terminal zeigt die Standardfehlerausgabe den Fortschritt.\n"
-         L"\n"
-         L"Einstellungen: $XDG_CONFIG_HOME/Morvane/parcella/parcella.ini\n"
-         L"(ohne XDG_CONFIG_HOME unter ~/.config), Abschnitt [Einstellungen]:\n"
-         L"  Groesse=10            die Segmentgröße als ganze Zahl\n"
-         L"  MByte=1               ihre Einheit: 0 KByte, 1 MByte\n"
-         L"  Zielverzeichnis=/pfad/  Ordner der Segmente; leer: neben der Datei\n"
-         L"  Wiederherstellung=1   Wiederherstellungsdaten für so viele Segmente\n"
-         L"\n"
-         L"Strg+C hält das Kopieren an; was es geschrieben hat, wird wieder gelöscht.\n"
-         L"\n"
-         L"Exit-Status: 0 erledigt, 1 abgelehnt oder falscher Aufruf (nichts geändert),\n"
-         L"2 Lesen oder Schreiben fehlgeschlagen, 4 wiederhergestellt, aber Segmente blieben,\n"
-         L"128 + Signal: angehalten (130 nach Strg+C).\n"
-         L"Mehr in \u201Eman parcella\u201C.\n";
-}
+// The help's lines are the table's own: each language breaks and aligns
+// them for its words, within 80 columns.
+std::wstring HelpText() { return UsageLine() + Text(Tx::HelpBody); }
+
+std::wstring HelpHint() { return Text(Tx::HelpHint); }
 
 std::wstring ProgramVersionLine() { return L"parcella " PARCELLA_WIDEN(PARCELLA_VERSION); }
 

@@ -31,11 +31,13 @@ struct ProgramOptions {
 // or M or MB (1048576 bytes).
 ProgramOptions ParseProgramOptions(const std::vector<std::wstring>& arguments);
 
-// "Aufruf: parcella [OPTION]... [--] PFAD"
+// "Usage: parcella [OPTION]... [--] PATH", in the current language.
 std::wstring UsageLine();
 // What --help prints: the usage line, what the program does, the options,
 // the settings file and the exit statuses.
 std::wstring HelpText();
+// The line after a usage error's usage line: where to learn more.
+std::wstring HelpHint();
 // What --version prints: "parcella 1.1.0".
 std::wstring ProgramVersionLine();
 

@@ -1,11 +1,16 @@
 #include "app/run_overrides.h"
 
 #include "engine/set/segment_set.h"
+#include "texts/texts.h"
 
 namespace parcella {
 namespace {
 
-std::wstring Bytes(std::int64_t n) { return std::to_wstring(n) + (n == 1 ? L" Byte" : L" Bytes"); }
+std::wstring Bytes(std::int64_t n) { return Format(n == 1 ? Tx::OneByte : Tx::ManyBytes, {std::to_wstring(n)}); }
+
+std::wstring Segments(std::int64_t n) {
+  return Format(n == 1 ? Tx::OneSegment : Tx::ManySegments, {std::to_wstring(n)});
+}
 
 }  // namespace
 
@@ -19,18 +24,16 @@ std::optional<std::int64_t> SegmentSizeForParts(std::int64_t file_size, std::int
 }
 
 std::wstring NoSizeForPartsText(const std::wstring& name, std::int64_t file_size, std::int32_t parts) {
-  const std::wstring count = std::to_wstring(parts) + (parts == 1 ? L" Segment" : L" Segmente");
-  if (file_size < 1) return L"Die Datei " + name + L" ist leer und lässt sich nicht in " + count + L" teilen.";
-  const std::wstring head =
-      L"Die Datei " + name + L" (" + Bytes(file_size) + L") lässt sich nicht in genau " + count + L" teilen: ";
+  const std::wstring count = Segments(parts);
+  if (file_size < 1) return Format(Tx::EmptyIntoParts, {name, count});
   if (file_size < parts) {
-    return head + L"Selbst Segmente von 1 Byte ergeben nur " + std::to_wstring(file_size) + L".";
+    return Format(Tx::TooSmallForParts, {name, Bytes(file_size), count, std::to_wstring(file_size)});
   }
   const std::int64_t larger = SegmentCount(file_size, parts);
   const std::int64_t smaller = larger - 1;  // at least 1: one byte per segment gives `file_size` >= `parts`
-  return head + L"Segmente von " + Bytes(larger) + L" ergeben " +
-         std::to_wstring(SegmentCount(file_size, larger)) + L", Segmente von " + Bytes(smaller) + L" ergeben " +
-         std::to_wstring(SegmentCount(file_size, smaller)) + L".";
+  return Format(Tx::NoSizeForParts,
+                {name, Bytes(file_size), count, Bytes(larger), std::to_wstring(SegmentCount(file_size, larger)),
+                 Bytes(smaller), std::to_wstring(SegmentCount(file_size, smaller))});
 }
 
 SizeChoice ChooseSegmentSize(const std::wstring& source, const RunOverrides& overrides, FileSystem& fs) {

@@ -3,17 +3,20 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "engine/io/text.h"
+#include "texts/texts.h"
+
 namespace parcella {
 namespace {
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
-// One decimal with a decimal comma, as the program's German texts write it.
-std::string Decimal(double value) {
+// One decimal, with the decimal mark of the language the line is in.
+std::string Decimal(double value, const std::string& mark) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", value);
   std::string result = text;
-  if (const auto point = result.find('.'); point != std::string::npos) result[point] = ',';
+  if (const auto point = result.find('.'); point != std::string::npos) result.replace(point, 1, mark);
   return result;
 }
 
@@ -35,16 +38,23 @@ std::string ProgressLine(std::int64_t done, std::int64_t total, double seconds) 
   const int percent = total > 0 ? static_cast<int>(static_cast<double>(done) * 100.0 /
                                                    static_cast<double>(total))
                                 : 100;
-  char head[16];
-  std::snprintf(head, sizeof head, "%3d %%", percent);
-  std::string line = std::string(head) + "   " + Decimal(static_cast<double>(done) / kMiB) +
-                     " von " + Decimal(static_cast<double>(total) / kMiB) + " MiB";
+  // The number keeps its three columns, so that the rest of the line
+  // stands still while it grows.
+  char number[16];
+  std::snprintf(number, sizeof number, "%3d", percent);
+  const auto text = [](Tx key, std::initializer_list<std::wstring_view> values) {
+    return ToUtf8(Format(key, values));
+  };
+  const std::string mark = ToUtf8(Text(Tx::DecimalMark));
+  const auto mib = [&mark](double bytes) { return FromUtf8(Decimal(bytes / kMiB, mark)); };
+  std::string line = text(Tx::ProgressPercent, {FromUtf8(number)}) + "   " +
+                     text(Tx::ProgressAmount, {mib(static_cast<double>(done)), mib(static_cast<double>(total))});
   // A speed taken over the first fraction of a second says little.
   if (seconds >= 0.5 && done > 0) {
     const double rate = static_cast<double>(done) / seconds;
-    line += "   " + Decimal(rate / kMiB) + " MiB/s";
+    line += "   " + Decimal(rate / kMiB, mark) + " MiB/s";
     const auto left = static_cast<std::int64_t>(static_cast<double>(total - done) / rate + 0.5);
-    line += "   noch " + Duration(left);
+    line += "   " + text(Tx::ProgressTimeLeft, {FromUtf8(Duration(left))});
   }
   return line;
 }

@@ -15,8 +15,9 @@
 
 namespace parcella {
 
-// " 42 %   430,0 von 1024,0 MiB   215,3 MiB/s   noch 0:03"; the speed and
-// the time to go are left out until some time has passed.
+// " 42 %   430,0 von 1024,0 MiB   215,3 MiB/s   noch 0:03" in German,
+// " 42%   430.0 of 1024.0 MiB   215.3 MiB/s   0:03 left" in English; the
+// speed and the time to go are left out until some time has passed.
 std::string ProgressLine(std::int64_t done, std::int64_t total, double seconds);
 
 class TerminalProgress final : public ProgressView {

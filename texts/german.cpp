@@ -71,9 +71,100 @@ constexpr TextEntry kGerman[] = {
     // end of the refusals
 
     // The Linux program: options, help, usage errors, progress.
+    {Tx::UsageLine, L"Aufruf: parcella [OPTION]... [--] PFAD"},
+    // What --help shows after the usage line.
+    {Tx::HelpBody,
+     L"\n"
+     L"Teilt die Datei PFAD in die Segmente PFAD.001, PFAD.002, ... (höchstens 99),\n"
+     L"mit der gespeicherten Segmentgröße oder der, die -b oder -n angibt. Ist PFAD\n"
+     L"ein Segment (seine Endung beginnt mit \u201E.0\u201C), wird die Datei aus ihrem Satz\n"
+     L"wiederhergestellt, und die Segmente werden gelöscht.\n"
+     L"\n"
+     L"  -b, --size=GRÖSSE    Segmente von GRÖSSE Bytes; mit K oder KB in KByte\n"
+     L"                       (1024 Bytes), mit M oder MB in MByte (1048576 Bytes);\n"
+     L"                       höchstens 2147483647 Bytes\n"
+     L"  -n, --parts=ANZAHL   in genau ANZAHL Segmente teilen (1 bis 99), so klein\n"
+     L"                       wie möglich; das letzte enthält den Rest\n"
+     L"  -t, --target=ORDNER  die Segmente in ORDNER schreiben; bei einem Segment\n"
+     L"                       seinen Satz dort suchen\n"
+     L"  -r, --recovery=N     Wiederherstellungsdaten (PAR2) für N ganze Segmente\n"
+     L"                       schreiben; 0: keine (Vorgabe: 1 ab 10 Segmenten)\n"
+     L"  -h, --help           diese Hilfe zeigen\n"
+     L"      --version        die Version zeigen\n"
+     L"  --                   Ende der Optionen: was folgt, ist der Pfad\n"
+     L"\n"
+     L"-b, -n, -t und -r gelten nur für diesen Lauf; die Einstellungen bleiben, wie\n"
+     L"sie sind. -b und -n schließen einander aus.\n"
+     L"\n"
+     L"Beispiele:\n"
+     L"  parcella -b 100M film.mkv               Segmente von 100 MByte\n"
+     L"  parcella -n 5 -t /media/stick film.mkv  5 Segmente, auf den Stick\n"
+     L"  parcella -t /media/stick film.mkv.001   aus den Segmenten dort wiederherstellen\n"
+     L"\n"
+     L"Auf einem Terminal zeigt die Standardfehlerausgabe den Fortschritt.\n"
+     L"\n"
+     L"Einstellungen: $XDG_CONFIG_HOME/Morvane/parcella/parcella.ini\n"
+     L"(ohne XDG_CONFIG_HOME unter ~/.config), Abschnitt [Einstellungen]:\n"
+     L"  Groesse=10            die Segmentgröße als ganze Zahl\n"
+     L"  MByte=1               ihre Einheit: 0 KByte, 1 MByte\n"
+     L"  Zielverzeichnis=/pfad/  Ordner der Segmente; leer: neben der Datei\n"
+     L"  Wiederherstellung=1   Wiederherstellungsdaten für so viele Segmente\n"
+     L"\n"
+     L"Strg+C hält das Kopieren an; was es geschrieben hat, wird wieder gelöscht.\n"
+     L"\n"
+     L"Exit-Status: 0 erledigt, 1 abgelehnt oder falscher Aufruf (nichts geändert),\n"
+     L"2 Lesen oder Schreiben fehlgeschlagen, 4 wiederhergestellt, aber Segmente blieben,\n"
+     L"128 + Signal: angehalten (130 nach Strg+C).\n"
+     L"Mehr in \u201Eman parcella\u201C.\n"},
+    {Tx::HelpHint, L"„parcella --help“ zeigt mehr."},
+    {Tx::UnknownOption, L"unbekannte Option „{1}“"},
+    {Tx::OptionNeedsValue, L"die Option „{1}“ braucht einen Wert"},
+    {Tx::InvalidSize, L"ungültige Größe „{1}“"},
+    {Tx::UnknownUnit, L"unbekannte Einheit „{1}“ in „{2}“ (möglich sind K, KB, M und MB)"},
+    {Tx::InvalidCount, L"ungültige Anzahl „{1}“"},
+    {Tx::CountPositive, L"Anzahl kann nur positiv sein!"},
+    {Tx::NoTargetFolder, L"kein Zielordner angegeben"},
+    {Tx::TargetMissing, L"Zielordner „{1}“ gibt es nicht"},
+    {Tx::TargetNotAFolder, L"Zielordner „{1}“ ist kein Ordner"},
+    {Tx::SizeAndPartsTogether, L"-b (--size) und -n (--parts) schließen einander aus"},
+    {Tx::NoFileGiven, L"keine Datei angegeben"},
+    {Tx::SizeForASegment, L"„{1}“ ist ein Segment; -b (--size) und -n (--parts) gelten nur für eine Teilung"},
+    {Tx::RefusedMessage, L"abgelehnt: {1}"},
+    {Tx::RunInterrupted, L"abgebrochen"},
+    {Tx::OneByte, L"{1} Byte"},
+    {Tx::ManyBytes, L"{1} Bytes"},
+    {Tx::OneSegment, L"{1} Segment"},
+    {Tx::ManySegments, L"{1} Segmente"},
+    // {2} is a count of segments: "4 Segmente".
+    {Tx::EmptyIntoParts, L"Die Datei {1} ist leer und lässt sich nicht in {2} teilen."},
+    // {2} a count of bytes, {3} of segments, {4} a plain number.
+    {Tx::TooSmallForParts,
+     L"Die Datei {1} ({2}) lässt sich nicht in genau {3} teilen: Selbst Segmente von 1 Byte ergeben nur {4}."},
+    // The two sizes next to the count and how many segments each gives.
+    {Tx::NoSizeForParts,
+     L"Die Datei {1} ({2}) lässt sich nicht in genau {3} teilen: Segmente von {4} ergeben {5}, Segmente von {6} "
+     L"ergeben {7}."},
+    {Tx::ProgressPercent, L"{1} %"},
+    {Tx::ProgressAmount, L"{1} von {2} MiB"},
+    {Tx::ProgressTimeLeft, L"noch {1}"},
+    {Tx::DecimalMark, L","},
     // end of the Linux program
 
     // The checksum and recovery files beside a set; the engine's own texts.
+    {Tx::SegmentDamaged, L"Das Segment {1} ist beschädigt (Prüfsumme stimmt nicht)."},
+    {Tx::SegmentChangedDuringMerge, L"Das Segment {1} wurde während des Zusammenführens verändert."},
+    {Tx::ListedSegmentMissing, L"Das Segment {1} fehlt; die Prüfsummendatei {2} führt es auf."},
+    {Tx::SegmentNotListed, L"Das Segment {1} steht nicht in der Prüfsummendatei {2}."},
+    {Tx::ChecksumLineForeign, L"Die Prüfsummendatei {1} nennt in Zeile {2} mit {3} kein Segment dieses Satzes."},
+    {Tx::ChecksumLineMalformed, L"Die Prüfsummendatei {1} ist in Zeile {2} nicht im Format von sha256sum."},
+    {Tx::RecoveryContradicts,
+     L"Die Wiederherstellungsdaten {1} ergeben für das Segment {2} nicht die Daten, die sie selbst dafür angeben. "
+     L"Es wurde nichts ersetzt."},
+    {Tx::RecoveryCannotRebuild,
+     L"Mit den Wiederherstellungsdaten {1} lässt sich das Segment {2} nicht neu erstellen. Es wurde nichts ersetzt."},
+    {Tx::SourceChangedDuringSplit, L"Die Datei {1} wurde während des Splittens geändert."},
+    {Tx::NotARegularFilePosix, L"{1}: keine reguläre Datei (ein Ordner, ein Gerät, eine FIFO oder ein Socket)"},
+    {Tx::NotARegularFileWindows, L"{1}:\rDas ist keine reguläre Datei, sondern ein Ordner, ein Gerät oder eine Pipe."},
     // end of the checksum and engine texts
 
     // The window: captions, hints, menu.

@@ -45,9 +45,48 @@ enum class Tx : unsigned short {
   // end of the refusals
 
   // The Linux program: options, help, usage errors, progress.
+  UsageLine,
+  HelpBody,
+  HelpHint,
+  UnknownOption,
+  OptionNeedsValue,
+  InvalidSize,
+  UnknownUnit,
+  InvalidCount,
+  CountPositive,
+  NoTargetFolder,
+  TargetMissing,
+  TargetNotAFolder,
+  SizeAndPartsTogether,
+  NoFileGiven,
+  SizeForASegment,
+  RefusedMessage,
+  RunInterrupted,
+  OneByte,
+  ManyBytes,
+  OneSegment,
+  ManySegments,
+  EmptyIntoParts,
+  TooSmallForParts,
+  NoSizeForParts,
+  ProgressPercent,
+  ProgressAmount,
+  ProgressTimeLeft,
+  DecimalMark,
   // end of the Linux program
 
   // The checksum and recovery files beside a set; the engine's own texts.
+  SegmentDamaged,
+  SegmentChangedDuringMerge,
+  ListedSegmentMissing,
+  SegmentNotListed,
+  ChecksumLineForeign,
+  ChecksumLineMalformed,
+  RecoveryContradicts,
+  RecoveryCannotRebuild,
+  SourceChangedDuringSplit,
+  NotARegularFilePosix,
+  NotARegularFileWindows,
   // end of the checksum and engine texts
 
   // The window: captions, hints, menu.

@@ -1,6 +1,7 @@
 #include "engine/io/file_system.h"
 
 #include "engine/io/text.h"
+#include "texts/texts.h"
 
 namespace parcella {
 namespace {
@@ -46,7 +47,7 @@ SourceChanged::SourceChanged(std::wstring path)
     : std::runtime_error("changed while it was split: " + ToUtf8(path)), path_(std::move(path)) {}
 
 std::wstring SourceChanged::Describe() const {
-  return L"Die Datei " + path_ + L" wurde während des Splittens geändert.";
+  return Format(Tx::SourceChangedDuringSplit, {path_});
 }
 
 File FileSystem::Open(const std::wstring& path, OpenMode mode) {

@@ -13,6 +13,7 @@
 #include "engine/io/file_system.h"
 #include "engine/io/path.h"
 #include "engine/io/text.h"
+#include "texts/texts.h"
 
 namespace parcella {
 namespace {
@@ -55,7 +56,7 @@ std::wstring DescribeError(const std::exception& error) {
   if (const auto* io = dynamic_cast<const IoError*>(&error)) {
     // strerror would say "Operation not permitted" for a FIFO or a device.
     if (io->not_regular()) {
-      return io->path() + L": keine reguläre Datei (ein Ordner, ein Gerät, eine FIFO oder ein Socket)";
+      return Format(Tx::NotARegularFilePosix, {io->path()});
     }
     return io->path() + L": " + FromUtf8(std::strerror(io->code_value()));
   }

@@ -7,6 +7,7 @@
 
 #include "engine/io/file_system.h"
 #include "engine/io/text.h"
+#include "texts/texts.h"
 #include "win32/error_win.h"
 #include "win32/handles_win.h"
 
@@ -122,9 +123,9 @@ bool IoError::denied() const noexcept {
 std::wstring DescribeError(const std::exception& error) {
   if (const auto* changed = dynamic_cast<const SourceChanged*>(&error)) return changed->Describe();
   if (const auto* io = dynamic_cast<const IoError*>(&error)) {
-    // The system's text would say "Zugriff verweigert" for a device or a pipe.
+    // The system's text would say "access denied" for a device or a pipe.
     if (io->not_regular()) {
-      return io->path() + L":\rDas ist keine reguläre Datei, sondern ein Ordner, ein Gerät oder eine Pipe.";
+      return Format(Tx::NotARegularFileWindows, {io->path()});
     }
     return io->path() + L":\r" + SystemErrorText(static_cast<DWORD>(io->code_value()));
   }

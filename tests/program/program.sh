@@ -2,12 +2,23 @@
 # The Linux program as a Unix tool: its options (also those for one run:
 # size, count of segments, folder) and exit statuses, the progress line on
 # a terminal (under `script`) and its absence without one, a stop by
-# signal, a file that changes while it is split (under `strace`), its
-# manual page and where `cmake --install` puts both.
+# signal, a file that changes while it is split (under `strace`), the
+# language its texts come in, its manual pages and where `cmake --install`
+# puts them.
 #
-#   program.sh PARCELLA MANUAL_PAGE BUILD_FOLDER
+#   program.sh PARCELLA MANUAL_FOLDER BUILD_FOLDER
+#
+# MANUAL_FOLDER holds the built pages as man looks for them: man1/ the
+# English one, de/man1/ the German one.
 set -uo pipefail
-parcella=$1 man_page=$2 build=$3
+parcella=$1 man_folder=$2 build=$3
+
+# The program speaks German here, whatever locale the tests run under (none
+# at all means English); only the part on the language chooses others. The
+# messages category alone, so that the tools this script uses still sort
+# and compare as before.
+unset LC_ALL
+export LC_MESSAGES=de_DE.UTF-8
 
 work=$(mktemp -d)
 trap 'rm -rf -- "$work"' EXIT
@@ -224,6 +235,74 @@ rm -rf "$XDG_CONFIG_HOME"
 usage_error 'Größe kann nur positiv sein!' -b 0 f.bin
 [[ ! -e $XDG_CONFIG_HOME ]] && ok || fail "a usage error with an option created the settings"
 rm -f "$work/files"/* "$work/a-file"
+
+# --- the language ------------------------------------------------------------------
+# The first of LC_ALL, LC_MESSAGES and LANG that is set and not empty
+# chooses: German for "de", English for anything else and for none at all.
+# The help, a refusal and a usage error each come in that language, with
+# the same exit status; English stays ASCII, which a C locale's terminal
+# shows as it is.
+head -c 100 /dev/urandom >"$work/files/hundred.bin"
+printf 'one' >"$work/files/gap.bin.001"
+printf 'three' >"$work/files/gap.bin.003"
+# speaks LANGUAGE LOCALE...: runs the cases below with only LOCALE (blank
+# separated assignments) set.
+speaks() {
+  local language=$1 locale=$2 shown
+  local -a vars
+  read -ra vars <<<"$locale"
+  in_locale() { # in_locale ARGS...: parcella in the locale, output in work/out and work/err
+    (cd "$work/files" && env -u LC_ALL -u LC_MESSAGES -u LANG -u LANGUAGE "${vars[@]}" "$parcella" "$@" \
+      >"$work/out" 2>"$work/err")
+  }
+  # check WHAT STATUS STREAM PATTERN ARGS...
+  check() {
+    local what=$1 status=$2 stream=$3 pattern=$4 got
+    shift 4
+    in_locale "$@"
+    got=$?
+    shown="${locale:-no locale}: $what"
+    ((got == status)) && ok || fail "$shown: exit $got, expected $status"
+    grep -qE -- "$pattern" "$work/$stream" && ok || fail "$shown: std$stream does not match /$pattern/: $(cat "$work/$stream")"
+    if [[ $language == en ]]; then
+      LC_ALL=C grep -q '[^[:print:][:space:]]' "$work/$stream" && fail "$shown: not ASCII: $(cat "$work/$stream")" || ok
+    fi
+  }
+  if [[ $language == en ]]; then
+    check --help 0 out '^Usage: parcella \[OPTION\]\.\.\. \[--\] PATH$' --help
+    check --help 0 out '^  -t, --target=DIR +write the segments into DIR' --help
+    check 'too many segments' 1 err '^parcella: refused: A file cannot be split into more than 99 segments\.$' -b 1 hundred.bin
+    check 'a missing segment' 1 err '^parcella: refused: One or more segments are missing\.$' gap.bin.001
+    check 'a usage error' 1 err "^parcella: invalid size '1\\.5M'\$" --size=1.5M hundred.bin
+    grep -qx 'Usage: parcella \[OPTION\]\.\.\. \[--\] PATH' "$work/err" &&
+      grep -qx "Try 'parcella --help' for more information\." "$work/err" && ok ||
+      fail "$shown: no usage line and hint: $(cat "$work/err")"
+  else
+    check --help 0 out '^Aufruf: parcella \[OPTION\]\.\.\. \[--\] PFAD$' --help
+    check 'too many segments' 1 err '^parcella: abgelehnt: Mehr als 99 Segmente sind nicht möglich!$' -b 1 hundred.bin
+    check 'a missing segment' 1 err '^parcella: abgelehnt: Eines oder mehrere Segmente fehlen!$' gap.bin.001
+    check 'a usage error' 1 err '^parcella: ungültige Größe „1\.5M“$' --size=1.5M hundred.bin
+    grep -qx 'Aufruf: parcella \[OPTION\]\.\.\. \[--\] PFAD' "$work/err" && grep -qx '„parcella --help“ zeigt mehr\.' "$work/err" &&
+      ok || fail "$shown: no usage line and hint: $(cat "$work/err")"
+  fi
+}
+before=$(cd "$work/files" && ls -l --time-style=+%s.%N)
+#      language  locale
+speaks en        ''
+speaks en        'LANG=C'
+speaks en        'LANG=POSIX'
+speaks en        'LANG=en_US.UTF-8'
+speaks en        'LANG=fr_FR.UTF-8'
+speaks de        'LANG=de_DE.UTF-8'
+speaks de        'LANG=de_AT'
+speaks de        'LANG=en_US.UTF-8 LC_MESSAGES=de_DE.UTF-8'
+speaks en        'LANG=de_DE.UTF-8 LC_MESSAGES=C'
+speaks en        'LANG=de_DE.UTF-8 LC_ALL=C'
+speaks de        'LANG=C LC_ALL=de_DE.UTF-8'
+speaks de        'LANG=de_DE.UTF-8 LC_ALL='
+after=$(cd "$work/files" && ls -l --time-style=+%s.%N)
+[[ $before == "$after" ]] && ok || fail "a run in some locale changed the files: $after"
+rm -f "$work/files"/*
 
 # --- the checksum file ---------------------------------------------------------
 # It has the segments' permission bits, so whoever may read them can check
@@ -585,34 +664,70 @@ expect 0 - "^parcella: Diese Segmente wurden aus den Wiederherstellungsdaten neu
 cmp -s "$work/original" "$work/files/big.bin" && ok || fail "the merge after the stopped repairs did not restore big.bin"
 rm -rf "$work/files" && mkdir -p "$work/files"
 
-# --- manual page and installation ------------------------------------------------
-if [[ ! -f $man_page ]]; then
-  fail "$man_page was not built"
-else
-  for section in NAME BESCHREIBUNG OPTIONEN EINSTELLUNGEN EXIT-STATUS BEISPIELE; do
-    grep -qx "\.SH $section" "$man_page" && ok || fail "the manual page lacks the section $section"
-  done
-  if command -v groff >/dev/null; then
-    warnings=$(groff -man -Tutf8 -ww -z "$man_page" 2>&1)
-    [[ -z $warnings ]] && ok || fail "groff warns about the manual page: $warnings"
-    text=$(groff -man -Tutf8 -P-cbou "$man_page" 2>/dev/null)
-    grep -q 'Größe' <<<"$text" && grep -qE -- '(-|−)(-|−)version' <<<"$text" && ok ||
-      fail "the manual page does not render its umlauts and options"
-    for option in size=GRÖSSE parts=ANZAHL target=ORDNER; do
-      grep -qE -- "(-|−)(-|−)$option" <<<"$text" && ok || fail "the manual page does not describe --$option"
-    done
-  else
-    fail "groff is missing"
+# --- manual pages and installation ------------------------------------------------
+# One page per language: English where man looks first, German where it
+# looks for a German reader's translation.
+# check_page PAGE SECTIONS RENDERED_WORD OPTIONS
+check_page() {
+  local page=$1 sections=$2 word=$3 options=$4 section option warnings text
+  if [[ ! -f $page ]]; then
+    fail "$page was not built"
+    return
   fi
-fi
+  while IFS= read -r section; do
+    grep -qx "\.SH $section" "$page" && ok || fail "$page lacks the section $section"
+  done < <(tr ',' '\n' <<<"$sections")
+  if ! command -v groff >/dev/null; then
+    fail "groff is missing"
+    return
+  fi
+  warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+  [[ -z $warnings ]] && ok || fail "groff warns about $page: $warnings"
+  text=$(groff -man -Tutf8 -P-cbou "$page" 2>/dev/null)
+  grep -q "$word" <<<"$text" && grep -qE -- '(-|−)(-|−)version' <<<"$text" && ok ||
+    fail "$page does not render its words and options"
+  for option in $options; do
+    grep -qE -- "(-|−)(-|−)$option" <<<"$text" && ok || fail "$page does not describe --$option"
+  done
+}
+check_page "$man_folder/man1/parcella.1" 'NAME,SYNOPSIS,DESCRIPTION,OPTIONS,SETTINGS,ENVIRONMENT,EXIT STATUS,EXAMPLES' \
+  'Splits into exactly' 'size=SIZE parts=COUNT target=DIR recovery=N'
+check_page "$man_folder/de/man1/parcella.1" 'NAME,BESCHREIBUNG,OPTIONEN,EINSTELLUNGEN,UMGEBUNG,EXIT-STATUS,BEISPIELE' \
+  'Größe' 'size=GRÖSSE parts=ANZAHL target=ORDNER recovery=N'
+# Each page quotes the program's messages in its own language.
+grep -q 'A file cannot be split into more than 99 segments' "$man_folder/man1/parcella.1" && ok ||
+  fail "the English manual page does not quote the English refusal"
+LC_ALL=C grep -q '[^[:print:][:space:]]' "$man_folder/man1/parcella.1" && fail "the English manual page is not ASCII" || ok
 
 prefix=$work/prefix
+pages=(share/man/man1/parcella.1 share/man/de/man1/parcella.1)
 if cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
   [[ -x $prefix/bin/parcella ]] && ok || fail "no bin/parcella under the prefix"
-  cmp -s "$man_page" "$prefix/share/man/man1/parcella.1" && ok || fail "no share/man/man1/parcella.1 under the prefix"
+  cmp -s "$man_folder/man1/parcella.1" "$prefix/${pages[0]}" && ok || fail "no ${pages[0]} under the prefix"
+  cmp -s "$man_folder/de/man1/parcella.1" "$prefix/${pages[1]}" && ok || fail "no ${pages[1]} under the prefix"
   [[ $("$prefix/bin/parcella" --version) == "$("$parcella" --version)" ]] && ok || fail "the installed program differs"
-  extra=$(cd "$prefix" && find . -type f ! -path ./bin/parcella ! -path ./share/man/man1/parcella.1)
+  extra=$(cd "$prefix" && find . -type f ! -path ./bin/parcella ! -path "./${pages[0]}" ! -path "./${pages[1]}")
   [[ -z $extra ]] && ok || fail "cmake --install put more there: $extra"
+  # man finds the page of the reader's language where the pages were put,
+  # searched as a folder of the user's manual path (-M would skip the
+  # translations). It picks a translation only for a locale the system
+  # has, so German is looked up only where there is a German locale.
+  if ! command -v man >/dev/null; then
+    echo "SKIP: man finds each language's page (no man here)"
+  else
+    shows() { # shows LOCALE PATTERN
+      env -u LC_ALL -u LC_MESSAGES -u LANG -u LANGUAGE $1 MANPATH="$prefix/share/man" MANWIDTH=80 \
+        MAN_DISABLE_SECCOMP=1 man -P cat parcella 2>"$work/man.err" | grep -q "$2" && ok ||
+        fail "man parcella under $1 does not show /$2/: $(cat "$work/man.err")"
+    }
+    shows LANG=C 'split files into numbered segments'
+    shows LANG=en_US.UTF-8 'split files into numbered segments'
+    if locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+      shows LANG=de_DE.UTF-8 'Dateien in nummerierte Segmente teilen'
+    else
+      echo "SKIP: man finds the German page (no German locale here)"
+    fi
+  fi
 else
   fail "cmake --install failed: $(cat "$work/install.log")"
 fi

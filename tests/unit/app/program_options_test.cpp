@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "app/run_texts.h"
 #include "engine/set/segment_set.h"
+#include "support/in_english.h"
 #include "support/test_files.h"
 
 namespace parcella {
 namespace {
 
 using Args = std::vector<std::wstring>;
+using testing::InEnglish;
 using testing::ScratchFolder;
 using testing::WriteBytes;
 
@@ -258,6 +261,55 @@ TEST(ProgramOptions, HelpAndVersionTexts) {
   const std::wstring version = ProgramVersionLine();
   ASSERT_EQ(version.rfind(L"parcella ", 0), 0u);
   EXPECT_NE(version.find_first_of(L"0123456789"), std::wstring::npos);
+}
+
+// For a user who does not read German: the same refusals in English, the
+// values in plain quotes that any terminal shows.
+TEST(ProgramOptions, UsageErrorsInEnglish) {
+  const InEnglish english;
+  const ScratchFolder folder;
+  const std::wstring missing = folder / L"missing";
+  const std::pair<Args, std::wstring> cases[] = {
+      {{L"--bogus"}, L"unrecognized option '--bogus'"},
+      {{L"--size"}, L"option '--size' requires a value"},
+      {{L"-b", L"1.5M", L"f"}, L"invalid size '1.5M'"},
+      {{L"-b", L"10G", L"f"}, L"unknown unit 'G' in '10G' (use K, KB, M or MB)"},
+      {{L"-b", L"0", L"f"}, L"The size must be a positive number."},
+      {{L"-n", L"0", L"f"}, L"The number of segments must be positive."},
+      {{L"-n", L"100", L"f"}, L"A file cannot be split into more than 99 segments."},
+      {{L"-r", L"x", L"f"}, L"invalid number 'x'"},
+      {{L"-b", L"1M", L"-n", L"5", L"f"}, L"-b (--size) and -n (--parts) cannot be used together"},
+      {{L"-t", missing, L"f"}, L"target directory '" + missing + L"' does not exist"},
+      {{L"-b", L"1M", L"a", L"b.002"}, L"'a b.002' is a segment; -b (--size) and -n (--parts) apply only to a split"},
+      {{L"--"}, L"no file given"},
+  };
+  for (const auto& [arguments, error] : cases) {
+    const ProgramOptions options = ParseProgramOptions(arguments);
+    EXPECT_EQ(options.request, ProgramRequest::UsageError) << arguments.front();
+    EXPECT_EQ(options.error, error);
+  }
+}
+
+// The English help is written for an 80-column terminal, and is all
+// English: the settings keys keep their German names, nothing else does.
+TEST(ProgramOptions, HelpInEnglish) {
+  const InEnglish english;
+  EXPECT_EQ(UsageLine(), L"Usage: parcella [OPTION]... [--] PATH");
+  EXPECT_EQ(HelpHint(), L"Try 'parcella --help' for more information.");
+  const std::wstring help = HelpText();
+  EXPECT_EQ(help.rfind(UsageLine() + L"\n", 0), 0u);
+  for (const wchar_t* part : {L"-b, --size=SIZE", L"-n, --parts=COUNT", L"-t, --target=DIR", L"Exit status",
+                              L"[Einstellungen]", L"Groesse=", L"Zielverzeichnis=", L"Wiederherstellung="}) {
+    EXPECT_NE(help.find(part), std::wstring::npos) << part;
+  }
+  std::size_t start = 0;
+  for (std::size_t end; (end = help.find(L'\n', start)) != std::wstring::npos; start = end + 1) {
+    const std::wstring line = help.substr(start, end - start);
+    EXPECT_LE(line.size(), 80u) << line;
+    EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](wchar_t c) { return c >= 0x20 && c < 0x7F; }))
+        << "not ASCII: " << line;
+  }
+  EXPECT_EQ(help.back(), L'\n');
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/run_texts.h"
 #include "engine/set/segment_set.h"
 #include "support/form_start.h"
+#include "support/in_english.h"
 #include "support/test_files.h"
 
 namespace parcella {
@@ -107,6 +108,16 @@ TEST(RunOverrides, SaysWhyNoSizeFits) {
     ASSERT_FALSE(SegmentSizeForParts(c.file_size, c.parts)) << c.file_size << " into " << c.parts;
     EXPECT_EQ(NoSizeForPartsText(L"a.bin", c.file_size, c.parts), c.text);
   }
+}
+
+TEST(RunOverrides, SaysWhyNoSizeFitsInEnglish) {
+  const testing::InEnglish english;
+  EXPECT_EQ(NoSizeForPartsText(L"a.bin", 10, 6),
+            L"The file a.bin (10 bytes) cannot be split into exactly 6 segments: segments of 2 bytes make 5, "
+            L"segments of 1 byte make 10.");
+  EXPECT_EQ(NoSizeForPartsText(L"a.bin", 1, 2),
+            L"The file a.bin (1 byte) cannot be split into exactly 2 segments: even segments of 1 byte make only 1.");
+  EXPECT_EQ(NoSizeForPartsText(L"a.bin", 0, 1), L"The file a.bin is empty and cannot be split into 1 segment.");
 }
 
 // The settings file after a run with options holds exactly what it held

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <string>
 
+#include "support/in_english.h"
+
 namespace parcella {
 namespace {
 
@@ -30,6 +32,12 @@ TEST(TerminalProgress, LineShowsPercentBytesSpeedAndTimeToGo) {
        " 62 %   5120,0 von 8192,0 MiB   512,0 MiB/s   noch 0:06"},
   };
   for (const auto& c : cases) EXPECT_EQ(ProgressLine(c.done, c.total, c.seconds), c.line);
+}
+
+TEST(TerminalProgress, LineInEnglish) {
+  const testing::InEnglish english;
+  EXPECT_EQ(ProgressLine(10 * kMiB, 100 * kMiB, 0.2), " 10%   10.0 of 100.0 MiB");
+  EXPECT_EQ(ProgressLine(kMiB, 7200 * kMiB, 1.0), "  0%   1.0 of 7200.0 MiB   1.0 MiB/s   1:59:59 left");
 }
 
 // Runs a view against a clock the test moves.
