@@ -16,8 +16,9 @@
 //
 //   message [TITLE] [seconds]
 //       waits for a message box titled TITLE (default: any of "Fehler",
-//       "Informationen", "Bestätigen", "Parcella"; "*": any dialog of the
-//       program at all) and prints "title|text"
+//       "Informationen", "Bestätigen", their English "Error", "Information",
+//       "Confirm", and "Parcella"; "*": any dialog of the program at all)
+//       and prints "title|text"
 //   answer ok|yes|no [TITLE] [seconds]
 //       presses that button of such a box, waits until the box has gone
 //       and prints the box as "title|text"
@@ -144,9 +145,10 @@ constexpr std::wstring_view kNumberClass = L"TNumberDialog";
 constexpr std::wstring_view kMenuClass = L"#32768";
 constexpr std::wstring_view kErrorReportTitle = L"Parcella";
 constexpr std::wstring_view kFolderTitle = L"Zielverzeichnis wählen";
-// The titles of the boxes by kind, and the default error report's.
-constexpr std::wstring_view kBoxTitles[] = {L"Fehler", L"Informationen", L"Bestätigen",
-                                            kErrorReportTitle};
+// The titles of the boxes by kind in both languages, and the default
+// error report's.
+constexpr std::wstring_view kBoxTitles[] = {L"Fehler", L"Informationen", L"Bestätigen", L"Error",
+                                            L"Information", L"Confirm",   kErrorReportTitle};
 constexpr int kStaticTextId = 0xFFFF;  // the text of a message box
 // The file name of the explorer-style open dialog: the combo box, and the
 // plain edit that older templates use.

@@ -17,6 +17,7 @@
 #include "engine/io/file_system.h"
 #include "support/fake_windows.h"
 #include "support/form_start.h"
+#include "support/in_english.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_files.h"
 
@@ -955,6 +956,59 @@ TEST(HelpAndExit, HelpFileBesideTheProgram) {
                                 {L"Parcella.chm", 300}, {chm, 100}, {chm, 200}}));
   w.commands.BeendenButtonClick();
   EXPECT_EQ(w.view.closes, 1);
+}
+
+// An English user reads every box, the menu and the open dialog's title in
+// English, and gets the English help beside the program, or the German one
+// where only that lies there.
+TEST(EnglishUser, BoxesMenuAndHelpSpeakEnglish) {
+  const testing::InEnglish english;
+  Window refused(L"0", 0);
+  refused.commands.Splitbutclick();
+  EXPECT_EQ(refused.dialogs.Texts(), std::vector<std::wstring>{L"The size must be a positive number."});
+
+  Window w(L"10", 0);
+  const std::string data = Pattern(25000);
+  WriteBytes(w.files / L"a.bin", data);
+  w.dialogs.files.push_back(w.files / L"a.bin");
+  w.dialogs.answers = {mrYes, mrNo};  // verify, keep the source
+  w.commands.Splitbutclick();
+  EXPECT_EQ(w.dialogs.open_calls.at(0).title, L"Choose the file to split");
+  EXPECT_EQ(w.dialogs.Texts(),
+            (std::vector<std::wstring>{w.files / L"a.bin" + L" was split into\r3 segments.",
+                                       L"Simulate joining the segments\rand compare the result with the file?",
+                                       L"The segments match the source file.",
+                                       L"Delete the source file\r" + w.files / L"a.bin" + L"\rnow?"}));
+
+  WriteBytes(w.files / L"b.bin", data.substr(0, 100));
+  w.dialogs.shown.clear();
+  w.commands.DropFiles({w.files / L"b.bin", w.files / L"a.bin.001", w.files / L"none.bin"});
+  const std::wstring several = w.dialogs.Texts().at(0);
+  EXPECT_EQ(several.substr(0, several.find(L"\r\rNot split:")), L"Split:\r" + w.files / L"b.bin" + L": 1 segment");
+  EXPECT_NE(several.find(w.files / L"a.bin.001" + L": A segment is not split."), std::wstring::npos) << several;
+  EXPECT_NE(several.find(w.files / L"none.bin" + L": The file " + w.files / L"none.bin" + L" cannot be accessed."),
+            std::wstring::npos)
+      << several;
+
+  std::vector<std::wstring> menu;
+  for (const SizeMenuItem& item : SizeMenuItems(17, 1, 5)) menu.push_back(item.text);
+  EXPECT_EQ(menu, (std::vector<std::wstring>{
+                      L"E-mail attachment up to 10 MB\t7000 KByte", L"E-mail attachment up to 25 MB\t17 MByte",
+                      L"CD (700 MB)\t700 MByte", L"Largest segment (USB stick, upload)\t2047 MByte", L"",
+                      L"Split into N segments\u2026", L"", L"Recovery: automatic (from 10 segments)",
+                      L"Recovery: none", L"Recovery: 1 segment", L"Recovery: 2 segments", L"Recovery: 3 segments",
+                      L"Recovery: 5 segments (from the settings file)"}));
+
+  // The help: the English file where it lies, else the German one.
+  Window help(L"10", 0);
+  WriteBytes(help.files / L"Parcella.chm", "German help");
+  help.commands.HelpForContext(kHelpSplit);
+  help.commands.Gelpbutclick();
+  WriteBytes(help.files / L"Parcella-en.chm", "English help");
+  help.commands.Gelpbutclick();
+  EXPECT_EQ(help.dialogs.help, (std::vector<std::pair<std::wstring, int>>{{L"Parcella-en.chm", kHelpSplit},
+                                                                          {help.files / L"Parcella.chm", kHelpMain},
+                                                                          {help.files / L"Parcella-en.chm", kHelpMain}}));
 }
 
 }  // namespace
