@@ -154,6 +154,8 @@ constexpr TextEntry kEnglish[] = {
     {Tx::SourceChangedDuringSplit, L"The file {1} was changed while it was being split."},
     {Tx::NotARegularFilePosix, L"{1}: not a regular file (a directory, device, FIFO or socket)"},
     {Tx::NotARegularFileWindows, L"{1}:\rThis is not a regular file but a folder, a device or a pipe."},
+    // Written into a batch file inside "( ... )": no ( ) & | < > ^ % in it.
+    {Tx::BatchNotUnique, L"The segments cannot be found unambiguously, nothing was copied."},
     // end of the checksum and engine texts
 
     // The window: captions, hints, menu.

@@ -165,6 +165,8 @@ constexpr TextEntry kGerman[] = {
     {Tx::SourceChangedDuringSplit, L"Die Datei {1} wurde während des Splittens geändert."},
     {Tx::NotARegularFilePosix, L"{1}: keine reguläre Datei (ein Ordner, ein Gerät, eine FIFO oder ein Socket)"},
     {Tx::NotARegularFileWindows, L"{1}:\rDas ist keine reguläre Datei, sondern ein Ordner, ein Gerät oder eine Pipe."},
+    // Written into a batch file inside "( ... )": no ( ) & | < > ^ % in it.
+    {Tx::BatchNotUnique, L"Die Segmente sind nicht eindeutig zu finden, es wurde nichts kopiert."},
     // end of the checksum and engine texts
 
     // The window: captions, hints, menu.

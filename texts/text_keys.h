@@ -87,6 +87,7 @@ enum class Tx : unsigned short {
   SourceChangedDuringSplit,
   NotARegularFilePosix,
   NotARegularFileWindows,
+  BatchNotUnique,
   // end of the checksum and engine texts
 
   // The window: captions, hints, menu.

@@ -3,6 +3,7 @@
 #include "engine/io/file_system.h"
 #include "engine/io/path.h"
 #include "engine/io/text.h"
+#include "texts/texts.h"
 
 namespace parcella {
 namespace {
@@ -80,13 +81,21 @@ std::string WildcardPattern(std::wstring_view name) {
 // copies only when exactly one first segment matches; otherwise it says so
 // and copies nothing. Delayed expansion, which would eat "!", is switched
 // off in case the user has it on by default.
+// The user's text for the batch file, whose code page is not known when it
+// runs: plain ASCII, anything else a "?".
+std::string AsciiLine(const std::wstring& text) {
+  std::string line;
+  for (const wchar_t c : text) line += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+  return line;
+}
+
 std::string FindingCopy(std::wstring_view file_name) {
   const std::string first = WildcardPattern(file_name) + ".001";
   return "@echo off\r\n"
          "setlocal DisableDelayedExpansion\r\n"
          "set n=0\r\n"
          "for %%f in (" + first + ") do set /a n+=1\r\n"
-         "if not %n%==1 (echo Die Segmente sind nicht eindeutig zu finden, es wurde nichts kopiert.& exit /b 1)\r\n"
+         "if not %n%==1 (echo " + AsciiLine(Text(Tx::BatchNotUnique)) + "& exit /b 1)\r\n"
          "for %%f in (" + first + ") do copy /b \"%%~nf.0??\" \"%%~nf\"\r\n";
 }
 

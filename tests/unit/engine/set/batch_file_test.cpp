@@ -9,6 +9,8 @@
 #include "support/split_with.h"
 #include "engine/io/text.h"
 #include "support/test_files.h"
+#include "support/in_english.h"
+#include "texts/texts.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -90,6 +92,17 @@ TEST(BatchFile, NamesBeyondTheOemCodePageAreFoundByAPattern) {
       // Other systems allow a quote in a name; it never reaches a quoted text.
       {L"say \"hi\".txt", "(say??hi?.txt.001)"},
   };
+  // An English user's file says so in English, in words cmd reads plainly
+  // inside its parentheses.
+  {
+    const testing::InEnglish english;
+    const std::string text = BatchFileText(L"a\u201C.txt");
+    const std::string says = "(echo The segments cannot be found unambiguously, nothing was copied.& exit /b 1)";
+    EXPECT_NE(text.find(says), std::string::npos) << text;
+  }
+  for (const TextLanguage language : {TextLanguage::German, TextLanguage::English}) {
+    EXPECT_EQ(TextIn(language, Tx::BatchNotUnique).find_first_of(L"()&|<>^%!\"\r\n"), std::wstring_view::npos);
+  }
   for (const auto& [name, pattern] : patterns) {
     const std::string text = BatchFileText(name);
     EXPECT_NE(text.find("for %%f in " + pattern + " do set /a n+=1\r\n"), std::string::npos) << text;
