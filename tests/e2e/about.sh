@@ -110,9 +110,8 @@ zip_get="GET /download/parcella.zip"
 # open_info: the program started, "Info" pressed, the about dialog shown and usable. The mouse pointer stays
 # out of the way, so that no balloon hint covers a screenshot.
 open_info() {
-  pointer_away
   parcella_start
-  drive main && drive click info && drive infowait
+  drive main && pointer_away && drive click info && drive infowait
 }
 
 # close_program: "OK" in the about dialog, then "Beenden" in the main

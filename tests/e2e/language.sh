@@ -86,6 +86,9 @@ in_language() { # in_language DPI ROW
   local tag=${lang%%_*}-${dpi}dpi german=""
   [[ $lang == de_* ]] && german=1
   if start_window 10 0 ""; then
+    # A pointer over the window would raise a control's balloon hint into
+    # the picture.
+    pointer_away
     {
       if [[ $captions == german ]]; then
         drive captions && expect_driven captions "$german_captions"
@@ -106,7 +109,12 @@ in_language() { # in_language DPI ROW
         drive infotext newversion && expect_driven "about button" "$info_button" && sleep 1 &&
         screenshot "language-about-$tag" "$info_caption"
       if [[ -n $german ]] && drive inforect date; then
-        same_picture "language-about-$tag" "$driven"
+        # The date's label is as wide as its text, which is as long as the
+        # program file's date: the mask runs to the picture's right edge.
+        local x y w h width
+        read -r x y w h <<<"$driven"
+        width=$(identify -format %w "$artefacts/language-about-$tag.png")
+        same_picture "language-about-$tag" "$x $y $((width - x)) $h"
       fi
       drive infoclick ok && drive infogone
     } && close_window

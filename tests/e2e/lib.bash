@@ -136,6 +136,9 @@ expect_box() {
 }
 
 # Moves the mouse pointer into the screen's corner, away from any window.
+# Only while the program runs: when its last client leaves, the X server
+# resets and puts the pointer back in the middle of the screen, where the
+# window is.
 pointer_away() {
   xdotool mousemove 0 0 >/dev/null 2>&1 || true
 }
