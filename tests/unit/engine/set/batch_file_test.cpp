@@ -126,9 +126,17 @@ DWORD RunBatch(const std::wstring& folder) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                        nullptr, folder.c_str(), &startup, &process)) {
-    return ::GetLastError() | 0x80000000u;
+  // Wine now and then fails to start cmd with ERROR_INTERNAL_ERROR (seen on
+  // the first start in a run); that says nothing about the batch file, so
+  // the start is tried again a few times. Any other failure counts at once.
+  for (int attempt = 1;; ++attempt) {
+    if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                         folder.c_str(), &startup, &process)) {
+      break;
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_INTERNAL_ERROR || attempt == 5) return error | 0x80000000u;
+    ::Sleep(200);
   }
   ::WaitForSingleObject(process.hProcess, 60000);
   DWORD code = 0;
