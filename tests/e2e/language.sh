@@ -86,9 +86,6 @@ in_language() { # in_language DPI ROW
   local tag=${lang%%_*}-${dpi}dpi german=""
   [[ $lang == de_* ]] && german=1
   if start_window 10 0 ""; then
-    # A pointer over the window would raise a control's balloon hint into
-    # the picture.
-    pointer_away
     {
       if [[ $captions == german ]]; then
         drive captions && expect_driven captions "$german_captions"

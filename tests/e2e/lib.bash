@@ -209,9 +209,8 @@ restored() { # restored WINDOWS_PATH
 # the way, so that no balloon hint covers the window in a screenshot.
 start_window() {
   (($#)) && write_settings "$@"
-  pointer_away
   parcella_start
-  drive main
+  drive main && pointer_away
 }
 
 # close_window: "Beenden" in the usable window, then the program's end.

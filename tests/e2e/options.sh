@@ -355,7 +355,6 @@ compare_outside_button() { # compare_outside_button DPI
 screens_run() { # screens_run DPI CLIENT
   local dpi=$1
   if start_window 10 0 ""; then
-    pointer_away  # no balloon hint in the picture
     drive client && expect_driven "client area at $dpi dpi" "$2"
     sleep 2
     screenshot "options-window-${dpi}dpi" Parcella
